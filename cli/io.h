@@ -1,0 +1,80 @@
+// Reading the whole input and writing the output safely.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvane::cli {
+
+/// A failure the user can act on; `what()` names the file and the cause.
+class IoError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The bytes of a file or of standard input, held for the whole run: a
+/// regular file is mapped, anything else is read to its end.
+class InputBytes {
+public:
+  /// `path` "-" is standard input. `display_name` is used in messages.
+  InputBytes(const std::string& path, const std::string& display_name);
+  ~InputBytes();
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  [[nodiscard]] std::string_view bytes() const noexcept { return {data_, byte_length_}; }
+
+private:
+  void ReadAll(int fd, const std::string& display_name);
+
+  char* data_ = nullptr;
+  std::size_t byte_length_ = 0;
+  std::size_t mapped_length_ = 0;  // non-zero when `data_` is a mapping
+};
+
+/// Buffered output to standard output or to a file that replaces OUT only
+/// on Commit: it is written as a temporary file in OUT's folder and renamed
+/// into place, so a failed run leaves OUT as it was.
+class Output {
+public:
+  /// Empty `path`: standard output.
+  explicit Output(const std::string& path);
+  ~Output();  // without Commit, the temporary file is removed
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() <= kBufferBytes - used_) {
+      std::char_traits<char>::copy(buffer_ + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    WriteSlow(bytes);
+  }
+  /// Flushes and, for a file, syncs and renames it into place. Throws IoError.
+  void Commit();
+  [[nodiscard]] const std::string& display_name() const noexcept { return display_name_; }
+
+private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+
+  void WriteSlow(std::string_view bytes);
+  void Flush();
+  void WriteFully(const char* bytes, std::size_t byte_length);
+  [[noreturn]] void Fail(const char* what, int error) const;
+
+  int fd_ = 1;
+  std::string path_;  // empty for standard output
+  std::string temp_path_;
+  std::string display_name_;
+  char* buffer_ = nullptr;
+  std::size_t used_ = 0;
+  bool committed_ = false;
+};
+
+/// "NAME: cause" for the current errno-style code.
+[[nodiscard]] std::string Describe(const std::string& display_name, int error);
+
+} // namespace orvane::cli

@@ -1,0 +1,3 @@
+#include "cli/merge_filter.h"
+
+int main(int argc, char** argv) { return orvane::cli::Run(argc, argv); }

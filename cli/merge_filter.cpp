@@ -1,0 +1,211 @@
+#include "cli/merge_filter.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/checks.h"
+#include "cli/io.h"
+#include "cli/options.h"
+#include "core/code_page.h"
+#include "core/memory.h"
+#include "core/merge.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "0"
+#endif
+
+namespace orvane::cli {
+namespace {
+
+constexpr const char* kProgram = "orvane-merge";
+
+// The input's lines: a line ends at LF, and a CR just before that LF belongs
+// to the line break. A final line break does not begin an empty line.
+class BufferLines {
+public:
+  explicit BufferLines(std::string_view bytes) noexcept : at_(bytes.data()), end_(at_ + bytes.size()) {}
+
+  [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
+  [[nodiscard]] std::string_view Next() noexcept {
+    const char* const start = at_;
+    const auto* line_feed =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
+    const char* content_end = line_feed == nullptr ? end_ : line_feed;
+    if (line_feed != nullptr && content_end > start && content_end[-1] == '\r') --content_end;
+    at_ = line_feed == nullptr ? end_ : line_feed + 1;
+    ++taken_;
+    return {start, static_cast<std::size_t>(content_end - start)};
+  }
+  [[nodiscard]] std::size_t taken() const noexcept { return taken_; }
+
+private:
+  const char* at_;
+  const char* end_;
+  std::size_t taken_ = 0;
+};
+
+class Diagnostics {
+public:
+  Diagnostics(std::string file_name, bool quiet) : file_name_(std::move(file_name)), quiet_(quiet) {}
+
+  void Warn(std::size_t line_number, const std::string& text) {
+    ++warnings_;
+    if (quiet_) return;
+    std::fprintf(stderr, "%s:%zu: warning: %s\n", file_name_.c_str(), line_number, text.c_str());
+  }
+  [[nodiscard]] std::size_t warnings() const noexcept { return warnings_; }
+
+private:
+  std::string file_name_;
+  bool quiet_;
+  std::size_t warnings_ = 0;
+};
+
+// Joins the merged lines with the input's own line break and reports what
+// the merge did that the user may not have meant.
+class FilterSink {
+public:
+  FilterSink(Output& out, std::string_view line_break, bool final_line_break, const CodePage& code_page,
+             Diagnostics& diagnostics) noexcept
+      : out_(out), line_break_(line_break), final_line_break_(final_line_break), code_page_(code_page),
+        diagnostics_(diagnostics) {}
+
+  void Merged(const MergeEvent& event) {
+    const auto line_number = static_cast<std::size_t>(event.line_index) + 1;
+    const auto translation_number = static_cast<std::size_t>(event.translation_index) + 1;
+    if (event.outcome.replacements == 0) {
+      ++not_applied_;
+      const char* reason = event.outcome.untranslated.empty()
+                               ? "this line has no text to replace"
+                               : "the text to replace could not be located in this line "
+                                 "(markup before \"<text>\" or after its closing tag?)";
+      diagnostics_.Warn(line_number, "translation on line " + std::to_string(translation_number) +
+                                         " was not applied: " + reason);
+      return;
+    }
+    ++merged_;
+    if (!TagsStand(event.original, event.outcome.merged, code_page_)) {
+      diagnostics_.Warn(line_number,
+                        "merging line " + std::to_string(translation_number) + " changed the markup of this line");
+    }
+  }
+
+  void Line(std::string_view text, bool is_last) {
+    out_.Write(text);
+    if (!is_last || final_line_break_) out_.Write(line_break_);
+  }
+
+  [[nodiscard]] std::size_t merged() const noexcept { return merged_; }
+  [[nodiscard]] std::size_t not_applied() const noexcept { return not_applied_; }
+
+private:
+  Output& out_;
+  std::string_view line_break_;
+  bool final_line_break_;
+  const CodePage& code_page_;
+  Diagnostics& diagnostics_;
+  std::size_t merged_ = 0;
+  std::size_t not_applied_ = 0;
+};
+
+unsigned LocaleCodePage() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return CodePageNumberForCodeset(codeset == nullptr ? "" : codeset);
+}
+
+void WarnIfNotUtf8(std::string_view bytes, Diagnostics& diagnostics) {
+  const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes);
+  if (!bad) return;
+  const std::string_view before = bytes.substr(0, *bad);
+  std::size_t line_number = 1;
+  std::size_t line_start = 0;
+  for (std::size_t at = before.find('\n'); at != std::string_view::npos; at = before.find('\n', at + 1)) {
+    ++line_number;
+    line_start = at + 1;
+  }
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[*bad])));
+  diagnostics.Warn(line_number, "the input is not valid UTF-8 (byte " + std::string(byte) + " at column " +
+                                    std::to_string(*bad - line_start + 1) +
+                                    "); if it is Shift_JIS, run with --encoding=cp932");
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return 2;
+}
+
+int Merge(const Options& options) {
+  const bool from_stdin = options.input_path == "-";
+  const std::string file_name = from_stdin ? "<stdin>" : options.input_path;
+  const CodePage code_page = CodePage::FromNumber(options.code_page ? *options.code_page : LocaleCodePage());
+
+  InputBytes input(options.input_path, file_name);
+  const std::string_view bytes = input.bytes();
+  Output out(options.output_path);
+
+  Diagnostics diagnostics(file_name, options.quiet);
+  if (code_page.number() == 65001) WarnIfNotUtf8(bytes, diagnostics);
+
+  const std::size_t first_line_feed = bytes.find('\n');
+  const bool crlf = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
+                    bytes[first_line_feed - 1] == '\r';
+  const bool final_line_break = !bytes.empty() && bytes.back() == '\n';
+
+  BufferLines lines(bytes);
+  FilterSink sink(out, crlf ? "\r\n" : "\n", final_line_break, code_page, diagnostics);
+  try {
+    MergeScratch scratch;
+    RunMergePass(lines, code_page, sink, scratch);
+  } catch (const std::bad_alloc&) {
+    throw IoError(file_name + ": Out of memory.");
+  }
+  out.Commit();
+
+  if (options.verbose) {
+    std::fprintf(stderr, "%s: %zu lines read, %zu translations merged, %zu not applied\n", file_name.c_str(),
+                 lines.taken(), sink.merged(), sink.not_applied());
+  }
+  return options.check && diagnostics.warnings() > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int Run(int argc, char** argv) {
+  // A closed pipe is reported like any other failed write.
+  std::signal(SIGPIPE, SIG_IGN);
+  static char error_buffer[1 << 16];
+  std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
+
+  try {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParseResult parsed = ParseOptions(arguments);
+    if (!parsed.error.empty()) return Fail(parsed.error);
+    if (parsed.options.show_help) {
+      std::fputs(HelpText(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : Fail(Describe("<stdout>", errno));
+    }
+    if (parsed.options.show_version) {
+      std::printf("%s %s\n", kProgram, ORVANE_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : Fail(Describe("<stdout>", errno));
+    }
+    const int status = Merge(parsed.options);
+    std::fflush(stderr);
+    return status;
+  } catch (const IoError& error) {
+    return Fail(error.what());
+  } catch (const std::bad_alloc&) {
+    return Fail("Out of memory.");
+  }
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,114 @@
+#include "cli/options.h"
+
+#include <string_view>
+
+#include "core/code_page.h"
+
+namespace orvane::cli {
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments) {
+  ParseResult result;
+  Options& options = result.options;
+  bool have_input = false;
+  bool options_ended = false;
+
+  auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  auto set_encoding = [&options](std::string_view name) {
+    options.code_page = CodePageNumberForName(name);
+    return options.code_page.has_value();
+  };
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const std::string_view arg = argument;
+    enum class Value { kNone, kGiven, kMissing };
+    // An option with a value: "--name=value", "--name value", "-xvalue" or "-x value".
+    auto value_of = [&](std::string_view long_name, std::string_view short_name, std::string& value) {
+      if (arg == long_name || (!short_name.empty() && arg == short_name)) {
+        if (i + 1 >= arguments.size()) return Value::kMissing;
+        value = arguments[++i];
+        return Value::kGiven;
+      }
+      if (arg.size() > long_name.size() && arg.substr(0, long_name.size()) == long_name &&
+          arg[long_name.size()] == '=') {
+        value = std::string(arg.substr(long_name.size() + 1));
+        return Value::kGiven;
+      }
+      if (!short_name.empty() && arg.size() > short_name.size() && arg.substr(0, short_name.size()) == short_name) {
+        value = std::string(arg.substr(short_name.size()));
+        return Value::kGiven;
+      }
+      return Value::kNone;
+    };
+    std::string value;
+
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (have_input) return fail("only one FILE may be given (got '" + options.input_path + "' and '" + argument + "')");
+      options.input_path = argument;
+      have_input = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.show_help = true;
+    } else if (arg == "--version") {
+      options.show_version = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options.verbose = true;
+    } else if (Value given = value_of("--output", "-o", value); given != Value::kNone) {
+      if (given == Value::kMissing || value.empty()) return fail("option '" + argument + "' needs a file name");
+      options.output_path = value;
+    } else if (Value named = value_of("--encoding", "", value); named != Value::kNone) {
+      if (named == Value::kMissing) return fail("option '--encoding' needs a name, for instance --encoding=cp932");
+      if (!set_encoding(value)) return fail("unknown encoding '" + value + "' (see --help for the names)");
+    } else {
+      return fail("unknown option '" + argument + "' (see --help)");
+    }
+  }
+  if (!have_input) options.input_path = "-";
+  return result;
+}
+
+const char* HelpText() {
+  return "Usage: orvane-merge [OPTIONS] [FILE]\n"
+         "Fold the translations of a wiki page back into its \"<text>\" lines.\n"
+         "\n"
+         "Each line below a line holding \"<text>\" that does not begin with \"<\" is a\n"
+         "translation: it replaces the untranslated text of the line above, and the\n"
+         "translation line goes. Every other line passes through byte for byte.\n"
+         "FILE is read (standard input when absent or \"-\") and the merged text is\n"
+         "written to standard output, with the input's own line breaks.\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
+         "                      went well, so a failed run leaves it as it was\n"
+         "      --encoding=NAME the code page the text is in; bytes are never converted.\n"
+         "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
+         "                      cp949, cp950 (big5), johab, and single-byte pages such as\n"
+         "                      latin1, cp1252, iso-8859-N. Default: the locale's codeset\n"
+         "      --check         exit with status 1 when any warning was found\n"
+         "  -q, --quiet         do not print warnings (--check still counts them)\n"
+         "  -v, --verbose       print a summary line: lines read, translations merged,\n"
+         "                      translations not applied\n"
+         "  -h, --help          show this help and exit\n"
+         "      --version       show the version and exit\n"
+         "\n"
+         "Warnings, on standard error as FILE:LINE: warning: ...\n"
+         "  a translation line that replaced nothing; a merge that changed the markup of\n"
+         "  its line; UTF-8 input that is not valid UTF-8.\n"
+         "\n"
+         "Exit status: 0 when all went well, 1 when --check found warnings,\n"
+         "2 on an error (bad option, unreadable FILE, failed write).\n";
+}
+
+} // namespace orvane::cli

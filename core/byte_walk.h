@@ -1,0 +1,48 @@
+// Searches over bytes that honour the character walk of a code page.
+//
+// A walk starts at byte 0 of the text. At a character boundary it steps over
+// two bytes when the byte there is a lead byte, whatever follows it, and over
+// one byte otherwise. A match counts only where it begins at a boundary, so a
+// pattern is never found starting on the second byte of a double-byte
+// character. All positions are byte offsets into the text; -1 means none.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/code_page.h"
+
+namespace orvane {
+
+/// Exactly the six bytes 0x20 and 0x09-0x0D. No byte at or above 0x80 is white
+/// space in any code page, so the ideographic space of code page 932 is not.
+[[nodiscard]] constexpr bool IsWhiteSpace(unsigned char byte) noexcept {
+  return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+}
+[[nodiscard]] constexpr bool IsWhiteSpace(char byte) noexcept {
+  return IsWhiteSpace(static_cast<unsigned char>(byte));
+}
+
+/// Offset of the first occurrence of `pattern` that begins at a character
+/// boundary and fits in `text`, or -1. An empty pattern is found at 0.
+/// Linear in the length of `text` plus the length of `pattern`.
+[[nodiscard]] std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern,
+                                       const CodePage& code_page);
+
+/// Offset of the first single-byte character equal to `c`, or -1. A lead
+/// byte never matches: it is half of a double-byte character.
+[[nodiscard]] std::ptrdiff_t FindCharByte(std::string_view text, char c,
+                                          const CodePage& code_page) noexcept;
+
+/// Offset of the last single-byte character equal to `c`, or -1.
+[[nodiscard]] std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c,
+                                                 const CodePage& code_page) noexcept;
+
+/// `text` without its leading white space (see IsWhiteSpace).
+[[nodiscard]] constexpr std::string_view TrimLeftBytes(std::string_view text) noexcept {
+  std::size_t start = 0;
+  while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+  return text.substr(start);
+}
+
+} // namespace orvane
