@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <new>
 
 namespace orvane::cli {
@@ -99,78 +100,129 @@ InputBytes::~InputBytes() {
 }
 
 Output::Output(const std::string& path) : path_(path), display_name_(path.empty() ? "<stdout>" : path) {
-  buffer_ = static_cast<char*>(std::malloc(kBufferBytes));
-  if (buffer_ == nullptr) throw IoError(display_name_ + ": Out of memory.");
-  if (path_.empty()) return;
-
-  struct stat existing {};
-  const bool exists = ::stat(path_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    std::free(buffer_);
-    throw IoError(display_name_ + ": Is a directory");
+  if (!path_.empty()) {
+    struct stat existing {};
+    const bool exists = ::stat(path_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw IoError(display_name_ + ": Is a directory");
+    std::string pattern = FolderOf(path_) + "/." + BaseOf(path_) + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      throw IoError(display_name_ + ": cannot create a temporary file in " + FolderOf(path_) + ": " +
+                    std::strerror(errno));
+    }
+    temp_path_ = pattern;
+    // The new file takes the old one's permissions, or the usual ones for a new file.
+    mode_t mode = 0;
+    if (exists) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
   }
-  std::string pattern = FolderOf(path_) + "/." + BaseOf(path_) + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    const int error = errno;
-    std::free(buffer_);
-    throw IoError(display_name_ + ": cannot create a temporary file in " + FolderOf(path_) + ": " +
-                  std::strerror(error));
+  buffers_[0] = static_cast<char*>(std::malloc(kBufferBytes));
+  buffers_[1] = static_cast<char*>(std::malloc(kBufferBytes));
+  filling_ = buffers_[0];
+  try {
+    if (buffers_[0] == nullptr || buffers_[1] == nullptr) throw std::bad_alloc();
+    writer_ = std::thread([this] { WriterLoop(); });
+  } catch (...) {
+    std::free(buffers_[0]);
+    std::free(buffers_[1]);
+    if (!path_.empty()) {
+      ::close(fd_);
+      ::unlink(temp_path_.c_str());
+    }
+    throw IoError(display_name_ + ": Out of memory.");
   }
-  temp_path_ = pattern;
-  // The new file takes the old one's permissions, or the usual ones for a new file.
-  mode_t mode = 0;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd_, mode);
 }
 
 Output::~Output() {
+  StopWriter();
   if (!path_.empty() && !committed_) {
     if (fd_ >= 0) ::close(fd_);
     ::unlink(temp_path_.c_str());
   }
-  std::free(buffer_);
+  std::free(buffers_[0]);
+  std::free(buffers_[1]);
 }
 
 void Output::Fail(const char* what, int error) const {
   throw IoError(display_name_ + ": " + what + ": " + std::strerror(error));
 }
 
-void Output::WriteFully(const char* bytes, std::size_t byte_length) {
-  while (byte_length > 0) {
-    const ssize_t put = ::write(fd_, bytes, byte_length);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail("write failed", errno);
+void Output::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
+    if (pending_ == nullptr) return;
+    const char* bytes = pending_;
+    std::size_t left = pending_bytes_;
+    const bool failed = write_error_ != 0;
+    lock.unlock();
+    int error = 0;
+    // After a failure nothing more is written; the main thread reports it.
+    while (!failed && left > 0) {
+      const ssize_t put = ::write(fd_, bytes, left);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      bytes += put;
+      left -= static_cast<std::size_t>(put);
     }
-    bytes += put;
-    byte_length -= static_cast<std::size_t>(put);
+    lock.lock();
+    if (error != 0 && write_error_ == 0) write_error_ = error;
+    pending_ = nullptr;
+    changed_.notify_all();
   }
 }
 
-void Output::Flush() {
-  WriteFully(buffer_, used_);
+void Output::StopWriter() noexcept {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void Output::WaitForWriter() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return pending_ == nullptr; });
+  if (write_error_ != 0) Fail("write failed", write_error_);
+}
+
+void Output::HandOver() {
+  WaitForWriter();
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = filling_;
+    pending_bytes_ = used_;
+  }
+  changed_.notify_all();
+  filling_ = filling_ == buffers_[0] ? buffers_[1] : buffers_[0];
   used_ = 0;
 }
 
 void Output::WriteSlow(std::string_view bytes) {
-  Flush();
-  if (bytes.size() >= kBufferBytes) {
-    WriteFully(bytes.data(), bytes.size());
-  } else {
-    std::memcpy(buffer_, bytes.data(), bytes.size());
-    used_ = bytes.size();
+  while (!bytes.empty()) {
+    if (used_ == kBufferBytes) HandOver();
+    const std::size_t piece = std::min(bytes.size(), kBufferBytes - used_);
+    std::memcpy(filling_ + used_, bytes.data(), piece);
+    used_ += piece;
+    bytes.remove_prefix(piece);
   }
 }
 
 void Output::Commit() {
-  Flush();
+  if (used_ > 0) HandOver();
+  WaitForWriter();
+  StopWriter();
   if (path_.empty()) {
     committed_ = true;
     return;

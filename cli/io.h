@@ -1,10 +1,13 @@
 // Reading the whole input and writing the output safely.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace orvane::cli {
 
@@ -37,6 +40,10 @@ private:
 /// Buffered output to standard output or to a file that replaces OUT only
 /// on Commit: it is written as a temporary file in OUT's folder and renamed
 /// into place, so a failed run leaves OUT as it was.
+///
+/// Full buffers are written by a thread of their own while the next one
+/// fills, so the system's write time overlaps the merge. A failed write is
+/// reported (IoError) by the next Write that hands over a buffer, or by Commit.
 class Output {
 public:
   /// Empty `path`: standard output.
@@ -47,7 +54,7 @@ public:
 
   void Write(std::string_view bytes) {
     if (bytes.size() <= kBufferBytes - used_) {
-      std::char_traits<char>::copy(buffer_ + used_, bytes.data(), bytes.size());
+      std::char_traits<char>::copy(filling_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
     }
@@ -58,20 +65,32 @@ public:
   [[nodiscard]] const std::string& display_name() const noexcept { return display_name_; }
 
 private:
-  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
   void WriteSlow(std::string_view bytes);
-  void Flush();
-  void WriteFully(const char* bytes, std::size_t byte_length);
+  void HandOver();        // gives `filling_` to the writer and takes the other buffer
+  void WaitForWriter();   // until the writer holds no buffer; rethrows its failure
+  void WriterLoop();
+  void StopWriter() noexcept;
   [[noreturn]] void Fail(const char* what, int error) const;
 
   int fd_ = 1;
   std::string path_;  // empty for standard output
   std::string temp_path_;
   std::string display_name_;
-  char* buffer_ = nullptr;
+  char* buffers_[2] = {nullptr, nullptr};
+  char* filling_ = nullptr;
   std::size_t used_ = 0;
   bool committed_ = false;
+
+  // Shared with the writer thread, under `mutex_`.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* pending_ = nullptr;  // a buffer to write, or null
+  std::size_t pending_bytes_ = 0;
+  int write_error_ = 0;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 /// "NAME: cause" for the current errno-style code.

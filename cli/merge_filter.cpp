@@ -9,6 +9,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <optional>
 #include <vector>
 
 #include "cli/checks.h"
@@ -31,7 +34,8 @@ constexpr const char* kProgram = "orvane-merge";
 // to the line break. A final line break does not begin an empty line.
 class BufferLines {
 public:
-  explicit BufferLines(std::string_view bytes) noexcept : at_(bytes.data()), end_(at_ + bytes.size()) {}
+  explicit BufferLines(std::string_view bytes) noexcept
+      : at_(bytes.data()), end_(at_ + bytes.size()), next_tag_(at_) {}
 
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
   [[nodiscard]] std::string_view Next() noexcept {
@@ -46,26 +50,98 @@ public:
   }
   [[nodiscard]] std::size_t taken() const noexcept { return taken_; }
 
+  // Lines are asked about in order, so one forward scan for the next raw
+  // "<text>" answers for every line before it.
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
+    if (next_tag_ != nullptr && next_tag_ < line.data()) {
+      const std::ptrdiff_t hit = FindByteSequence({line.data(), static_cast<std::size_t>(end_ - line.data())}, kTag);
+      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
+    }
+    return next_tag_ != nullptr && next_tag_ + kTag.size() <= line.data() + line.size();
+  }
+
 private:
+  static constexpr std::string_view kTag = "<text>";
+
   const char* at_;
   const char* end_;
+  const char* next_tag_;  // at or after the last line asked about; null when there is none
   std::size_t taken_ = 0;
 };
 
+// Looks for the first byte that is not UTF-8 on a thread of its own, so the
+// check costs no time beside the merge on a machine with a second core.
+class Utf8Check {
+public:
+  explicit Utf8Check(std::string_view bytes) : bytes_(bytes) {
+    try {
+      thread_ = std::thread([this] { first_invalid_ = FirstInvalidUtf8(bytes_); });
+    } catch (const std::system_error&) {
+      first_invalid_ = FirstInvalidUtf8(bytes_);
+    }
+  }
+  ~Utf8Check() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Utf8Check(const Utf8Check&) = delete;
+  Utf8Check& operator=(const Utf8Check&) = delete;
+
+  [[nodiscard]] std::optional<std::size_t> FirstInvalid() {
+    if (thread_.joinable()) thread_.join();
+    return first_invalid_;
+  }
+
+private:
+  std::string_view bytes_;
+  std::optional<std::size_t> first_invalid_;
+  std::thread thread_;
+};
+
+// Warnings in the GNU form. The UTF-8 warning, when there is one, comes
+// before all others.
 class Diagnostics {
 public:
-  Diagnostics(std::string file_name, bool quiet) : file_name_(std::move(file_name)), quiet_(quiet) {}
+  Diagnostics(std::string file_name, bool quiet, std::string_view input, Utf8Check* utf8_check)
+      : file_name_(std::move(file_name)), quiet_(quiet), input_(input), utf8_check_(utf8_check) {}
 
   void Warn(std::size_t line_number, const std::string& text) {
+    ReportUtf8();
+    Emit(line_number, text);
+  }
+  /// Call once the pass is over.
+  void Finish() { ReportUtf8(); }
+  [[nodiscard]] std::size_t warnings() const noexcept { return warnings_; }
+
+private:
+  void Emit(std::size_t line_number, const std::string& text) {
     ++warnings_;
     if (quiet_) return;
     std::fprintf(stderr, "%s:%zu: warning: %s\n", file_name_.c_str(), line_number, text.c_str());
   }
-  [[nodiscard]] std::size_t warnings() const noexcept { return warnings_; }
 
-private:
+  void ReportUtf8() {
+    if (utf8_check_ == nullptr) return;
+    const std::optional<std::size_t> bad = utf8_check_->FirstInvalid();
+    utf8_check_ = nullptr;
+    if (!bad) return;
+    const std::string_view before = input_.substr(0, *bad);
+    std::size_t line_number = 1;
+    std::size_t line_start = 0;
+    for (std::size_t at = before.find('\n'); at != std::string_view::npos; at = before.find('\n', at + 1)) {
+      ++line_number;
+      line_start = at + 1;
+    }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(input_[*bad])));
+    Emit(line_number, "the input is not valid UTF-8 (byte " + std::string(byte) + " at column " +
+                          std::to_string(*bad - line_start + 1) +
+                          "); if it is Shift_JIS, run with --encoding=cp932");
+  }
+
   std::string file_name_;
   bool quiet_;
+  std::string_view input_;
+  Utf8Check* utf8_check_;
   std::size_t warnings_ = 0;
 };
 
@@ -92,7 +168,7 @@ public:
       return;
     }
     ++merged_;
-    if (!TagsStand(event.original, event.outcome.merged, code_page_)) {
+    if (!MarkupStands(event, code_page_)) {
       diagnostics_.Warn(line_number,
                         "merging line " + std::to_string(translation_number) + " changed the markup of this line");
     }
@@ -101,6 +177,15 @@ public:
   void Line(std::string_view text, bool is_last) {
     out_.Write(text);
     if (!is_last || final_line_break_) out_.Write(line_break_);
+  }
+
+  [[nodiscard]] static bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {
+    const MergeOutcome& outcome = event.outcome;
+    if (outcome.replacements == 1) {
+      return TagsStandAfterOneReplacement(event.original, static_cast<std::size_t>(outcome.first_offset),
+                                          outcome.untranslated, event.translation, outcome.merged, code_page);
+    }
+    return TagsStand(event.original, outcome.merged, code_page);
   }
 
   [[nodiscard]] std::size_t merged() const noexcept { return merged_; }
@@ -122,23 +207,6 @@ unsigned LocaleCodePage() {
   return CodePageNumberForCodeset(codeset == nullptr ? "" : codeset);
 }
 
-void WarnIfNotUtf8(std::string_view bytes, Diagnostics& diagnostics) {
-  const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes);
-  if (!bad) return;
-  const std::string_view before = bytes.substr(0, *bad);
-  std::size_t line_number = 1;
-  std::size_t line_start = 0;
-  for (std::size_t at = before.find('\n'); at != std::string_view::npos; at = before.find('\n', at + 1)) {
-    ++line_number;
-    line_start = at + 1;
-  }
-  char byte[8];
-  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[*bad])));
-  diagnostics.Warn(line_number, "the input is not valid UTF-8 (byte " + std::string(byte) + " at column " +
-                                    std::to_string(*bad - line_start + 1) +
-                                    "); if it is Shift_JIS, run with --encoding=cp932");
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return 2;
@@ -153,8 +221,9 @@ int Merge(const Options& options) {
   const std::string_view bytes = input.bytes();
   Output out(options.output_path);
 
-  Diagnostics diagnostics(file_name, options.quiet);
-  if (code_page.number() == 65001) WarnIfNotUtf8(bytes, diagnostics);
+  std::optional<Utf8Check> utf8_check;
+  if (code_page.number() == 65001) utf8_check.emplace(bytes);
+  Diagnostics diagnostics(file_name, options.quiet, bytes, utf8_check ? &*utf8_check : nullptr);
 
   const std::size_t first_line_feed = bytes.find('\n');
   const bool crlf = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
@@ -170,6 +239,7 @@ int Merge(const Options& options) {
     throw IoError(file_name + ": Out of memory.");
   }
   out.Commit();
+  diagnostics.Finish();
 
   if (options.verbose) {
     std::fprintf(stderr, "%s: %zu lines read, %zu translations merged, %zu not applied\n", file_name.c_str(),

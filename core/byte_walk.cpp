@@ -3,10 +3,37 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/memory.h"
 
 namespace orvane {
 namespace {
+
+// Most lines are short: below this many bytes a plain loop beats a call.
+constexpr std::ptrdiff_t kShortRun = 32;
+
+inline const char* FindByte(const char* from, const char* end, char c) noexcept {
+  if (end - from < kShortRun) {
+    for (; from < end; ++from) {
+      if (*from == c) return from;
+    }
+    return nullptr;
+  }
+  return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+}
+
+inline bool SameBytes(const char* a, const char* b, std::size_t byte_count) noexcept {
+  if (byte_count <= 16) {
+    for (std::size_t k = 0; k < byte_count; ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+  return std::memcmp(a, b, byte_count) == 0;
+}
 
 // Answers "is this offset a character boundary?" for offsets asked in
 // increasing order, without walking from byte 0 each time.
@@ -43,15 +70,6 @@ bool IsBoundaryFromStart(std::string_view text, std::size_t offset, const CodePa
   return (offset - run_start) % 2 == 0;
 }
 
-const char* FindRaw(const char* from, const char* end, std::string_view pattern) noexcept {
-  if (static_cast<std::size_t>(end - from) < pattern.size()) return nullptr;
-  if (pattern.size() == 1) {
-    return static_cast<const char*>(std::memchr(from, pattern[0], static_cast<std::size_t>(end - from)));
-  }
-  return static_cast<const char*>(
-      memmem(from, static_cast<std::size_t>(end - from), pattern.data(), pattern.size()));
-}
-
 // Knuth-Morris-Pratt over text[from, end): reports every byte occurrence in
 // increasing order in linear time, so rejecting occurrences that start inside
 // a character never makes the search quadratic.
@@ -81,42 +99,81 @@ std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_vi
   return -1;
 }
 
-// Longer patterns switch to KMP after this many occurrences were rejected:
-// restarting memmem past each one would cost the pattern's length every time.
-constexpr std::size_t kShortPattern = 64;
-
 } // namespace
 
 std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern, const CodePage& code_page) {
   if (pattern.empty()) return 0;
+  if (pattern.size() > text.size()) return -1;
+  const std::size_t m = pattern.size();
   const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  if (code_page.is_single_byte()) {
-    const char* hit = FindRaw(begin, end, pattern);
-    return hit == nullptr ? -1 : hit - begin;
-  }
+  const char* const last_start = begin + (text.size() - m);
   BoundaryTracker tracker(text, code_page);
-  const char* from = begin;
-  while (const char* hit = FindRaw(from, end, pattern)) {
-    const auto offset = static_cast<std::size_t>(hit - begin);
-    if (tracker.IsBoundary(offset)) return static_cast<std::ptrdiff_t>(offset);
-    if (pattern.size() > kShortPattern) return FindByKmp(text, offset + 1, pattern, tracker);
-    from = hit + 1;
+  // Candidates come from memchr on the first byte and are checked with
+  // memcmp: in real lines the pattern's first byte is rare enough that this
+  // beats any preprocessing. Adversarial input could make it quadratic, so
+  // the bytes compared are counted, and past a linear budget the rest of the
+  // text goes to KMP, which is linear whatever the input.
+  const std::size_t prefix = m < 16 ? m : 16;
+  std::size_t budget = 8 * text.size() + 4096;
+  for (const char* at = begin; at <= last_start; ++at) {
+    at = FindByte(at, last_start + 1, pattern[0]);
+    if (at == nullptr) return -1;
+    std::size_t cost = prefix;
+    if (SameBytes(at, pattern.data(), prefix)) {
+      cost += m;
+      if (SameBytes(at + prefix, pattern.data() + prefix, m - prefix)) {
+        const auto offset = static_cast<std::size_t>(at - begin);
+        if (tracker.IsBoundary(offset)) return static_cast<std::ptrdiff_t>(offset);
+      }
+    }
+    if (cost > budget) return FindByKmp(text, static_cast<std::size_t>(at - begin) + 1, pattern, tracker);
+    budget -= cost;
   }
   return -1;
+}
+
+bool IsCharBoundary(std::string_view text, std::size_t byte_offset, const CodePage& code_page) noexcept {
+  return IsBoundaryFromStart(text, byte_offset, code_page);
+}
+
+std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern) noexcept {
+  if (pattern.empty()) return 0;
+  if (pattern.size() > text.size()) return -1;
+  const char* const begin = text.data();
+  const char* at = begin;
+  const char* const end = begin + text.size();
+#if defined(__SSE2__)
+  // Sixteen starts at a time: the first and the last byte of the pattern
+  // must both be in place before the whole of it is compared.
+  if (pattern.size() >= 2) {
+    const std::size_t last = pattern.size() - 1;
+    const __m128i first_byte = _mm_set1_epi8(pattern.front());
+    const __m128i last_byte = _mm_set1_epi8(pattern.back());
+    while (static_cast<std::size_t>(end - at) >= 16 + last) {
+      const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(starts, first_byte), _mm_cmpeq_epi8(ends, last_byte))));
+      while (mask != 0) {
+        const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(at + k + 1, pattern.data() + 1, last - 1) == 0) return (at - begin) + static_cast<std::ptrdiff_t>(k);
+        mask &= mask - 1;
+      }
+      at += 16;
+    }
+  }
+#endif
+  const void* hit = memmem(at, static_cast<std::size_t>(end - at), pattern.data(), pattern.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - begin;
 }
 
 std::ptrdiff_t FindCharByte(std::string_view text, char c, const CodePage& code_page) noexcept {
   if (code_page.IsLeadByte(c)) return -1;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  if (code_page.is_single_byte()) {
-    const char* hit = FindRaw(begin, end, std::string_view(&c, 1));
-    return hit == nullptr ? -1 : hit - begin;
-  }
   BoundaryTracker tracker(text, code_page);
   for (const char* from = begin;;) {
-    const char* hit = FindRaw(from, end, std::string_view(&c, 1));
+    const char* hit = FindByte(from, end, c);
     if (hit == nullptr) return -1;
     if (tracker.IsBoundary(static_cast<std::size_t>(hit - begin))) return hit - begin;
     from = hit + 1;

@@ -38,6 +38,18 @@ namespace orvane {
 [[nodiscard]] std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c,
                                                  const CodePage& code_page) noexcept;
 
+/// Whether the walk of `text` has a character boundary at `byte_offset`
+/// (0 < byte_offset <= size; the size itself is one unless the text ends
+/// with a lead byte that has lost its second byte).
+[[nodiscard]] bool IsCharBoundary(std::string_view text, std::size_t byte_offset,
+                                  const CodePage& code_page) noexcept;
+
+/// Offset of the first occurrence of `pattern` as plain bytes, wherever it
+/// begins, or -1: no character walk. A cheap filter before FindBytes, for
+/// callers that scan much text for a rare pattern. An empty pattern is
+/// found at 0.
+[[nodiscard]] std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern) noexcept;
+
 /// `text` without its leading white space (see IsWhiteSpace).
 [[nodiscard]] constexpr std::string_view TrimLeftBytes(std::string_view text) noexcept {
   std::size_t start = 0;

@@ -114,12 +114,14 @@ MbString MbString::Left(std::ptrdiff_t count) const {
 }
 
 std::ptrdiff_t AppendReplaced(MbString& out, std::string_view text, std::string_view old_text,
-                              std::string_view new_text, const CodePage& code_page) {
+                              std::string_view new_text, const CodePage& code_page, std::ptrdiff_t* first_offset) {
   std::ptrdiff_t count = 0;
+  if (first_offset != nullptr) *first_offset = -1;
   if (!old_text.empty()) {
     for (;;) {
       const std::ptrdiff_t hit = FindBytes(text, old_text, code_page);
       if (hit < 0) break;
+      if (count == 0 && first_offset != nullptr) *first_offset = hit;
       out.Append(text.substr(0, static_cast<std::size_t>(hit)));
       out.Append(new_text);
       // The rest of the text is walked afresh from just past the occurrence.

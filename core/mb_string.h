@@ -89,8 +89,10 @@ private:
 
 /// Appends `text` to `out` with every occurrence of `old_text` replaced,
 /// following the rules of MbString::Replace; returns the count. On an empty
-/// `old_text` it appends `text` unchanged and returns 0.
+/// `old_text` it appends `text` unchanged and returns 0. `first_offset`, when
+/// given, receives the offset in `text` of the first occurrence, or -1.
 std::ptrdiff_t AppendReplaced(MbString& out, std::string_view text, std::string_view old_text,
-                              std::string_view new_text, const CodePage& code_page);
+                              std::string_view new_text, const CodePage& code_page,
+                              std::ptrdiff_t* first_offset = nullptr);
 
 } // namespace orvane

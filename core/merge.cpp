@@ -54,7 +54,8 @@ MergeOutcome MergeInto(std::string_view line, std::string_view translation, cons
   MergeOutcome outcome;
   outcome.untranslated = ExtractInto(line, code_page, scratch.work);
   scratch.merged.Clear();
-  outcome.replacements = AppendReplaced(scratch.merged, line, outcome.untranslated, translation, code_page);
+  outcome.replacements = AppendReplaced(scratch.merged, line, outcome.untranslated, translation, code_page,
+                                        &outcome.first_offset);
   outcome.merged = scratch.merged.view();
   return outcome;
 }

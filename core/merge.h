@@ -49,6 +49,7 @@ struct MergeOutcome {
   std::string_view untranslated;  // derived from the line; empty means nothing to replace
   std::string_view merged;        // the line after the merge
   std::ptrdiff_t replacements = 0;
+  std::ptrdiff_t first_offset = -1;  // where the first replaced occurrence began in the line
 };
 
 /// The merge on views, with its result in `scratch`.
@@ -75,6 +76,19 @@ struct MergeEvent {
   MergeOutcome outcome;
 };
 
+namespace detail {
+// A line source may know, more cheaply than a search, that a line cannot hold
+// "<text>" at all; the pass then skips the search. It never changes a result.
+template <class Lines>
+bool MayHoldTextTag(Lines& lines, std::string_view line) {
+  if constexpr (requires { lines.MayHoldTextTag(line); }) {
+    return lines.MayHoldTextTag(line);
+  } else {
+    return true;
+  }
+}
+} // namespace detail
+
 /// The one pass behind ConvertLines and every other caller.
 ///
 /// `lines` gives the lines in order: `HasNext()` says whether one is left and
@@ -82,6 +96,8 @@ struct MergeEvent {
 /// taken. `sink.Merged(event)` hears of each merge just before
 /// `sink.Line(text, is_last)` receives the merged line; every output line goes
 /// to `sink.Line` in order, and `is_last` is true for the last one only.
+/// `lines.MayHoldTextTag(line)`, when present, may answer false for a line
+/// that holds no "<text>" byte sequence anywhere.
 template <class Lines, class Sink>
 void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScratch& scratch) {
   if (!lines.HasNext()) return;
@@ -93,7 +109,7 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     bool have_next = lines.HasNext();
     bool next_fetched = false;  // the line below was taken and is not a translation
     std::string_view below;
-    if (have_next && IsTextLine(current, code_page)) {
+    if (have_next && detail::MayHoldTextTag(lines, current) && IsTextLine(current, code_page)) {
       below = lines.Next();
       const std::string_view candidate = TrimLeftBytes(below);
       if (IsMarkup(candidate)) {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds (release) and opens the converter.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display to open the converter's window on (DISPLAY and WAYLAND_DISPLAY are unset)."
+  echo "Here is the command-line filter on a sample page instead:"
+  echo
+  build/release/cli/orvane-merge --encoding=utf-8 -v scripts/sample-page.txt
+  exit 0
+fi
+exec build/release/app/orvane-converter
