@@ -1,6 +1,7 @@
 #include "cli/io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,31 @@ std::string BaseOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The temporary file of the Output being written, for the signal handler:
+// an interrupted run leaves no half-written file behind.
+char g_temp_path[4096];
+volatile sig_atomic_t g_have_temp = 0;
+
+extern "C" void RemoveTempAndDie(int signal_number) {
+  if (g_have_temp != 0) ::unlink(g_temp_path);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void WatchTemp(const std::string& path) {
+  if (path.size() >= sizeof g_temp_path) return;
+  std::memcpy(g_temp_path, path.c_str(), path.size() + 1);
+  g_have_temp = 1;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void UnwatchTemp() { g_have_temp = 0; }
 
 } // namespace
 
@@ -111,6 +137,7 @@ Output::Output(const std::string& path) : path_(path), display_name_(path.empty(
                     std::strerror(errno));
     }
     temp_path_ = pattern;
+    WatchTemp(temp_path_);
     // The new file takes the old one's permissions, or the usual ones for a new file.
     mode_t mode = 0;
     if (exists) {
@@ -145,6 +172,7 @@ Output::~Output() {
     if (fd_ >= 0) ::close(fd_);
     ::unlink(temp_path_.c_str());
   }
+  if (!path_.empty()) UnwatchTemp();
   std::free(buffers_[0]);
   std::free(buffers_[1]);
 }
@@ -232,6 +260,7 @@ void Output::Commit() {
   fd_ = -1;
   if (::close(fd) != 0) Fail("write failed", errno);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0) Fail("cannot replace the file", errno);
+  UnwatchTemp();
   committed_ = true;
 }
 
