@@ -60,6 +60,17 @@ public:
     }
     WriteSlow(bytes);
   }
+  /// `text` followed by `line_break` (at most two bytes).
+  void WriteLine(std::string_view text, std::string_view line_break) {
+    if (text.size() + line_break.size() <= kBufferBytes - used_) {
+      std::char_traits<char>::copy(filling_ + used_, text.data(), text.size());
+      used_ += text.size();
+      for (char c : line_break) filling_[used_++] = c;
+      return;
+    }
+    Write(text);
+    Write(line_break);
+  }
   /// Flushes and, for a file, syncs and renames it into place. Throws IoError.
   void Commit();
   [[nodiscard]] const std::string& display_name() const noexcept { return display_name_; }

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include <thread>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cli/checks.h"
 #include "cli/io.h"
@@ -30,18 +35,40 @@ namespace {
 
 constexpr const char* kProgram = "orvane-merge";
 
+// Bit k set when block[k] is a line feed, for the 64 bytes from `block`
+// (fewer at the end of the input).
+std::uint64_t LineFeedMask(const char* block, std::size_t byte_count) noexcept {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  if (byte_count >= 64) {
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+      mask |= std::uint64_t{bits} << (16 * k);
+    }
+    return mask;
+  }
+#endif
+  for (std::size_t k = 0; k < byte_count && k < 64; ++k) {
+    if (block[k] == '\n') mask |= std::uint64_t{1} << k;
+  }
+  return mask;
+}
+
 // The input's lines: a line ends at LF, and a CR just before that LF belongs
 // to the line break. A final line break does not begin an empty line.
 class BufferLines {
 public:
   explicit BufferLines(std::string_view bytes) noexcept
-      : at_(bytes.data()), end_(at_ + bytes.size()), next_tag_(at_) {}
+      : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()), next_tag_(begin_) {
+    mask_ = LineFeedMask(begin_, bytes.size());
+  }
 
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
   [[nodiscard]] std::string_view Next() noexcept {
     const char* const start = at_;
-    const auto* line_feed =
-        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
+    const char* const line_feed = NextLineFeed();
     const char* content_end = line_feed == nullptr ? end_ : line_feed;
     if (line_feed != nullptr && content_end > start && content_end[-1] == '\r') --content_end;
     at_ = line_feed == nullptr ? end_ : line_feed + 1;
@@ -63,9 +90,28 @@ public:
 private:
   static constexpr std::string_view kTag = "<text>";
 
+  // Line feeds are found 64 bytes at a time: lines are short, and a call per
+  // line would cost more than the search.
+  const char* NextLineFeed() noexcept {
+    for (;;) {
+      if (mask_ != 0) {
+        const char* line_feed = begin_ + block_offset_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+        mask_ &= mask_ - 1;
+        return line_feed;
+      }
+      block_offset_ += 64;
+      const auto total = static_cast<std::size_t>(end_ - begin_);
+      if (block_offset_ >= total) return nullptr;
+      mask_ = LineFeedMask(begin_ + block_offset_, total - block_offset_);
+    }
+  }
+
+  const char* begin_;
   const char* at_;
   const char* end_;
   const char* next_tag_;  // at or after the last line asked about; null when there is none
+  std::size_t block_offset_ = 0;
+  std::uint64_t mask_ = 0;  // line feeds not yet taken in the block at block_offset_
   std::size_t taken_ = 0;
 };
 
@@ -175,8 +221,11 @@ public:
   }
 
   void Line(std::string_view text, bool is_last) {
-    out_.Write(text);
-    if (!is_last || final_line_break_) out_.Write(line_break_);
+    if (!is_last || final_line_break_) {
+      out_.WriteLine(text, line_break_);
+    } else {
+      out_.Write(text);
+    }
   }
 
   [[nodiscard]] static bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {

@@ -1,13 +1,13 @@
 #include "core/merge.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
 namespace {
 
-// Derives the untranslated text into `work` and returns it, exactly as the
-// edits on a copy of the line give it.
-std::string_view ExtractInto(std::string_view line, const CodePage& code_page, MbString& work) {
+// Derives the untranslated text by the edits themselves, on a copy of the line.
+std::string_view ExtractByEditing(std::string_view line, const CodePage& code_page, MbString& work) {
   work.Assign(line);
   // The opening tag is taken as the six bytes that end at the first ">".
   work.Delete(work.FindChar('>', code_page) - 5, 6);
@@ -16,6 +16,68 @@ std::string_view ExtractInto(std::string_view line, const CodePage& code_page, M
     work.Delete(last_open, 7);
   }
   return TrimLeftBytes(work.view());
+}
+
+// The same edits on offsets into the line, without copying it. What is left
+// after the first cut is the head before it and the tail after it; as long
+// as the cut does not split a character, the walk over what is left is the
+// walk of the head followed by a fresh walk of the tail (the tail starts just
+// after a ">"), so both searches can run on the pieces. When it would split
+// one, the caller edits a copy instead.
+bool ExtractFromPieces(std::string_view line, const CodePage& code_page, MbString& work, std::string_view& out) {
+  const std::ptrdiff_t first_close = FindCharByte(line, '>', code_page);
+  const auto cut_start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(first_close - 5, 0));
+  const std::size_t cut_end = std::min(cut_start + 6, line.size());
+  if (cut_start > 0 && !IsCharBoundary(line, cut_start, code_page)) return false;
+  const std::string_view head = line.substr(0, cut_start);
+  const std::string_view tail = line.substr(cut_end);
+
+  // The seven bytes from the last "<" of head + tail, clamped at the end.
+  std::string_view pieces[3];
+  if (const std::ptrdiff_t in_tail = ReverseFindCharByte(tail, '<', code_page); in_tail >= 0) {
+    const auto open = static_cast<std::size_t>(in_tail);
+    pieces[0] = head;
+    pieces[1] = tail.substr(0, open);
+    pieces[2] = tail.substr(std::min(open + 7, tail.size()));
+  } else if (const std::ptrdiff_t in_head = ReverseFindCharByte(head, '<', code_page); in_head >= 0) {
+    const auto open = static_cast<std::size_t>(in_head);
+    pieces[0] = head.substr(0, open);
+    if (open + 7 <= head.size()) {
+      pieces[1] = head.substr(open + 7);
+      pieces[2] = tail;
+    } else {
+      pieces[1] = tail.substr(std::min(open + 7 - head.size(), tail.size()));
+    }
+  } else {
+    pieces[0] = head;
+    pieces[1] = tail;
+  }
+
+  // Leading white space may run on from one piece into the next.
+  std::size_t first = 0;
+  while (first < 3) {
+    pieces[first] = TrimLeftBytes(pieces[first]);
+    if (!pieces[first].empty()) break;
+    ++first;
+  }
+  std::size_t non_empty = 0;
+  for (std::size_t k = first; k < 3; ++k) non_empty += pieces[k].empty() ? 0U : 1U;
+  if (non_empty <= 1) {
+    out = first < 3 ? pieces[first] : std::string_view();
+    return true;
+  }
+  work.Clear();
+  for (std::size_t k = first; k < 3; ++k) work.Append(pieces[k]);
+  out = work.view();
+  return true;
+}
+
+// The untranslated text of `line`, exactly as the edits on a copy give it;
+// the view is into `line` or into `work`.
+std::string_view ExtractInto(std::string_view line, const CodePage& code_page, MbString& work) {
+  std::string_view untranslated;
+  if (ExtractFromPieces(line, code_page, work, untranslated)) return untranslated;
+  return ExtractByEditing(line, code_page, work);
 }
 
 // Hands ConvertLines' two most recent lines out of two alternating buffers.
