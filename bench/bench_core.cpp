@@ -1,0 +1,250 @@
+// Throughput of the merge over a 50 MB string-table page, in code page 932
+// (Shift_JIS translations) and in UTF-8, next to a memcpy of the same bytes.
+// Every figure is in bytes of input per second.
+//
+//   MergePass:    RunMergePass over views split at LF, the sink appending each
+//                 line and its LF to an output buffer: what the filter does;
+//                 MergePassPrefiltered with the cursor's MayHoldTextTag answered by
+//                 a forward byte scan for "<text>", as the filter's cursor does.
+//   ConvertLines: the dialog's path, a LineSource that hands out each line as
+//                 an MbString and an output joined by CR LF.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_walk.h"
+#include "core/code_page.h"
+#include "core/mb_string.h"
+#include "core/merge.h"
+
+namespace {
+
+using orvane::CodePage;
+using orvane::MbString;
+
+constexpr std::size_t kPageBytes = 50u << 20;
+
+enum class Encoding { kShiftJis, kUtf8 };
+
+struct JapaneseWord {
+  const char* shift_jis;
+  const char* utf8;
+};
+
+// Words of the kind the game's tables hold, as bytes in each encoding. Two of
+// them (ナイフ, ライフル) hold 0x83 0x74, whose second byte is a 't'.
+constexpr JapaneseWord kJapanese[] = {
+    {"\x83\x8B\x81\x5B\x83\x4A\x81\x5B", "\xE3\x83\xAB\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xBC"},
+    {"\x82\xC9", "\xE3\x81\xAB"},
+    {"\x8F\x50\x82\xED\x82\xEA\x82\xBD", "\xE8\xA5\xB2\xE3\x82\x8F\xE3\x82\x8C\xE3\x81\x9F"},
+    {"\x83\x54\x83\x43\x83\x54\x83\x62\x83\x4A\x81\x5B", "\xE3\x82\xB5\xE3\x82\xA4\xE3\x82\xB5\xE3\x83\x83\xE3\x82\xAB\xE3\x83\xBC"},
+    {"\x82\xCC", "\xE3\x81\xAE"},
+    {"\x8C\x51\x82\xEA", "\xE7\xBE\xA4\xE3\x82\x8C"},
+    {"\x82\xAA", "\xE3\x81\x8C"},
+    {"\x8A\xEF\x8F\x50", "\xE5\xA5\x87\xE8\xA5\xB2"},
+    {"\x82\xB5\x82\xC4\x82\xAB\x82\xBD", "\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8D\xE3\x81\x9F"},
+    {"\x95\x90\x8A\xED", "\xE6\xAD\xA6\xE5\x99\xA8"},
+    {"\x92\x65\x96\xF2", "\xE5\xBC\xBE\xE8\x96\xAC"},
+    {"\x82\xF0", "\xE3\x82\x92"},
+    {"\x8F\x43\x97\x9D", "\xE4\xBF\xAE\xE7\x90\x86"},
+    {"\x95\xBA\x8E\x6D", "\xE5\x85\xB5\xE5\xA3\xAB"},
+    {"\x92\x6E\x90\x7D", "\xE5\x9C\xB0\xE5\x9B\xB3"},
+    {"\x8F\xEE\x95\xF1", "\xE6\x83\x85\xE5\xA0\xB1"},
+    {"\x8A\xEB\x8C\xAF\x82\xC8", "\xE5\x8D\xB1\xE9\x99\xBA\xE3\x81\xAA"},
+    {"\x83\x5D\x81\x5B\x83\x93", "\xE3\x82\xBE\xE3\x83\xBC\xE3\x83\xB3"},
+    {"\x8A\xEE\x92\x6E", "\xE5\x9F\xBA\xE5\x9C\xB0"},
+    {"\x83\x65\x83\x58\x83\x67", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+    {"\x83\x69\x83\x43\x83\x74", "\xE3\x83\x8A\xE3\x82\xA4\xE3\x83\x95"},
+    {"\x83\x89\x83\x43\x83\x74\x83\x8B", "\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\x95\xE3\x83\xAB"},
+    {"\x93\xC1\x8E\xEA", "\xE7\x89\xB9\xE6\xAE\x8A"},
+    {"\x95\x94\x91\xE0", "\xE9\x83\xA8\xE9\x9A\x8A"},
+    {"\x82\xCD", "\xE3\x81\xAF"},
+    {"\x91\xD2\x82\xC4", "\xE5\xBE\x85\xE3\x81\xA6"},
+    {"\x81\x75\x83\x7B\x83\x41\x81\x76", "\xE3\x80\x8C\xE3\x83\x9C\xE3\x82\xA2\xE3\x80\x8D"},
+};
+constexpr JapaneseWord kFullStop = {"\x81\x42", "\xE3\x80\x82"};
+constexpr JapaneseWord kComma = {"\x81\x41", "\xE3\x80\x81"};
+
+constexpr const char* kEnglish[] = {
+    "the", "a", "of", "to", "and", "in", "stalker", "mutant", "weapon", "ammo", "zone", "anomaly", "artifact",
+    "bandits", "attacked", "our", "camp", "near", "Rostok", "north", "of", "the", "bar", "repair", "rifle",
+    "knife", "scientists", "need", "help", "with", "their", "bunker", "watch", "out", "for", "snorks",
+    "emission", "is", "coming", "find", "shelter", "trader", "pays", "well", "documents", "stolen",
+};
+
+// A string table as the wiki holds it: each entry's "<text>" line has the
+// translation on the line below it, except for a tenth of them that nobody
+// translated yet; some entries carry an empty text.
+std::string MakePage(Encoding encoding) {
+  std::mt19937 random(1252);
+  auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto japanese = [encoding](const JapaneseWord& word) {
+    return encoding == Encoding::kShiftJis ? word.shift_jis : word.utf8;
+  };
+  std::string page;
+  page.reserve(kPageBytes + 4096);
+  page += "<?xml version=\"1.0\"?>\n<string_table>\n";
+  for (std::size_t entry = 0; page.size() < kPageBytes; ++entry) {
+    page += "  <string id=\"st_item_";
+    page += std::to_string(entry);
+    page += below(2) == 0 ? "_name\">\n" : "_descr\">\n";
+    page += "    <text>";
+    const std::size_t words = below(20) == 0 ? 0 : 2 + below(below(4) == 0 ? 60 : 12);
+    for (std::size_t w = 0; w < words; ++w) {
+      if (w > 0) page += ' ';
+      page += kEnglish[below(std::size(kEnglish))];
+    }
+    if (words > 0) page += '.';
+    page += "</text>\n";
+    if (below(10) != 0) {
+      page += "    ";
+      const std::size_t parts = 1 + words + below(4);
+      for (std::size_t p = 0; p < parts; ++p) {
+        page += japanese(kJapanese[below(std::size(kJapanese))]);
+        if (p + 1 < parts && below(8) == 0) page += japanese(kComma);
+      }
+      page += japanese(kFullStop);
+      page += '\n';
+    }
+    page += "  </string>\n";
+  }
+  page += "</string_table>\n";
+  return page;
+}
+
+const std::string& Page(Encoding encoding) {
+  static const std::string shift_jis = MakePage(Encoding::kShiftJis);
+  static const std::string utf8 = MakePage(Encoding::kUtf8);
+  return encoding == Encoding::kShiftJis ? shift_jis : utf8;
+}
+
+CodePage CodePageFor(Encoding encoding) {
+  return CodePage::FromNumber(encoding == Encoding::kShiftJis ? 932 : 65001);
+}
+
+// The filter's cursor: a line ends at LF, a CR before it belongs to the break.
+// With kPrefilter it also answers the pass's MayHoldTextTag from one forward
+// scan for the next "<text>" bytes, as the filter does.
+template <bool kPrefilter>
+class BufferLines {
+public:
+  explicit BufferLines(std::string_view bytes) noexcept
+      : at_(bytes.data()), end_(at_ + bytes.size()), next_tag_(at_) {}
+  [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
+  [[nodiscard]] std::string_view Next() noexcept {
+    const char* const start = at_;
+    const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
+    const char* content_end = line_feed == nullptr ? end_ : line_feed;
+    if (line_feed != nullptr && content_end > start && content_end[-1] == '\r') --content_end;
+    at_ = line_feed == nullptr ? end_ : line_feed + 1;
+    return {start, static_cast<std::size_t>(content_end - start)};
+  }
+
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept
+    requires kPrefilter
+  {
+    if (next_tag_ != nullptr && next_tag_ < line.data()) {
+      const std::ptrdiff_t hit =
+          orvane::FindByteSequence({line.data(), static_cast<std::size_t>(end_ - line.data())}, "<text>");
+      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
+    }
+    return next_tag_ != nullptr && next_tag_ + 6 <= line.data() + line.size();
+  }
+
+private:
+  const char* at_;
+  const char* end_;
+  const char* next_tag_;
+};
+
+struct AppendSink {
+  std::string& out;
+  std::size_t merges = 0;
+  void Merged(const orvane::MergeEvent&) noexcept { ++merges; }
+  void Line(std::string_view text, bool /*is_last*/) {
+    out.append(text);
+    out.push_back('\n');
+  }
+};
+
+class PageLineSource : public orvane::LineSource {
+public:
+  explicit PageLineSource(const std::vector<std::string_view>& lines) : lines_(lines) {}
+  std::ptrdiff_t LineCount() override { return static_cast<std::ptrdiff_t>(lines_.size()); }
+  MbString Line(std::ptrdiff_t index) override { return MbString(lines_[static_cast<std::size_t>(index)]); }
+
+private:
+  const std::vector<std::string_view>& lines_;
+};
+
+void SetThroughput(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_Memcpy(benchmark::State& state, Encoding encoding) {
+  const std::string& page = Page(encoding);
+  std::string out(page.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(out.data(), page.data(), page.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, page.size());
+}
+
+template <bool kPrefilter>
+void MergePass(benchmark::State& state, Encoding encoding) {
+  const std::string& page = Page(encoding);
+  const CodePage code_page = CodePageFor(encoding);
+  std::string out;
+  out.reserve(page.size());
+  orvane::MergeScratch scratch;
+  std::size_t merges = 0;
+  for (auto _ : state) {
+    out.clear();
+    BufferLines<kPrefilter> lines(page);
+    AppendSink sink{out};
+    orvane::RunMergePass(lines, code_page, sink, scratch);
+    merges = sink.merges;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, page.size());
+  state.counters["merges"] = static_cast<double>(merges);
+  state.counters["out_MB"] = static_cast<double>(out.size()) / (1 << 20);
+}
+
+void BM_MergePass(benchmark::State& state, Encoding encoding) { MergePass<false>(state, encoding); }
+void BM_MergePassPrefiltered(benchmark::State& state, Encoding encoding) { MergePass<true>(state, encoding); }
+
+void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
+  const std::string& page = Page(encoding);
+  const CodePage code_page = CodePageFor(encoding);
+  std::vector<std::string_view> lines;
+  for (BufferLines<false> cursor(page); cursor.HasNext();) lines.push_back(cursor.Next());
+  PageLineSource source(lines);
+  for (auto _ : state) {
+    const MbString out = orvane::ConvertLines(source, code_page);
+    benchmark::DoNotOptimize(out.c_str());
+  }
+  SetThroughput(state, page.size());
+}
+
+BENCHMARK_CAPTURE(BM_Memcpy, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePass, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassPrefiltered, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertLines, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Memcpy, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePass, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassPrefiltered, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertLines, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,123 @@
+// The whole "Execute" on a 10 MB page, against the edit control's own cost of
+// taking the result text. Runs offscreen, inside the dialog's modal loop.
+#include <benchmark/benchmark.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "app/converter_dlg.h"
+
+namespace {
+
+constexpr std::size_t kPageBytes = 10u << 20;
+
+// Entries shaped like a game's string table on the wiki: ids, English
+// texts with colour codes and line-break escapes, most with a Japanese
+// translation on the line below.
+std::string MakePage() {
+  static const char* const kWords[] = {"anomaly", "artefact", "detector", "stalker", "zone",   "bandit",
+                                       "rifle",   "ammo",     "medkit",   "vodka",   "bunker", "radiation"};
+  static const char* const kJapanese[] = {"アノマリー", "アーティファクト", "探知機", "ストーカー", "ゾーン",
+                                          "盗賊",       "ライフル",         "弾薬",   "医療キット", "ウォッカ"};
+  std::mt19937 random(20240501);
+  std::string page = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string_table>\r\n";
+  for (int id = 0; page.size() < kPageBytes; ++id) {
+    page += "  <string id=\"st_item_" + std::to_string(id) + "_descr\">\r\n    <text>";
+    const auto words = 3 + random() % 25;
+    if (random() % 4 == 0) page += "%c[ui_gray_1]";
+    for (unsigned w = 0; w < words; ++w) {
+      page += kWords[random() % std::size(kWords)];
+      page += w % 9 == 8 ? " \\n" : " ";
+    }
+    page += "</text>\r\n";
+    if (random() % 8 != 0) {
+      page += "    ";
+      const auto phrases = 2 + random() % 12;
+      for (unsigned p = 0; p < phrases; ++p) {
+        page += kJapanese[random() % std::size(kJapanese)];
+        page += p % 3 == 2 ? "。" : "の";
+      }
+      page += "\r\n";
+    }
+    page += "  </string>\r\n";
+  }
+  page += "</string_table>";
+  return page;
+}
+
+struct Fixture {
+  CConverterDlg* dialog = nullptr;
+  HWND edit = nullptr;
+  std::string page;
+  std::string merged;
+};
+Fixture g_fixture;
+
+void Execute() {
+  ::SendMessage(g_fixture.dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
+                reinterpret_cast<LPARAM>(::GetDlgItem(g_fixture.dialog->m_hWnd, IDOK)));
+}
+
+std::string BoxText() {
+  std::string text(static_cast<std::size_t>(::GetWindowTextLength(g_fixture.edit)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(::GetWindowText(g_fixture.edit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void BM_Execute(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    state.ResumeTiming();
+    Execute();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_fixture.page.size()));
+}
+
+// What step 3 of Execute costs by itself: the box holds the page and takes
+// the merged text.
+void BM_SetText(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    state.ResumeTiming();
+    ::SetWindowText(g_fixture.edit, g_fixture.merged.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_fixture.merged.size()));
+}
+
+BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  AfxWinInit(argc, argv);
+  CWinApp app("bench_dialog");
+  CConverterDlg dialog;
+  int status = 0;
+  QTimer::singleShot(0, [&] {
+    g_fixture.dialog = &dialog;
+    g_fixture.edit = ::GetDlgItem(dialog.m_hWnd, 1000);
+    g_fixture.page = MakePage();
+    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    Execute();
+    g_fixture.merged = BoxText();
+    if (g_fixture.merged.empty() || g_fixture.merged == g_fixture.page) {
+      std::fprintf(stderr, "bench_dialog: Execute did not merge the page\n");
+      status = 1;
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
+    dialog.EndDialog(IDCANCEL);
+  });
+  (void)dialog.DoModal();
+  benchmark::Shutdown();
+  return status;
+}

@@ -1,0 +1,198 @@
+// libFuzzer target for the merge: the input's bytes, split at LF, are the
+// lines of a page, merged in code pages 932 and 65001.
+//
+// Checked for every input:
+// - the pass neither crashes nor reads or writes out of bounds (ASan, UBSan);
+// - it gives one output line per input line less the consumed translations,
+//   is_last on the last line only;
+// - each merge takes a "<text>" line and the line right below it, whose
+//   trimmed text does not begin with "<", and every "<text>" line that was
+//   not merged had markup below it or was the last line;
+// - every line the merge did not touch comes out byte for byte;
+// - a merged line, its untranslated text, replacement count and first
+//   offset are what MergeTranslationLine and the literal steps of the merge
+//   (tests/core/naive_merge.h) give;
+// - ConvertLines over a LineSource gives the pass's lines joined by CR LF;
+// - a cursor that lets the pass skip lines without "<text>" bytes changes
+//   nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_walk.h"
+#include "core/code_page.h"
+#include "core/mb_string.h"
+#include "core/merge.h"
+#include "tests/core/naive_merge.h"
+
+namespace {
+
+using orvane::CodePage;
+using orvane::MbString;
+using orvane::MergeEvent;
+
+[[noreturn]] void Fail(const char* what, std::size_t line, unsigned code_page) {
+  std::fprintf(stderr, "merge_fuzz: %s (line %zu, code page %u)\n", what, line, code_page);
+  std::abort();
+}
+
+#define CHECK(condition, line) \
+  do { \
+    if (!(condition)) Fail(#condition, (line), code_page.number()); \
+  } while (false)
+
+struct ViewLines {
+  const std::vector<std::string_view>& lines;
+  std::size_t next = 0;
+  [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
+  [[nodiscard]] std::string_view Next() noexcept { return lines[next++]; }
+};
+
+// The same lines read from the input buffer, with the pre-filter that lets
+// the pass skip lines that cannot hold "<text>": one forward scan for the
+// next "<text>" bytes answers for every line before them.
+class PrefilteredLines {
+public:
+  PrefilteredLines(const std::vector<std::string_view>& lines, const char* buffer_end) noexcept
+      : lines_(lines), buffer_end_(buffer_end), next_tag_(lines.empty() ? nullptr : lines[0].data()) {}
+  [[nodiscard]] bool HasNext() const noexcept { return next_ < lines_.size(); }
+  [[nodiscard]] std::string_view Next() noexcept { return lines_[next_++]; }
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
+    if (next_tag_ != nullptr && next_tag_ < line.data()) {
+      const std::ptrdiff_t hit =
+          orvane::FindByteSequence({line.data(), static_cast<std::size_t>(buffer_end_ - line.data())}, "<text>");
+      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
+    }
+    return next_tag_ != nullptr && next_tag_ + 6 <= line.data() + line.size();
+  }
+
+private:
+  const std::vector<std::string_view>& lines_;
+  const char* buffer_end_;
+  const char* next_tag_;
+  std::size_t next_ = 0;
+};
+
+struct Recorded {
+  std::size_t line_index;
+  std::size_t translation_index;
+  std::string translation;
+  std::string untranslated;
+  std::string merged;
+  std::ptrdiff_t replacements;
+  std::ptrdiff_t first_offset;
+};
+
+struct RecordingSink {
+  std::vector<Recorded> merges;
+  std::vector<std::string> out;
+  std::vector<bool> last_flags;
+  void Merged(const MergeEvent& event) {
+    merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
+                      std::string(event.translation), std::string(event.outcome.untranslated),
+                      std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
+  }
+  void Line(std::string_view text, bool is_last) {
+    out.emplace_back(text);
+    last_flags.push_back(is_last);
+  }
+};
+
+class StringsLineSource : public orvane::LineSource {
+public:
+  explicit StringsLineSource(const std::vector<std::string_view>& lines) : lines_(lines) {}
+  std::ptrdiff_t LineCount() override { return static_cast<std::ptrdiff_t>(lines_.size()); }
+  MbString Line(std::ptrdiff_t index) override {
+    if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) std::abort();
+    return MbString(lines_[static_cast<std::size_t>(index)]);
+  }
+
+private:
+  const std::vector<std::string_view>& lines_;
+};
+
+void CheckPage(const std::vector<std::string_view>& lines, const char* buffer_end, const CodePage& code_page) {
+  RecordingSink sink;
+  ViewLines cursor{lines};
+  orvane::MergeScratch scratch;
+  orvane::RunMergePass(cursor, code_page, sink, scratch);
+
+  const std::size_t n = lines.size();
+  CHECK(sink.out.size() == n - sink.merges.size(), n);
+  for (std::size_t k = 0; k < sink.last_flags.size(); ++k) CHECK(sink.last_flags[k] == (k + 1 == sink.out.size()), k);
+
+  // Walk the input alongside the output.
+  std::size_t next_merge = 0;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; ++i, ++k) {
+    CHECK(k < sink.out.size(), i);
+    const std::string_view line = lines[i];
+    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i) {
+      const Recorded& merge = sink.merges[next_merge++];
+      CHECK(merge.translation_index == i + 1 && i + 1 < n, i);
+      CHECK(orvane::IsTextLine(line, code_page), i);
+      const std::string_view candidate = orvane::TrimLeftBytes(lines[i + 1]);
+      CHECK(merge.translation == candidate, i);
+      CHECK(!orvane::IsMarkup(candidate), i);
+      CHECK(sink.out[k] == merge.merged, i);
+      CHECK(orvane::MergeTranslationLine(MbString(line), MbString(candidate), code_page).view() == merge.merged, i);
+      CHECK(orvane::naive::MergeTranslationLine(std::string(line), std::string(candidate), code_page) ==
+                merge.merged,
+            i);
+      CHECK(orvane::naive::ExtractUntranslatedText(std::string(line), code_page) == merge.untranslated, i);
+      std::string replaced(line);
+      CHECK(orvane::naive::Replace(replaced, merge.untranslated, candidate, code_page) == merge.replacements, i);
+      CHECK(merge.first_offset == (merge.untranslated.empty() ? -1
+                                                              : orvane::naive::Find(line, merge.untranslated, code_page)),
+            i);
+      ++i;  // the translation line is consumed
+    } else {
+      // Untouched: byte for byte, and it had to be left alone.
+      CHECK(sink.out[k] == line, i);
+      if (i + 1 < n && orvane::IsTextLine(line, code_page)) {
+        CHECK(orvane::IsMarkup(orvane::TrimLeftBytes(lines[i + 1])), i);
+      }
+    }
+  }
+  CHECK(k == sink.out.size() && next_merge == sink.merges.size(), n);
+
+  std::string joined;
+  for (std::size_t j = 0; j < sink.out.size(); ++j) {
+    if (j > 0) joined += "\r\n";
+    joined += sink.out[j];
+  }
+  StringsLineSource source(lines);
+  CHECK(orvane::ConvertLines(source, code_page).view() == joined, n);
+
+  RecordingSink prefiltered_sink;
+  PrefilteredLines prefiltered(lines, buffer_end);
+  orvane::RunMergePass(prefiltered, code_page, prefiltered_sink, scratch);
+  CHECK(prefiltered_sink.out == sink.out, n);
+  CHECK(prefiltered_sink.merges.size() == sink.merges.size(), n);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // A line ends at LF; a final LF does not begin an empty line.
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  static const CodePage kSjis = CodePage::FromNumber(932);
+  static const CodePage kUtf8 = CodePage::FromNumber(65001);
+  CheckPage(lines, bytes.data() + bytes.size(), kSjis);
+  CheckPage(lines, bytes.data() + bytes.size(), kUtf8);
+  return 0;
+}

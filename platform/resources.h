@@ -1,0 +1,77 @@
+// The compiled form of a resource script: what the resource compiler
+// (platform/tools/rc.py) writes and the class library loads. Texts are UTF-8.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+/// One control of a dialog template; position and size in dialog units.
+struct DialogItemTemplate {
+  int id;
+  const char* class_name;  // "BUTTON", "EDIT" or "STATIC"
+  const char* text;
+  short x, y, cx, cy;
+  DWORD style;
+  DWORD ex_style;
+};
+
+/// An extended dialog template; position and size of the client area in
+/// dialog units. Items are in tab order.
+struct DialogTemplate {
+  unsigned id;
+  DWORD style;
+  DWORD ex_style;
+  short x, y, cx, cy;
+  const char* caption;
+  const char* font_face;
+  unsigned short point_size;
+  unsigned short weight;  // 0 means normal
+  bool italic;
+  unsigned char charset;
+  const DialogItemTemplate* items;
+  std::size_t item_count;
+};
+
+/// An icon group with its images, as the bytes of an .ico file.
+struct IconResource {
+  unsigned id;
+  const unsigned char* ico_bytes;
+  std::size_t byte_count;
+};
+
+struct VersionString {
+  const char* key;
+  const char* value;
+};
+
+struct VersionInfo {
+  unsigned short file_version[4];
+  unsigned short product_version[4];
+  unsigned short language;   // e.g. 0x0411
+  unsigned short code_page;  // e.g. 932
+  const VersionString* strings;
+  std::size_t string_count;
+};
+
+struct ResourceModule {
+  const DialogTemplate* dialogs;
+  std::size_t dialog_count;
+  const IconResource* icons;
+  std::size_t icon_count;
+  const VersionInfo* version;  // null when the script has none
+};
+
+/// Adds a compiled script's resources to the program's; the generated source
+/// calls it during static initialisation. Later modules do not hide earlier ones.
+void RegisterResourceModule(const ResourceModule& module);
+
+[[nodiscard]] const DialogTemplate* FindDialogTemplate(unsigned id);
+[[nodiscard]] const IconResource* FindIconResource(unsigned id);
+[[nodiscard]] const VersionInfo* FindVersionInfo();
+/// The value of `key` in the version block, or null.
+[[nodiscard]] const char* FindVersionString(const char* key);
+
+} // namespace platform

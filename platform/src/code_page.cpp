@@ -1,0 +1,144 @@
+// The active code page and the conversions between it and the widgets' text.
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+#include <string>
+
+#include "core/code_page.h"
+#include "platform/src/internal.h"
+#include "platform/testing.h"
+
+namespace platform::detail {
+namespace {
+
+UINT g_code_page_override = 0;
+
+UINT LocaleCodePage() {
+  // The environment's locale, read without touching the process's own.
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string codeset = locale == static_cast<locale_t>(nullptr) ? "" : nl_langinfo_l(CODESET, locale);
+  if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
+  return orvane::CodePageNumberForCodeset(codeset);
+}
+
+// Qt's converter name for a code page number.
+std::string ConverterName(UINT code_page) {
+  switch (code_page) {
+  case 932:
+    return "windows-31j";
+  case 936:
+    return "GBK";
+  case 949:
+    return "windows-949";
+  case 950:
+    return "Big5";
+  case 1361:
+    return "johab";
+  case 20127:
+    return "US-ASCII";
+  case 65001:
+    return "UTF-8";
+  default:
+    if (code_page >= 28591 && code_page <= 28599) return "ISO-8859-" + std::to_string(code_page - 28590);
+    return "windows-" + std::to_string(code_page);
+  }
+}
+
+// Converters are built where they are used and never moved: Qt 6.4's
+// ICU-backed converters count invalid characters through a pointer to their
+// own state, and a moved converter silently stops reporting them.
+void RequireConverter(const QStringConverter& converter, UINT code_page) {
+  if (!converter.isValid()) {
+    throw TextConversionError("Code page " + std::to_string(code_page) +
+                              " has no converter on this system, so the text cannot be handed over in it.");
+  }
+}
+
+bool Encodes(UINT code_page, QStringView text) {
+  QStringEncoder encoder(ConverterName(code_page).c_str());
+  RequireConverter(encoder, code_page);
+  (void)QByteArray(encoder.encode(text));
+  return !encoder.hasError();
+}
+
+[[noreturn]] void ThrowUnrepresentable(const QString& text, UINT code_page) {
+  // Find the line, then the character, with a handful of conversions rather
+  // than one per character.
+  qsizetype line_start = 0;
+  qsizetype line_number = 1;
+  QStringView line;
+  for (;;) {
+    const qsizetype newline = text.indexOf(u'\n', line_start);
+    line = QStringView(text).mid(line_start, (newline < 0 ? text.size() : newline) - line_start);
+    if (newline < 0 || !Encodes(code_page, line)) break;
+    line_start = newline + 1;
+    ++line_number;
+  }
+  // Within the line, one converter is fed a character at a time until it
+  // fails: that character is the one.
+  QStringEncoder encoder(ConverterName(code_page).c_str());
+  RequireConverter(encoder, code_page);
+  qsizetype at = 0;
+  while (at < line.size()) {
+    const qsizetype width =
+        line[at].isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate() ? 2 : 1;
+    (void)QByteArray(encoder.encode(line.mid(at, width)));
+    if (encoder.hasError()) break;
+    at += width;
+  }
+  at = std::clamp<qsizetype>(at, 0, std::max<qsizetype>(0, line.size() - 1));
+  QString shown;
+  char32_t code_point = 0;
+  if (!line.isEmpty()) {
+    shown = QString(line[at]);
+    code_point = line[at].unicode();
+    if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate()) {
+      code_point = QChar::surrogateToUcs4(line[at], line[at + 1]);
+      shown = line.mid(at, 2).toString();
+    }
+  }
+  const QString message =
+      QStringLiteral("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot represent, so the "
+                     "text cannot be read in it. Nothing was changed.")
+          .arg(line_number)
+          .arg(shown)
+          .arg(QString::number(static_cast<unsigned>(code_point), 16).toUpper().rightJustified(4, u'0'))
+          .arg(code_page);
+  throw TextConversionError(message.toUtf8().toStdString());
+}
+
+} // namespace
+
+QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
+  QStringDecoder decoder(ConverterName(code_page).c_str());
+  RequireConverter(decoder, code_page);
+  QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (decoder.hasError()) {
+    throw TextConversionError("The new text holds bytes that are not valid in code page " +
+                              std::to_string(code_page) + ", so it was not put in the box. Nothing was changed.");
+  }
+  return text;
+}
+
+QByteArray EncodeToCodePage(const QString& text, UINT code_page) {
+  QStringEncoder encoder(ConverterName(code_page).c_str());
+  RequireConverter(encoder, code_page);
+  QByteArray bytes = encoder.encode(text);
+  if (encoder.hasError()) ThrowUnrepresentable(text, code_page);
+  return bytes;
+}
+
+} // namespace platform::detail
+
+UINT GetACP() {
+  if (platform::detail::g_code_page_override != 0) return platform::detail::g_code_page_override;
+  static const UINT code_page = platform::detail::LocaleCodePage();
+  return code_page;
+}
+
+void platform::testing::SetActiveCodePage(UINT code_page) { platform::detail::g_code_page_override = code_page; }

@@ -1,0 +1,231 @@
+#include "platform/src/edit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::detail {
+
+EditWidget::EditWidget(EditWindow* handle, QWidget* parent) : QPlainTextEdit(parent), handle_(handle) {
+  const DWORD style = handle->style;
+  const bool scrolls_sideways = (style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0;
+  setLineWrapMode(scrolls_sideways ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+  setVerticalScrollBarPolicy((style & WS_VSCROLL) != 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy((style & WS_HSCROLL) != 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setReadOnly((style & ES_READONLY) != 0);
+  // In a dialog, Tab moves between controls.
+  setTabChangesFocus(true);
+  if ((handle->ex_style & WS_EX_CLIENTEDGE) != 0) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  } else if ((style & WS_BORDER) != 0) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+  } else {
+    setFrameStyle(QFrame::NoFrame);
+  }
+  connect(document(), &QTextDocument::contentsChange, this, [this] { handle_->Invalidate(); });
+}
+
+QMimeData* EditWidget::createMimeDataFromSelection() const {
+  // Rich formats of a large selection cost seconds and much memory, and
+  // the box holds plain text anyway.
+  auto* mime = new QMimeData;
+  QString text = textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  text.replace(QChar::LineSeparator, u'\n');
+  mime->setText(text);
+  return mime;
+}
+
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if ((handle_->style & ES_WANTRETURN) == 0 && !event->modifiers().testFlag(Qt::ControlModifier)) {
+      event->ignore();  // the dialog presses its default button
+      return;
+    }
+    // Always a new line, never a soft line separator (Shift+Enter): the
+    // box's lines are exactly its blocks.
+    textCursor().insertBlock();
+    ensureCursorVisible();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+QWidget* EditWindow::CreateWidget(QWidget* parent_widget) { return new EditWidget(this, parent_widget); }
+
+EditWidget* EditWindow::Edit() const { return static_cast<EditWidget*>(widget.data()); }
+
+QString EditWindow::Text() const {
+  if (widget == nullptr) return {};
+  return Edit()->toPlainText();
+}
+
+void EditWindow::SetText(const QString& text) {
+  if (widget == nullptr) return;
+  Edit()->setPlainText(text);
+}
+
+const EditWindow::Converted& EditWindow::Convert() {
+  const UINT code_page = GetACP();
+  if (converted_valid_ && converted_code_page_ == code_page) return converted_;
+  // Blocks are separated by U+2029 in the document; they become '\n' here
+  // (same length, in place) and CR LF in the bytes.
+  QString raw = Edit()->document()->toRawText();
+  raw.replace(QChar::ParagraphSeparator, u'\n');
+  QByteArray encoded = EncodeToCodePage(raw, code_page);
+  raw = QString();
+
+  Converted fresh;
+  const auto line_count = static_cast<std::size_t>(std::max(1, Edit()->document()->blockCount()));
+  fresh.line_starts.reserve(line_count);
+  fresh.line_starts.push_back(0);
+  // '\n' is never the second byte of a double-byte character in the code
+  // pages this runs in, so a byte search finds exactly the line ends.
+  const char* const begin = encoded.constData();
+  const char* const end = begin + encoded.size();
+  for (const char* at = begin;;) {
+    const auto* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (newline == nullptr) break;
+    at = newline + 1;
+    fresh.line_starts.push_back(static_cast<std::size_t>(at - begin));
+  }
+  fresh.bytes = std::move(encoded);
+  converted_ = std::move(fresh);
+  converted_valid_ = true;
+  converted_code_page_ = code_page;
+  last_line_ = 0;
+  return converted_;
+}
+
+std::size_t EditWindow::LineLength(const Converted& text, std::size_t line) noexcept {
+  const std::size_t start = text.line_starts[line];
+  const std::size_t next = line + 1 < text.line_starts.size() ? text.line_starts[line + 1] - 1
+                                                         : static_cast<std::size_t>(text.bytes.size());
+  return next - start;
+}
+
+std::size_t EditWindow::LineOfByte(const Converted& text, std::size_t byte_offset) noexcept {
+  const std::size_t count = text.line_starts.size();
+  const auto holds = [&](std::size_t line) {
+    return LineStart(text, line) <= byte_offset && (line + 1 == count || byte_offset < LineStart(text, line + 1));
+  };
+  if (last_line_ < count && holds(last_line_)) return last_line_;
+  if (last_line_ + 1 < count && holds(last_line_ + 1)) return ++last_line_;
+  std::size_t low = 0;
+  std::size_t high = count;  // the answer is the last line whose start <= offset
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (LineStart(text, middle) <= byte_offset) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  last_line_ = low;
+  return low;
+}
+
+int EditWindow::PositionOfByte(std::size_t byte_offset) {
+  const Converted& text = Convert();
+  byte_offset = std::min(byte_offset, TextLength(text));
+  const std::size_t line = LineOfByte(text, byte_offset);
+  const std::size_t in_line = std::min(byte_offset - LineStart(text, line), LineLength(text, line));
+  const QString prefix = DecodeFromCodePage(std::string_view(text.bytes.constData(), static_cast<std::size_t>(text.bytes.size())).substr(text.line_starts[line], in_line),
+                                            converted_code_page_);
+  const QTextBlock block = Edit()->document()->findBlockByNumber(static_cast<int>(line));
+  return block.position() + static_cast<int>(prefix.size());
+}
+
+LRESULT EditWindow::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (widget == nullptr) return 0;
+  EditWidget* edit = Edit();
+  switch (message) {
+  case EM_GETLINECOUNT:
+    return std::max(1, edit->document()->blockCount());
+  case EM_LINEINDEX: {
+    const auto requested = static_cast<std::intptr_t>(wParam);
+    const Converted& text = Convert();
+    const auto line = requested == -1 ? static_cast<std::size_t>(edit->textCursor().blockNumber())
+                                      : static_cast<std::size_t>(requested);
+    if (requested < -1 || line >= text.line_starts.size()) return -1;
+    return static_cast<LRESULT>(LineStart(text, line));
+  }
+  case EM_LINEFROMCHAR:
+  case EM_LINELENGTH: {
+    const auto index = static_cast<std::intptr_t>(wParam);
+    const Converted& text = Convert();
+    const std::size_t line = index < 0 ? static_cast<std::size_t>(edit->textCursor().blockNumber())
+                                       : LineOfByte(text, static_cast<std::size_t>(index));
+    if (message == EM_LINEFROMCHAR) return static_cast<LRESULT>(line);
+    return static_cast<LRESULT>(LineLength(text, line));
+  }
+  case EM_GETLINE: {
+    // The buffer's first 16-bit word holds its size in bytes; the line is
+    // copied without a terminating NUL.
+    auto* buffer = reinterpret_cast<char*>(lParam);
+    if (buffer == nullptr) return 0;
+    WORD capacity = 0;
+    std::memcpy(&capacity, buffer, sizeof capacity);
+    const Converted& text = Convert();
+    if (wParam >= text.line_starts.size()) return 0;
+    const std::size_t copied = std::min<std::size_t>(capacity, LineLength(text, wParam));
+    std::memcpy(buffer, text.bytes.constData() + text.line_starts[wParam], copied);
+    return static_cast<LRESULT>(copied);
+  }
+  case EM_SETSEL: {
+    const auto start = static_cast<std::intptr_t>(wParam);
+    QTextCursor cursor = edit->textCursor();
+    if (start == -1) {
+      cursor.clearSelection();
+    } else if (start == 0 && lParam == -1) {
+      cursor.movePosition(QTextCursor::Start);
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+      const int anchor = PositionOfByte(static_cast<std::size_t>(start));
+      cursor.setPosition(anchor);
+      if (lParam < 0) {
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      } else {
+        cursor.setPosition(PositionOfByte(static_cast<std::size_t>(lParam)), QTextCursor::KeepAnchor);
+      }
+    }
+    edit->setTextCursor(cursor);
+    return 0;
+  }
+  case EM_SCROLLCARET:
+    edit->ensureCursorVisible();
+    return TRUE;
+  case WM_GETTEXTLENGTH:
+    return static_cast<LRESULT>(TextLength(Convert()));
+  case WM_GETTEXT: {
+    if (wParam == 0 || lParam == 0) return 0;
+    const Converted& text = Convert();
+    auto* const buffer = reinterpret_cast<char*>(lParam);
+    const std::size_t capacity = wParam - 1;
+    std::size_t copied = 0;
+    for (std::size_t line = 0; line < text.line_starts.size() && copied < capacity; ++line) {
+      if (line > 0) {
+        const std::size_t crlf = std::min<std::size_t>(2, capacity - copied);
+        std::memcpy(buffer + copied, "\r\n", crlf);
+        copied += crlf;
+      }
+      const std::size_t length = std::min(LineLength(text, line), capacity - copied);
+      std::memcpy(buffer + copied, text.bytes.constData() + text.line_starts[line], length);
+      copied += length;
+    }
+    buffer[copied] = '\0';
+    return static_cast<LRESULT>(copied);
+  }
+  default:
+    return HWND__::DefProc(message, wParam, lParam);
+  }
+}
+
+} // namespace platform::detail

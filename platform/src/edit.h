@@ -1,0 +1,72 @@
+// The standard edit control, multi-line, on a QPlainTextEdit.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/src/internal.h"
+
+namespace platform::detail {
+
+class EditWidget;
+
+/// The edit control's window. Its messages count in bytes of the active code
+/// page, with CR LF between lines. The box's text in that code page and the
+/// start of every line in it are kept from one change of the text to the
+/// next, so reading all lines one by one costs one conversion of the text.
+struct EditWindow final : HWND__ {
+  using HWND__::HWND__;
+
+  [[nodiscard]] QWidget* CreateWidget(QWidget* parent_widget);
+  LRESULT DefProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  [[nodiscard]] QString Text() const override;
+  void SetText(const QString& text) override;
+
+  /// Forgets the converted text; the box changed.
+  void Invalidate() noexcept { converted_valid_ = false; }
+
+private:
+  // The text with LF between lines; the messages count a CR before each LF,
+  // so line k starts at line_starts[k] + k in their terms.
+  struct Converted {
+    QByteArray bytes;
+    std::vector<std::size_t> line_starts;  // offset of each line in `bytes`
+  };
+  [[nodiscard]] const Converted& Convert();
+  [[nodiscard]] EditWidget* Edit() const;
+  [[nodiscard]] static std::size_t LineLength(const Converted& text, std::size_t line) noexcept;
+  [[nodiscard]] static std::size_t LineStart(const Converted& text, std::size_t line) noexcept {
+    return text.line_starts[line] + line;
+  }
+  [[nodiscard]] static std::size_t TextLength(const Converted& text) noexcept {
+    return static_cast<std::size_t>(text.bytes.size()) + text.line_starts.size() - 1;
+  }
+  /// The line that holds `byte_offset` (in CR LF terms); the last one for
+  /// offsets past the end.
+  [[nodiscard]] std::size_t LineOfByte(const Converted& text, std::size_t byte_offset) noexcept;
+  [[nodiscard]] int PositionOfByte(std::size_t byte_offset);
+
+  Converted converted_;
+  bool converted_valid_ = false;
+  std::size_t last_line_ = 0;  // where the last lookup ended; lines are read in order
+  UINT converted_code_page_ = 0;
+};
+
+/// The widget: no wrapping when the style scrolls sideways, Enter inserts a
+/// line break when the style wants it, and copying gives plain text only.
+class EditWidget final : public QPlainTextEdit {
+public:
+  EditWidget(EditWindow* handle, QWidget* parent);
+
+protected:
+  QMimeData* createMimeDataFromSelection() const override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  EditWindow* handle_;
+};
+
+} // namespace platform::detail

@@ -1,0 +1,128 @@
+// A slow, literal model of the code-page string operations and the merge,
+// written on std::string so it shares no code with core/. Each function is
+// the plain character walk from byte 0, one boundary at a time, with none of
+// the shortcuts (memchr, memmem, boundary tracking, KMP, buffer reuse) that
+// the real code takes. Tests and the fuzz target compare the two.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/code_page.h"
+
+namespace orvane::naive {
+
+// Every character boundary of `text`: byte 0, then two bytes on after a lead
+// byte and one byte on after any other byte. A lead byte in the last position
+// is a boundary too; the walk ends there.
+inline std::vector<std::size_t> Boundaries(std::string_view text, const CodePage& code_page) {
+  std::vector<std::size_t> boundaries;
+  for (std::size_t p = 0; p < text.size(); p += code_page.IsLeadByte(text[p]) ? 2u : 1u) {
+    boundaries.push_back(p);
+  }
+  return boundaries;
+}
+
+inline std::ptrdiff_t Find(std::string_view text, std::string_view pattern, const CodePage& code_page) {
+  for (std::size_t p : Boundaries(text, code_page)) {
+    if (text.size() - p >= pattern.size() && text.substr(p, pattern.size()) == pattern) {
+      return static_cast<std::ptrdiff_t>(p);
+    }
+  }
+  return -1;
+}
+
+// A double-byte character never matches: its first byte is a lead byte,
+// which no character below 0x80 equals in these code pages, and its second
+// byte is never at a boundary.
+inline std::ptrdiff_t FindChar(std::string_view text, char c, const CodePage& code_page) {
+  for (std::size_t p : Boundaries(text, code_page)) {
+    if (!code_page.IsLeadByte(text[p]) && text[p] == c) return static_cast<std::ptrdiff_t>(p);
+  }
+  return -1;
+}
+
+inline std::ptrdiff_t ReverseFind(std::string_view text, char c, const CodePage& code_page) {
+  std::ptrdiff_t last = -1;
+  for (std::size_t p : Boundaries(text, code_page)) {
+    if (!code_page.IsLeadByte(text[p]) && text[p] == c) last = static_cast<std::ptrdiff_t>(p);
+  }
+  return last;
+}
+
+inline void Delete(std::string& s, std::ptrdiff_t index, std::ptrdiff_t count) {
+  const auto length = static_cast<std::ptrdiff_t>(s.size());
+  if (index < 0) index = 0;
+  if (count < 0) count = 0;
+  if (index >= length) return;
+  if (index + count > length) count = length - index;
+  if (count > 0) s.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
+}
+
+inline void TrimLeft(std::string& s) {
+  std::size_t n = 0;
+  while (n < s.size() && (s[n] == ' ' || (s[n] >= '\t' && s[n] <= '\r'))) ++n;
+  s.erase(0, n);
+}
+
+// Counting pass and replacing pass in one: each search walks the rest of the
+// string afresh from just past the previous occurrence.
+inline std::ptrdiff_t Replace(std::string& s, std::string_view old_text, std::string_view new_text,
+                              const CodePage& code_page) {
+  if (old_text.empty()) return 0;
+  std::string out;
+  std::ptrdiff_t count = 0;
+  std::size_t from = 0;
+  for (;;) {
+    const std::ptrdiff_t hit = Find(std::string_view(s).substr(from), old_text, code_page);
+    if (hit < 0) break;
+    out.append(s, from, static_cast<std::size_t>(hit));
+    out.append(new_text);
+    from += static_cast<std::size_t>(hit) + old_text.size();
+    ++count;
+  }
+  out.append(s, from);
+  s = out;
+  return count;
+}
+
+inline std::string ExtractUntranslatedText(std::string line, const CodePage& code_page) {
+  Delete(line, FindChar(line, '>', code_page) - 5, 6);
+  const std::ptrdiff_t last_open = ReverseFind(line, '<', code_page);
+  if (last_open >= 0) Delete(line, last_open, 7);
+  TrimLeft(line);
+  return line;
+}
+
+inline std::string MergeTranslationLine(std::string line, const std::string& translation,
+                                        const CodePage& code_page) {
+  const std::string untranslated = ExtractUntranslatedText(line, code_page);
+  Replace(line, untranslated, translation, code_page);
+  return line;
+}
+
+// The pass with its two indexes, current line i and candidate j.
+inline std::string ConvertLines(const std::vector<std::string>& lines, const CodePage& code_page) {
+  std::string out;
+  const auto n = static_cast<std::ptrdiff_t>(lines.size());
+  for (std::ptrdiff_t i = 0, j = 1; i < n; ++i, ++j) {
+    std::string current = lines[static_cast<std::size_t>(i)];
+    if (Find(current, "<text>", code_page) >= 0 && j < n) {
+      std::string candidate = lines[static_cast<std::size_t>(j)];
+      TrimLeft(candidate);
+      if (!(candidate.size() >= 1 && candidate[0] == '<')) {
+        current = MergeTranslationLine(current, candidate, code_page);
+        ++i;
+        ++j;
+      }
+    }
+    out += current;
+    if (i != n - 1) out += "\r\n";
+  }
+  return out;
+}
+
+} // namespace orvane::naive

@@ -1,0 +1,311 @@
+// The converter dialog as a user drives it: Execute, the keyboard, closing,
+// and failures inside Execute.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+#include <string>
+
+#include "core/memory.h"
+#include "platform/resources.h"
+#include "platform/src/internal.h"
+#include "tests/dialog/dialog_fixture.h"
+
+namespace {
+
+// A page as translators keep it: the translation under each "<text>" line.
+constexpr std::string_view kPage =
+    "<string_table>\r\n"
+    "  <string id=\"st_trg_sako\">\r\n"
+    "    <text>Sako TRG-42</text>\r\n"
+    "    サコー TRG-42\r\n"
+    "  </string>\r\n"
+    "  <string id=\"st_dynamo_hand_name\">\r\n"
+    "    <text>Hand crank charger</text>\r\n"
+    "  </string>\r\n"
+    "  <string id=\"st_grenade\">\r\n"
+    "    <text>Grenade launcher</text>\r\n"
+    "\t\tグレネードランチャー\r\n"
+    "  </string>\r\n"
+    "</string_table>";
+
+constexpr std::string_view kMerged =
+    "<string_table>\r\n"
+    "  <string id=\"st_trg_sako\">\r\n"
+    "    <text>サコー TRG-42</text>\r\n"
+    "  </string>\r\n"
+    "  <string id=\"st_dynamo_hand_name\">\r\n"
+    "    <text>Hand crank charger</text>\r\n"
+    "  </string>\r\n"
+    "  <string id=\"st_grenade\">\r\n"
+    "    <text>グレネードランチャー</text>\r\n"
+    "  </string>\r\n"
+    "</string_table>";
+
+QPlainTextEdit* Edit(QWidget* widget) { return static_cast<QPlainTextEdit*>(widget); }
+
+} // namespace
+
+TEST_F(DialogTest, ExecuteMergesTheBoxAndKeepsTheDialogOpen) {
+  const INT_PTR result = Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    ClickExecute();
+    EXPECT_EQ(BoxText(), kMerged);
+    EXPECT_TRUE(Window()->isVisible());
+  });
+  EXPECT_EQ(result, kLeftOpen);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+struct ExecuteCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+class ExecuteCases : public DialogTest, public ::testing::WithParamInterface<ExecuteCase> {};
+
+TEST_P(ExecuteCases, GivesTheMergedText) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(GetParam().input);
+    ClickExecute();
+    EXPECT_EQ(BoxText(), GetParam().expected);
+  });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Lines of 65,535 bytes fit EM_GETLINE's 16-bit size word; longer ones are
+// read from the whole text. Both must come out whole.
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, ExecuteCases,
+    ::testing::Values(
+        ExecuteCase{"EmptyBoxStaysEmpty", "", ""},
+        ExecuteCase{"TrailingLineBreakIsKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+        ExecuteCase{"EmptyLastLineIsAnEmptyTranslation", "x\r\n<text>Hello</text>\r\n", "x\r\n<text></text>"},
+        ExecuteCase{"MarkupBelowIsNoTranslation", "<text>A</text>\r\n  </string>", "<text>A</text>\r\n  </string>"},
+        ExecuteCase{"LongUntranslatedText", "<text>" + std::string(70000, 'x') + "</text>\r\n訳\r\nend",
+                    "<text>訳</text>\r\nend"},
+        ExecuteCase{"LongTranslation", "<text>a</text>\r\n" + std::string(70000, 'y'),
+                    "<text>" + std::string(70000, 'y') + "</text>"},
+        ExecuteCase{"LineAtTheSizeWordLimit", std::string(65535, 'p') + "\r\n<text>a</text>\r\nb",
+                    std::string(65535, 'p') + "\r\n<text>b</text>"},
+        ExecuteCase{"LineJustPastTheSizeWordLimit", std::string(65536, 'q') + "\r\n<text>a</text>\r\nb",
+                    std::string(65536, 'q') + "\r\n<text>b</text>"}),
+    [](const ::testing::TestParamInfo<ExecuteCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(DialogTest, SecondExecuteMergesTheNextTranslation) {
+  Run([&](CConverterDlg&) {
+    SetBoxText("<text>A</text>\r\n一\r\n二\r\nend");
+    ClickExecute();
+    EXPECT_EQ(BoxText(), "<text>一</text>\r\n二\r\nend");
+    ClickExecute();
+    EXPECT_EQ(BoxText(), "<text>二</text>\r\nend");
+  });
+}
+
+TEST_F(DialogTest, ExecuteReadsBackALongLineItPutInTheBox) {
+  // Text put in by Execute is not held to any typing limit; reading it again
+  // must still see every byte.
+  const std::string translation(100000, 'z');
+  Run([&](CConverterDlg&) {
+    SetBoxText("<text>a</text>\r\n" + translation + "\r\n<text>b</text>\r\nc");
+    ClickExecute();
+    ClickExecute();
+    EXPECT_EQ(BoxText(), "<text>" + translation + "</text>\r\n<text>c</text>");
+  });
+}
+
+TEST_F(DialogTest, FirstFocusIsOnExecute) {
+  Run([&](CConverterDlg&) {
+    EXPECT_EQ(::GetFocus(), Item(IDOK));
+    EXPECT_TRUE(static_cast<QPushButton*>(Widget(IDOK))->isDefault());
+  });
+}
+
+TEST_F(DialogTest, TabMovesBetweenTheButtonAndTheBox) {
+  Run([&](CConverterDlg&) {
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(::GetFocus(), Item(1000));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(::GetFocus(), Item(IDOK));
+  });
+}
+
+struct SelectAllCase {
+  const char* name;
+  int focus_id;
+  Qt::KeyboardModifiers modifiers;
+};
+
+class SelectAll : public DialogTest, public ::testing::WithParamInterface<SelectAllCase> {};
+
+TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
+  Run([&](CConverterDlg&) {
+    SetBoxText("first line\r\n二行目\r\nlast");
+    Widget(GetParam().focus_id)->setFocus();
+    Press(Qt::Key_A, GetParam().modifiers);
+    const QTextCursor cursor = Edit(Widget(1000))->textCursor();
+    const int end = Edit(Widget(1000))->document()->characterCount() - 1;
+    EXPECT_EQ(cursor.selectionStart(), 0);
+    EXPECT_EQ(cursor.selectionEnd(), end);
+    EXPECT_EQ(cursor.position(), end);
+    EXPECT_EQ(BoxText(), "first line\r\n二行目\r\nlast");  // the A was not typed
+    EXPECT_EQ(::GetFocus(), Item(GetParam().focus_id));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, SelectAll,
+                         ::testing::Values(SelectAllCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
+                                           SelectAllCase{"CtrlShiftFromButton", IDOK,
+                                                         Qt::ControlModifier | Qt::ShiftModifier},
+                                           SelectAllCase{"CtrlFromBox", 1000, Qt::ControlModifier},
+                                           SelectAllCase{"CtrlShiftFromBox", 1000,
+                                                         Qt::ControlModifier | Qt::ShiftModifier}),
+                         [](const ::testing::TestParamInfo<SelectAllCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST_F(DialogTest, AWithoutCtrlIsTyped) {
+  Run([&](CConverterDlg&) {
+    Widget(1000)->setFocus();
+    Type('a');
+    Type('A', Qt::ShiftModifier);
+    EXPECT_EQ(BoxText(), "aA");
+  });
+}
+
+TEST_F(DialogTest, EnterInTheBoxBreaksTheLineAndOnTheButtonExecutes) {
+  Run([&](CConverterDlg&) {
+    Widget(1000)->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "<text>a</text>");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_B, Qt::NoModifier);
+    Press(Qt::Key_Return, Qt::ShiftModifier);  // no soft line break either
+    Press(Qt::Key_C);
+    EXPECT_EQ(BoxText(), "<text>a</text>\r\nb\r\nc");
+    Widget(IDOK)->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(BoxText(), "<text>b</text>\r\nc");
+  });
+}
+
+struct CloseCase {
+  const char* name;
+  int focus_id;
+  bool use_close_box;
+};
+
+class Closing : public DialogTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(Closing, EndsTheDialogWithIdCancel) {
+  const INT_PTR result = Run([&](CConverterDlg&) {
+    SetBoxText("<text>a</text>\r\nb");
+    Widget(GetParam().focus_id)->setFocus();
+    if (GetParam().use_close_box) {
+      Window()->close();
+    } else {
+      Press(Qt::Key_Escape);
+    }
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, Closing,
+                         ::testing::Values(CloseCase{"EscFromButton", IDOK, false},
+                                           CloseCase{"EscFromBox", 1000, false},
+                                           CloseCase{"CloseBox", 1000, true}),
+                         [](const ::testing::TestParamInfo<CloseCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// The allocation seam fails the n-th string allocation of the merge: early
+// (the first line), in the middle, and late (building the output).
+class OutOfMemoryInExecute : public DialogTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OutOfMemoryInExecute, SaysSoAndKeepsTheText) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    orvane::testing::FailAllocationsAfter(GetParam());
+    ClickExecute();
+    orvane::testing::StopFailingAllocations();
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Out of memory.");
+    EXPECT_EQ(boxes_[0].type & 0xF0u, MB_ICONEXCLAMATION);
+    EXPECT_EQ(BoxText(), kPage);
+    EXPECT_TRUE(Window()->isVisible());
+
+    ClickExecute();  // the dialog goes on working
+    EXPECT_EQ(BoxText(), kMerged);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, OutOfMemoryInExecute, ::testing::Values(0u, 1u, 5u, 12u, 20u));
+
+TEST_F(DialogTest, ShiftJisCodePageCarriesTheTextBothWays) {
+  // The box's lines reach the merge as Shift_JIS bytes, two to a character,
+  // and the merged bytes come back as the same characters.
+  platform::testing::SetActiveCodePage(932);
+  Run([&](CConverterDlg&) {
+    Edit(Widget(1000))->setPlainText(QString::fromUtf8("<text>Hello</text>\n翻訳文"));
+    EXPECT_EQ(::SendMessage(Item(1000), EM_LINELENGTH, 20), 6);
+    ClickExecute();
+    EXPECT_EQ(BoxText(), "<text>\x96\x7c\x96\xf3\x95\xb6</text>");
+    EXPECT_EQ(Edit(Widget(1000))->toPlainText(), QString::fromUtf8("<text>翻訳文</text>"));
+  });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(DialogTest, CharacterOutsideTheCodePageStopsExecuteWithAReason) {
+  platform::testing::SetActiveCodePage(932);
+  Run([&](CConverterDlg&) {
+    Edit(Widget(1000))->setPlainText(QString::fromUtf8("<text>a</text>\n한국어"));
+    ClickExecute();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("Line 2"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("U+D55C"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("932"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(Edit(Widget(1000))->toPlainText(), QString::fromUtf8("<text>a</text>\n한국어"));
+    EXPECT_TRUE(Window()->isVisible());
+  });
+}
+
+TEST_F(DialogTest, F1AsksTheApplicationForHelp) {
+  Run([&](CConverterDlg&) {
+    Press(Qt::Key_F1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("No help"), std::string::npos);
+  });
+}
+
+TEST_F(DialogTest, MinimisedDialogDrawsItsIconInTheMiddle) {
+  Run([&](CConverterDlg&) {
+    QWidget* window = Window();
+    window->showMinimized();
+    ASSERT_TRUE(::IsIconic(dialog_->m_hWnd));
+    // The dialog's own painting, without its controls on top.
+    QImage picture(window->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(128))
+                            ->icon.pixmap(QSize(32, 32))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    const int left = (window->width() - 32 + 1) / 2;
+    const int top = (window->height() - 32 + 1) / 2;
+    int opaque = 0;
+    int mismatched = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (qAlpha(icon.pixel(x, y)) != 255) continue;
+        ++opaque;
+        if ((picture.pixel(left + x, top + y) & 0xFFFFFFu) != (icon.pixel(x, y) & 0xFFFFFFu)) ++mismatched;
+      }
+    }
+    EXPECT_GT(opaque, 100);
+    EXPECT_EQ(mismatched, 0);
+    window->showNormal();
+  });
+}

@@ -1,0 +1,63 @@
+#include "tests/dialog/dialog_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "core/memory.h"
+#include "platform/src/qt_access.h"
+
+void DialogTest::SetUp() {
+  platform::testing::SetMessageBoxHandler([this](const platform::testing::MessageBoxCall& call) {
+    boxes_.push_back(call);
+    return IDOK;
+  });
+}
+
+void DialogTest::TearDown() {
+  orvane::testing::StopFailingAllocations();
+  platform::testing::SetActiveCodePage(0);
+  platform::testing::SetMessageBoxHandler(nullptr);
+}
+
+INT_PTR DialogTest::Run(const std::function<void(CConverterDlg&)>& body) {
+  CConverterDlg dlg;
+  dialog_ = &dlg;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = platform::WidgetOf(dlg.m_hWnd);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    body(dlg);
+    // A dialog that was ended is hidden at once and destroyed after its loop.
+    if (window->isVisible()) dlg.EndDialog(static_cast<int>(kLeftOpen));
+  });
+  const INT_PTR result = dlg.DoModal();
+  dialog_ = nullptr;
+  return result;
+}
+
+HWND DialogTest::Item(int id) const { return ::GetDlgItem(dialog_->m_hWnd, id); }
+QWidget* DialogTest::Widget(int id) const { return platform::WidgetOf(Item(id)); }
+QWidget* DialogTest::Window() const { return platform::WidgetOf(dialog_->m_hWnd); }
+
+std::string DialogTest::BoxText() const {
+  HWND edit = Item(1000);
+  std::string text(static_cast<std::size_t>(::GetWindowTextLength(edit)) + 1, '\0');
+  const int copied = ::GetWindowText(edit, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(copied));
+  return text;
+}
+
+void DialogTest::SetBoxText(std::string_view bytes) const {
+  const std::string terminated(bytes);
+  ::SetWindowText(Item(1000), terminated.c_str());
+}
+
+void DialogTest::ClickExecute() const { QTest::mouseClick(Widget(IDOK), Qt::LeftButton); }
+
+void DialogTest::Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+void DialogTest::Type(char character, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(QApplication::focusWidget(), character, modifiers);
+}
