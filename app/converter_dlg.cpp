@@ -11,6 +11,7 @@
 #include "core/code_page.h"
 #include "core/merge.h"
 #include "core/mb_string.h"
+#include "core/memory.h"
 
 namespace {
 
@@ -40,18 +41,25 @@ public:
   }
 
 private:
+  // The box's whole text is fetched once per pass, at the first such line:
+  // the box does not change while the merge runs.
   orvane::MbString ReadLongLine(std::size_t first, std::size_t byteLength) {
-    const std::size_t needed = first + byteLength + 1;
-    if (needed > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::bad_alloc();
-    m_buffer.resize(needed);
-    const int copied = m_edit.GetWindowText(m_buffer.data(), static_cast<int>(needed));
-    const std::size_t available = static_cast<std::size_t>(std::max(copied, 0));
-    if (available <= first) return {};
-    return orvane::MbString(m_buffer.data() + first, std::min(byteLength, available - first));
+    if (!m_haveWholeText) {
+      const std::size_t needed = static_cast<std::size_t>(std::max(m_edit.GetWindowTextLength(), 0)) + 1;
+      if (needed > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw orvane::OutOfMemory();
+      m_wholeText.resize(needed);
+      const int copied = m_edit.GetWindowText(m_wholeText.data(), static_cast<int>(needed));
+      m_wholeText.resize(static_cast<std::size_t>(std::max(copied, 0)));
+      m_haveWholeText = true;
+    }
+    if (m_wholeText.size() <= first) return {};
+    return orvane::MbString(m_wholeText.data() + first, std::min(byteLength, m_wholeText.size() - first));
   }
 
   CEdit& m_edit;
   std::vector<char> m_buffer;
+  std::vector<char> m_wholeText;
+  bool m_haveWholeText = false;
 };
 
 } // namespace

@@ -8,6 +8,12 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 
+# A bare machine often has no locale at all; its text would then be ASCII
+# only, and a Japanese page could not go into the box.
+if [[ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]]; then
+  export LANG=C.UTF-8
+fi
+
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display to open the converter's window on (DISPLAY and WAYLAND_DISPLAY are unset)."
   echo "Here is the command-line filter on a sample page instead:"

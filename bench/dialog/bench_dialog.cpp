@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/converter_dlg.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   AfxWinInit(argc, argv);
+  // The page is UTF-8, whatever the machine's locale.
+  platform::testing::SetActiveCodePage(65001);
   CWinApp app("bench_dialog");
   CConverterDlg dialog;
   int status = 0;

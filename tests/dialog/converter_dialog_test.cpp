@@ -92,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExecuteCase{"LineAtTheSizeWordLimit", std::string(65535, 'p') + "\r\n<text>a</text>\r\nb",
                     std::string(65535, 'p') + "\r\n<text>b</text>"},
         ExecuteCase{"LineJustPastTheSizeWordLimit", std::string(65536, 'q') + "\r\n<text>a</text>\r\nb",
-                    std::string(65536, 'q') + "\r\n<text>b</text>"}),
+                    std::string(65536, 'q') + "\r\n<text>b</text>"},
+        // Several long lines in one pass, each read whole and in its place.
+        ExecuteCase{"ManyLongLines",
+                    std::string(70000, 'r') + "\r\n<text>" + std::string(66000, 's') + "</text>\r\n" +
+                        std::string(80000, 'u') + "\r\n" + std::string(90000, 'v'),
+                    std::string(70000, 'r') + "\r\n<text>" + std::string(80000, 'u') + "</text>\r\n" +
+                        std::string(90000, 'v')}),
     [](const ::testing::TestParamInfo<ExecuteCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DialogTest, SecondExecuteMergesTheNextTranslation) {

@@ -8,6 +8,9 @@
 #include "platform/src/qt_access.h"
 
 void DialogTest::SetUp() {
+  // The box's text crosses into UTF-8 whatever the machine's locale; tests
+  // of another code page set it themselves.
+  platform::testing::SetActiveCodePage(65001);
   platform::testing::SetMessageBoxHandler([this](const platform::testing::MessageBoxCall& call) {
     boxes_.push_back(call);
     return IDOK;
