@@ -62,7 +62,7 @@ QImage WithAndMask(const QImage& image, const unsigned char* bytes, std::size_t 
     const unsigned char* row = bytes + mask_at + and_stride * (height - 1 - y);  // bottom-up
     auto* pixels = reinterpret_cast<QRgb*>(masked.scanLine(static_cast<int>(y)));
     for (std::size_t x = 0; x < width; ++x) {
-      if ((row[x / 8] >> (7 - x % 8)) & 1U) pixels[x] = qRgba(0, 0, 0, 0);
+      if ((static_cast<unsigned>(row[x / 8]) >> (7U - x % 8U)) & 1U) pixels[x] = qRgba(0, 0, 0, 0);
     }
   }
   return masked;
