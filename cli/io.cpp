@@ -187,7 +187,8 @@ void Output::WriterLoop() {
     changed_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
     if (pending_ == nullptr) return;
     const char* bytes = pending_;
-    std::size_t left = pending_bytes_;
+    const std::size_t byte_count = pending_bytes_;
+    std::size_t left = byte_count;
     const bool failed = write_error_ != 0;
     lock.unlock();
     int error = 0;
@@ -201,6 +202,12 @@ void Output::WriterLoop() {
       }
       bytes += put;
       left -= static_cast<std::size_t>(put);
+    }
+    // Start the disk writing now, so that the sync before the rename has
+    // little left to wait for.
+    if (!failed && error == 0 && !path_.empty()) {
+      ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(byte_count), SYNC_FILE_RANGE_WRITE);
+      written_ += byte_count;
     }
     lock.lock();
     if (error != 0 && write_error_ == 0) write_error_ = error;

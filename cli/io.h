@@ -99,6 +99,7 @@ private:
   std::condition_variable changed_;
   const char* pending_ = nullptr;  // a buffer to write, or null
   std::size_t pending_bytes_ = 0;
+  std::size_t written_ = 0;  // by the writer thread alone
   int write_error_ = 0;
   bool stopping_ = false;
   std::thread writer_;

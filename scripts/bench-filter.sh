@@ -22,6 +22,9 @@ best_ms() {
   local best=""
   for ((i = 0; i < runs; i++)); do
     local start end
+    # Each run starts with no dirty pages left by the one before, which would
+    # otherwise slow its writes down.
+    sync
     start=$(date +%s%N)
     bash -c "$1" >/dev/null
     end=$(date +%s%N)
