@@ -181,7 +181,7 @@ private:
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(input_[*bad])));
     Emit(line_number, "the input is not valid UTF-8 (byte " + std::string(byte) + " at column " +
                           std::to_string(*bad - line_start + 1) +
-                          "); if it is Shift_JIS, run with --encoding=cp932");
+                          "); name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS");
   }
 
   std::string file_name_;
@@ -214,9 +214,19 @@ public:
       return;
     }
     ++merged_;
+    const std::string translation_line = std::to_string(translation_number);
+    // Both of these lose the line's own text without touching its tags.
+    if (event.translation.empty()) {
+      diagnostics_.Warn(line_number, "line " + translation_line +
+                                         " is blank, so it was taken as an empty translation and the text of "
+                                         "this line was removed");
+    } else if (!HasClosingTag(event)) {
+      diagnostics_.Warn(line_number, "this line has no closing tag, so line " + translation_line +
+                                         " replaced everything after \"<text>\" (does the entry go on over "
+                                         "several lines?)");
+    }
     if (!MarkupStands(event, code_page_)) {
-      diagnostics_.Warn(line_number,
-                        "merging line " + std::to_string(translation_number) + " changed the markup of this line");
+      diagnostics_.Warn(line_number, "merging line " + translation_line + " changed the markup of this line");
     }
   }
 
@@ -226,6 +236,19 @@ public:
     } else {
       out_.Write(text);
     }
+  }
+
+  // Whether a "<" follows the line's "<text>". Usually the replaced text
+  // ends right at one, which answers without a search.
+  [[nodiscard]] bool HasClosingTag(const MergeEvent& event) const {
+    const std::string_view line = event.original;
+    const auto after = static_cast<std::size_t>(event.outcome.first_offset) + event.outcome.untranslated.size();
+    if (after < line.size() && line[after] == '<' &&
+        (code_page_.is_single_byte() || IsCharBoundary(line, after, code_page_))) {
+      return true;
+    }
+    const std::ptrdiff_t tag = FindBytes(line, "<text>", code_page_);
+    return tag >= 0 && FindCharByte(line.substr(static_cast<std::size_t>(tag) + 6), '<', code_page_) >= 0;
   }
 
   [[nodiscard]] static bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {

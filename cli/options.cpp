@@ -104,8 +104,10 @@ const char* HelpText() {
          "      --version       show the version and exit\n"
          "\n"
          "Warnings, on standard error as FILE:LINE: warning: ...\n"
-         "  a translation line that replaced nothing; a merge that changed the markup of\n"
-         "  its line; UTF-8 input that is not valid UTF-8.\n"
+         "  a translation line that replaced nothing; a blank line taken as an empty\n"
+         "  translation; a merge into a line that has no closing tag (an entry written\n"
+         "  over several lines); a merge that changed the markup of its line; UTF-8\n"
+         "  input that is not valid UTF-8.\n"
          "\n"
          "Exit status: 0 when all went well, 1 when --check found warnings,\n"
          "2 on an error (bad option, unreadable FILE, failed write).\n";

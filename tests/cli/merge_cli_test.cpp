@@ -319,17 +319,24 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"TrailingTag", "<text>a</text><br>\nC\n",
                     "<stdin>:1: warning: merging line 2 changed the markup of this line\n"},
         WarningCase{"CleanMerge", "  <text>Hi</text>\n  Yo\n", ""},
+        // Merges that keep the tags but lose the line's own text.
+        WarningCase{"BlankLineBelow", "<text>Hi</text>\n   \nz\n",
+                    "<stdin>:1: warning: line 2 is blank, so it was taken as an empty translation and the text "
+                    "of this line was removed\n"},
+        WarningCase{"EntryOverTwoLines", "<text>first half\nsecond half</text>\n",
+                    "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
+                    "\"<text>\" (does the entry go on over several lines?)\n"},
         WarningCase{"MarkupBelowIsNoTranslation", "<text>Hi</text>\n</string>\n", ""},
         WarningCase{"NotUtf8OncePerFile", "ok\nab\xff\n\xff\n",
                     "<stdin>:2: warning: the input is not valid UTF-8 (byte 0xFF at column 3); "
-                    "if it is Shift_JIS, run with --encoding=cp932\n"},
+                    "name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},
         WarningCase{"Utf8WarningComesFirst", "<text></text>\nHi\n\xe3\x81\n",
-                    "<stdin>:3: warning: the input is not valid UTF-8 (byte 0xE3 at column 1); if it is "
-                    "Shift_JIS, run with --encoding=cp932\n"
+                    "<stdin>:3: warning: the input is not valid UTF-8 (byte 0xE3 at column 1); name its "
+                    "encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"
                     "<stdin>:1: warning: translation on line 2 was not applied: this line has no text to replace\n"},
-        WarningCase{"OverlongAndSurrogateAreInvalid", "\xc0\xaf\n",
-                    "<stdin>:1: warning: the input is not valid UTF-8 (byte 0xC0 at column 1); if it is "
-                    "Shift_JIS, run with --encoding=cp932\n"},
+        WarningCase{"OverlongIsInvalid", "\xc0\xaf\n",
+                    "<stdin>:1: warning: the input is not valid UTF-8 (byte 0xC0 at column 1); name its "
+                    "encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},
         WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
