@@ -1,7 +1,5 @@
 #include "cli/checks.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -51,102 +49,54 @@ bool TagsStandAfterOneReplacement(std::string_view before, std::size_t offset, s
   return TagsStand(before, after, code_page);
 }
 
-namespace {
-
-// A shift-based DFA over UTF-8: row[byte] holds, for every state, the next
-// state's bit offset in six bits, so one step is a load and a shift.
-enum Utf8State : unsigned {
-  kAccept = 0,
-  kReject = 6,
-  kTail1 = 12,   // one continuation byte to go
-  kTail2 = 18,
-  kTail3 = 24,
-  kAfterE0 = 30, // A0-BF, so that no form is overlong
-  kAfterED = 36, // 80-9F, so that no surrogate is encoded
-  kAfterF0 = 42, // 90-BF
-  kAfterF4 = 48, // 80-8F, nothing past U+10FFFF
-};
-
-constexpr std::uint64_t Edge(unsigned from, unsigned to) { return std::uint64_t{to} << from; }
-
-constexpr std::array<std::uint64_t, 256> MakeUtf8Rows() {
-  std::array<std::uint64_t, 256> rows{};
-  for (unsigned b = 0; b < 256; ++b) {
-    std::uint64_t row = Edge(kReject, kReject);
-    // From the start of a character.
-    if (b < 0x80) row |= Edge(kAccept, kAccept);
-    else if (b >= 0xC2 && b <= 0xDF) row |= Edge(kAccept, kTail1);
-    else if (b == 0xE0) row |= Edge(kAccept, kAfterE0);
-    else if (b == 0xED) row |= Edge(kAccept, kAfterED);
-    else if (b >= 0xE1 && b <= 0xEF) row |= Edge(kAccept, kTail2);
-    else if (b == 0xF0) row |= Edge(kAccept, kAfterF0);
-    else if (b >= 0xF1 && b <= 0xF3) row |= Edge(kAccept, kTail3);
-    else if (b == 0xF4) row |= Edge(kAccept, kAfterF4);
-    else row |= Edge(kAccept, kReject);
-    // Inside one.
-    const bool continuation = b >= 0x80 && b <= 0xBF;
-    row |= Edge(kTail1, continuation ? kAccept : kReject);
-    row |= Edge(kTail2, continuation ? kTail1 : kReject);
-    row |= Edge(kTail3, continuation ? kTail2 : kReject);
-    row |= Edge(kAfterE0, b >= 0xA0 && b <= 0xBF ? kTail1 : kReject);
-    row |= Edge(kAfterED, b >= 0x80 && b <= 0x9F ? kTail1 : kReject);
-    row |= Edge(kAfterF0, b >= 0x90 && b <= 0xBF ? kTail2 : kReject);
-    row |= Edge(kAfterF4, b >= 0x80 && b <= 0x8F ? kTail2 : kReject);
-    rows[b] = row;
-  }
-  return rows;
-}
-
-constexpr std::array<std::uint64_t, 256> kUtf8Rows = MakeUtf8Rows();
-
-inline unsigned Step(unsigned state, unsigned char byte) noexcept {
-  return static_cast<unsigned>(kUtf8Rows[byte] >> state) & 63U;
-}
-
-// The offset of the first byte of the sequence that fails, walking
-// [from, end) from a character boundary.
-std::size_t LocateInvalid(const unsigned char* begin, const unsigned char* from, const unsigned char* end) {
-  unsigned state = kAccept;
-  const unsigned char* sequence = from;
-  for (const unsigned char* p = from; p < end; ++p) {
-    if (state == kAccept) sequence = p;
-    state = Step(state, *p);
-    if (state == kReject) return static_cast<std::size_t>(sequence - begin);
-  }
-  return static_cast<std::size_t>(sequence - begin);  // cut short by the end
-}
-
-} // namespace
-
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* const end = begin + bytes.size();
   const unsigned char* p = begin;
-  constexpr std::size_t kBlock = 64;
-  while (p < end) {
-    // Blocks start at character boundaries; an ASCII block needs no DFA.
-    const std::size_t size = std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
-    std::uint64_t high_bits = 0;
-    std::size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + k, 8);
-      high_bits |= word;
+  const unsigned char* const end = begin + bytes.size();
+  for (;;) {
+    // ASCII goes sixteen bytes at a time.
+    while (end - p >= 16) {
+      std::uint64_t a, b;
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 8, 8);
+      if (((a | b) & 0x8080808080808080ULL) != 0) break;
+      p += 16;
     }
-    for (; k < size; ++k) high_bits |= p[k];
-    if ((high_bits & 0x8080808080808080ULL) == 0) {
-      p += size;
-      continue;
+    // Then character by character until the next ASCII byte.
+    for (;;) {
+      if (p == end) return std::nullopt;
+      const unsigned char lead = *p;
+      if (lead < 0x80) {
+        ++p;
+        if (p < end && *p < 0x80) break;  // back to the fast loop on a run of ASCII
+        continue;
+      }
+      const auto left = static_cast<std::size_t>(end - p);
+      // Three-byte characters first: they are the Japanese ones.
+      if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3) return static_cast<std::size_t>(p - begin);
+        // No overlong forms after E0, no surrogates after ED.
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        if (p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80) return static_cast<std::size_t>(p - begin);
+        p += 3;
+      } else if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left < 2 || (p[1] & 0xC0) != 0x80) return static_cast<std::size_t>(p - begin);
+        p += 2;
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        // No overlong forms after F0, nothing past U+10FFFF after F4.
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (left < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) {
+          return static_cast<std::size_t>(p - begin);
+        }
+        p += 4;
+      } else {
+        return static_cast<std::size_t>(p - begin);
+      }
     }
-    // Run the DFA to the end of the block and on until a character ends.
-    const unsigned char* const block_start = p;
-    unsigned state = kAccept;
-    const unsigned char* const block_end = p + size;
-    while (p < block_end) state = Step(state, *p++);
-    while (state != kAccept && state != kReject && p < end) state = Step(state, *p++);
-    if (state != kAccept) return LocateInvalid(begin, block_start, end);
   }
-  return std::nullopt;
 }
+
 
 } // namespace orvane::cli

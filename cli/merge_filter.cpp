@@ -60,9 +60,15 @@ std::uint64_t LineFeedMask(const char* block, std::size_t byte_count) noexcept {
 // to the line break. A final line break does not begin an empty line.
 class BufferLines {
 public:
-  explicit BufferLines(std::string_view bytes) noexcept
-      : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()), next_tag_(begin_) {
+  /// `crlf`: the output's line break, which plain runs must already have.
+  BufferLines(std::string_view bytes, bool crlf) noexcept
+      : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()), next_tag_(begin_), crlf_(crlf) {
     mask_ = LineFeedMask(begin_, bytes.size());
+    // The last line begins after the line feed that ends the one before it.
+    std::string_view before_last = bytes;
+    if (!before_last.empty() && before_last.back() == '\n') before_last.remove_suffix(1);
+    const std::size_t line_feed = before_last.rfind('\n');
+    last_line_start_ = line_feed == std::string_view::npos ? begin_ : begin_ + line_feed + 1;
   }
 
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
@@ -87,29 +93,63 @@ public:
     return next_tag_ != nullptr && next_tag_ + kTag.size() <= line.data() + line.size();
   }
 
+  struct PlainRun {
+    std::string_view bytes;
+    std::size_t line_count = 0;
+  };
+
+  /// The whole lines from here, up to the line that holds the next "<text>"
+  /// byte sequence and never the last line, that already end with the
+  /// output's line break: written out as they stand, they are exactly what
+  /// the merge makes of them.
+  [[nodiscard]] PlainRun TakePlainRun() noexcept {
+    if (next_tag_ != nullptr && next_tag_ < at_) {
+      const std::ptrdiff_t hit = FindByteSequence({at_, static_cast<std::size_t>(end_ - at_)}, kTag);
+      next_tag_ = hit < 0 ? nullptr : at_ + hit;
+    }
+    const char* limit = last_line_start_;
+    if (next_tag_ != nullptr && next_tag_ < limit) limit = next_tag_;
+    const char* const start = at_;
+    PlainRun run;
+    for (const char* line_feed; (line_feed = PeekLineFeed()) != nullptr && line_feed < limit;) {
+      const bool ends_in_crlf = line_feed > at_ && line_feed[-1] == '\r';
+      if (ends_in_crlf != crlf_) break;
+      PopLineFeed();
+      at_ = line_feed + 1;
+      ++run.line_count;
+    }
+    taken_ += run.line_count;
+    run.bytes = {start, static_cast<std::size_t>(at_ - start)};
+    return run;
+  }
+
 private:
   static constexpr std::string_view kTag = "<text>";
 
   // Line feeds are found 64 bytes at a time: lines are short, and a call per
   // line would cost more than the search.
-  const char* NextLineFeed() noexcept {
-    for (;;) {
-      if (mask_ != 0) {
-        const char* line_feed = begin_ + block_offset_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
-        mask_ &= mask_ - 1;
-        return line_feed;
-      }
+  const char* PeekLineFeed() noexcept {
+    const auto total = static_cast<std::size_t>(end_ - begin_);
+    while (mask_ == 0) {
+      if (block_offset_ + 64 >= total) return nullptr;
       block_offset_ += 64;
-      const auto total = static_cast<std::size_t>(end_ - begin_);
-      if (block_offset_ >= total) return nullptr;
       mask_ = LineFeedMask(begin_ + block_offset_, total - block_offset_);
     }
+    return begin_ + block_offset_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+  }
+  void PopLineFeed() noexcept { mask_ &= mask_ - 1; }
+  const char* NextLineFeed() noexcept {
+    const char* line_feed = PeekLineFeed();
+    if (line_feed != nullptr) PopLineFeed();
+    return line_feed;
   }
 
   const char* begin_;
   const char* at_;
   const char* end_;
   const char* next_tag_;  // at or after the last line asked about; null when there is none
+  const char* last_line_start_;
+  bool crlf_;
   std::size_t block_offset_ = 0;
   std::uint64_t mask_ = 0;  // line feeds not yet taken in the block at block_offset_
   std::size_t taken_ = 0;
@@ -230,6 +270,8 @@ public:
     }
   }
 
+  void PlainRun(std::string_view bytes, std::size_t /*line_count*/) { out_.Write(bytes); }
+
   void Line(std::string_view text, bool is_last) {
     if (!is_last || final_line_break_) {
       out_.WriteLine(text, line_break_);
@@ -302,7 +344,7 @@ int Merge(const Options& options) {
                     bytes[first_line_feed - 1] == '\r';
   const bool final_line_break = !bytes.empty() && bytes.back() == '\n';
 
-  BufferLines lines(bytes);
+  BufferLines lines(bytes, crlf);
   FilterSink sink(out, crlf ? "\r\n" : "\n", final_line_break, code_page, diagnostics);
   try {
     MergeScratch scratch;

@@ -97,7 +97,10 @@ bool MayHoldTextTag(Lines& lines, std::string_view line) {
 /// `sink.Line(text, is_last)` receives the merged line; every output line goes
 /// to `sink.Line` in order, and `is_last` is true for the last one only.
 /// `lines.MayHoldTextTag(line)`, when present, may answer false for a line
-/// that holds no "<text>" byte sequence anywhere.
+/// that holds no "<text>" byte sequence anywhere. `lines.TakePlainRun()`,
+/// when present, takes the following lines that hold no such sequence, never
+/// the last line, as `{bytes, line_count}`; they go to
+/// `sink.PlainRun(bytes, line_count)` in place of one `sink.Line` each.
 template <class Lines, class Sink>
 void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScratch& scratch) {
   if (!lines.HasNext()) return;
@@ -129,7 +132,22 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     }
     sink.Line(output, !have_next);
     if (!have_next) return;
-    current = next_fetched ? below : lines.Next();
+    if (next_fetched) {
+      current = below;
+    } else {
+      // The next line is a fresh current line. A source that can tell which
+      // lines from here hold no "<text>" may hand them over in one piece:
+      // each of them passes through unchanged and leaves the one after it a
+      // fresh current line too. It never takes the last line.
+      if constexpr (requires { lines.TakePlainRun(); }) {
+        const auto run = lines.TakePlainRun();
+        if (run.line_count > 0) {
+          sink.PlainRun(run.bytes, run.line_count);
+          next_index += static_cast<std::ptrdiff_t>(run.line_count);
+        }
+      }
+      current = lines.Next();
+    }
     index = next_index;
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -231,6 +232,63 @@ TEST(Filter, AgreesWithConvertLines) {
   const Result r = RunMerge({"--encoding=utf-8", "-q"}, {.input = input});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected_lf + "\n");
+}
+
+// Splits at LF, a CR before it belonging to the break; a final break does
+// not begin a line. The filter's own rule, written out plainly.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::size_t content_end = end;
+    if (content_end > start && text[content_end - 1] == '\r') --content_end;
+    lines.push_back(text.substr(start, content_end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Random pages with long stretches of plain lines, mixed line breaks and
+// both endings: the output must be ConvertLines' lines joined by the first
+// line break, whatever the filter does to pass plain stretches through fast.
+TEST(Filter, AgreesWithConvertLinesOnGeneratedPages) {
+  const std::vector<std::string> kinds = {
+      "  <string id=\"a\">", "  </string>", "    <text>Hello</text>", "    <text>t</text>",
+      "\t\tTranslation", "", "   ", "plain words", "<text>open", "mid\rline", "x<text>y</text>",
+      "\xe3\x81\x82<text>\xe3\x81\x84</text>", "trailing\r"};
+  std::mt19937 random(7);
+  for (int page_number = 0; page_number < 24; ++page_number) {
+    const bool crlf_mostly = page_number % 2 == 0;
+    const int mixed_every = page_number % 3 == 0 ? 0 : 37;  // some pages stray from their style
+    std::string input;
+    const int line_count = 1 + static_cast<int>(random() % 3000);
+    for (int k = 0; k < line_count; ++k) {
+      // Mostly plain markup, now and then an entry.
+      const std::size_t pick = random() % 4 == 0 ? random() % kinds.size() : random() % 2;
+      input += kinds[pick];
+      const bool crlf = (mixed_every != 0 && k % mixed_every == 5) ? !crlf_mostly : crlf_mostly;
+      if (k + 1 < line_count || random() % 2 == 0) input += crlf ? "\r\n" : "\n";
+    }
+    const std::vector<std::string> lines = SplitLines(input);
+    VectorSource source(lines);
+    const orvane::MbString merged = orvane::ConvertLines(source, orvane::CodePage::FromNumber(65001));
+    const std::size_t first_break = input.find('\n');
+    const bool crlf_out = first_break != std::string::npos && first_break > 0 && input[first_break - 1] == '\r';
+    std::string expected(merged.view());
+    if (!crlf_out) {
+      for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos;) expected.replace(at, 2, "\n");
+    }
+    if (!input.empty() && input.back() == '\n') expected += crlf_out ? "\r\n" : "\n";
+
+    const Result r = RunMerge({"--encoding=utf-8", "-q"}, {.input = input});
+    ASSERT_EQ(r.status, 0) << "page " << page_number;
+    ASSERT_EQ(r.out, expected) << "page " << page_number;
+  }
 }
 
 TEST(Filter, MergesALineOfMegabytesWhole) {
