@@ -1,6 +1,8 @@
 #include "core/byte_walk.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -72,20 +74,22 @@ bool IsBoundaryFromStart(std::string_view text, std::size_t offset, const CodePa
 
 // Knuth-Morris-Pratt over text[from, end): reports every byte occurrence in
 // increasing order in linear time, so rejecting occurrences that start inside
-// a character never makes the search quadratic.
-std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_view pattern,
-                         BoundaryTracker& tracker) {
+// a character never makes the search quadratic. The failure table takes four
+// bytes per pattern byte while the pattern is under 4 GiB.
+template <class Index>
+std::ptrdiff_t FindByKmpWith(std::string_view text, std::size_t from, std::string_view pattern,
+                             BoundaryTracker& tracker) {
   const std::size_t m = pattern.size();
   struct Free {
     void operator()(char* bytes) const noexcept { FreeBytes(bytes); }
   };
-  std::unique_ptr<char, Free> storage(AllocateBytes(m * sizeof(std::size_t)));
-  auto* failure = reinterpret_cast<std::size_t*>(storage.get());
+  std::unique_ptr<char, Free> storage(AllocateBytes(m * sizeof(Index)));
+  auto* failure = reinterpret_cast<Index*>(storage.get());
   failure[0] = 0;
   for (std::size_t i = 1, k = 0; i < m; ++i) {
     while (k > 0 && pattern[i] != pattern[k]) k = failure[k - 1];
     if (pattern[i] == pattern[k]) ++k;
-    failure[i] = k;
+    failure[i] = static_cast<Index>(k);
   }
   for (std::size_t i = from, k = 0; i < text.size(); ++i) {
     while (k > 0 && text[i] != pattern[k]) k = failure[k - 1];
@@ -97,6 +101,14 @@ std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_vi
     }
   }
   return -1;
+}
+
+std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_view pattern,
+                         BoundaryTracker& tracker) {
+  if (pattern.size() <= std::numeric_limits<std::uint32_t>::max()) {
+    return FindByKmpWith<std::uint32_t>(text, from, pattern, tracker);
+  }
+  return FindByKmpWith<std::size_t>(text, from, pattern, tracker);
 }
 
 } // namespace
@@ -126,7 +138,16 @@ std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern, const 
         if (tracker.IsBoundary(offset)) return static_cast<std::ptrdiff_t>(offset);
       }
     }
-    if (cost > budget) return FindByKmp(text, static_cast<std::size_t>(at - begin) + 1, pattern, tracker);
+    if (cost > budget) {
+      const auto from = static_cast<std::size_t>(at - begin) + 1;
+      // Every occurrence starts a character in a single-byte page, so the
+      // first one memmem finds (linear, in constant space) is the answer.
+      if (code_page.is_single_byte()) {
+        const void* hit = memmem(at + 1, text.size() - from, pattern.data(), m);
+        return hit == nullptr ? -1 : static_cast<const char*>(hit) - begin;
+      }
+      return FindByKmp(text, from, pattern, tracker);
+    }
     budget -= cost;
   }
   return -1;
