@@ -135,7 +135,7 @@ template <bool kPrefilter>
 class BufferLines {
 public:
   explicit BufferLines(std::string_view bytes) noexcept
-      : at_(bytes.data()), end_(at_ + bytes.size()), next_tag_(at_) {}
+      : at_(bytes.data()), end_(at_ + bytes.size()), tags_(bytes) {}
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
   [[nodiscard]] std::string_view Next() noexcept {
     const char* const start = at_;
@@ -149,18 +149,13 @@ public:
   [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept
     requires kPrefilter
   {
-    if (next_tag_ != nullptr && next_tag_ < line.data()) {
-      const std::ptrdiff_t hit =
-          orvane::FindByteSequence({line.data(), static_cast<std::size_t>(end_ - line.data())}, "<text>");
-      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
-    }
-    return next_tag_ != nullptr && next_tag_ + 6 <= line.data() + line.size();
+    return tags_.MayHold(line);
   }
 
 private:
   const char* at_;
   const char* end_;
-  const char* next_tag_;
+  orvane::TextTagScan tags_;
 };
 
 struct AppendSink {

@@ -98,5 +98,4 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
   }
 }
 
-
 } // namespace orvane::cli

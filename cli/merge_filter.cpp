@@ -62,7 +62,7 @@ class BufferLines {
 public:
   /// `crlf`: the output's line break, which plain runs must already have.
   BufferLines(std::string_view bytes, bool crlf) noexcept
-      : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()), next_tag_(begin_), crlf_(crlf) {
+      : begin_(bytes.data()), at_(begin_), end_(begin_ + bytes.size()), tags_(bytes), crlf_(crlf) {
     mask_ = LineFeedMask(begin_, bytes.size());
     // The last line begins after the line feed that ends the one before it.
     std::string_view before_last = bytes;
@@ -85,13 +85,7 @@ public:
 
   // Lines are asked about in order, so one forward scan for the next raw
   // "<text>" answers for every line before it.
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
-    if (next_tag_ != nullptr && next_tag_ < line.data()) {
-      const std::ptrdiff_t hit = FindByteSequence({line.data(), static_cast<std::size_t>(end_ - line.data())}, kTag);
-      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
-    }
-    return next_tag_ != nullptr && next_tag_ + kTag.size() <= line.data() + line.size();
-  }
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept { return tags_.MayHold(line); }
 
   struct PlainRun {
     std::string_view bytes;
@@ -103,12 +97,8 @@ public:
   /// output's line break: written out as they stand, they are exactly what
   /// the merge makes of them.
   [[nodiscard]] PlainRun TakePlainRun() noexcept {
-    if (next_tag_ != nullptr && next_tag_ < at_) {
-      const std::ptrdiff_t hit = FindByteSequence({at_, static_cast<std::size_t>(end_ - at_)}, kTag);
-      next_tag_ = hit < 0 ? nullptr : at_ + hit;
-    }
     const char* limit = last_line_start_;
-    if (next_tag_ != nullptr && next_tag_ < limit) limit = next_tag_;
+    if (const char* tag = tags_.NextFrom(at_); tag != nullptr && tag < limit) limit = tag;
     const char* const start = at_;
     PlainRun run;
     for (const char* line_feed; (line_feed = PeekLineFeed()) != nullptr && line_feed < limit;) {
@@ -124,8 +114,6 @@ public:
   }
 
 private:
-  static constexpr std::string_view kTag = "<text>";
-
   // Line feeds are found 64 bytes at a time: lines are short, and a call per
   // line would cost more than the search.
   const char* PeekLineFeed() noexcept {
@@ -147,7 +135,7 @@ private:
   const char* begin_;
   const char* at_;
   const char* end_;
-  const char* next_tag_;  // at or after the last line asked about; null when there is none
+  TextTagScan tags_;
   const char* last_line_start_;
   bool crlf_;
   std::size_t block_offset_ = 0;

@@ -76,6 +76,37 @@ struct MergeEvent {
   MergeOutcome outcome;
 };
 
+/// Where the next "<text>" byte sequence of a buffer stands, for a line source
+/// that walks the buffer's lines in order: one forward scan answers
+/// MayHoldTextTag for every line before that sequence.
+class TextTagScan {
+public:
+  explicit TextTagScan(std::string_view buffer) noexcept : end_(buffer.data() + buffer.size()) {}
+
+  /// The first "<text>" bytes at or after `from`, or null. `from` never goes
+  /// back from one call to the next.
+  [[nodiscard]] const char* NextFrom(const char* from) noexcept {
+    if (!searched_ || (next_ != nullptr && next_ < from)) {
+      const std::ptrdiff_t hit = FindByteSequence({from, static_cast<std::size_t>(end_ - from)}, "<text>");
+      next_ = hit < 0 ? nullptr : from + hit;
+      searched_ = true;
+    }
+    return next_;
+  }
+
+  /// False when `line`, a line of the buffer asked about in order, holds no
+  /// "<text>" bytes.
+  [[nodiscard]] bool MayHold(std::string_view line) noexcept {
+    const char* tag = NextFrom(line.data());
+    return tag != nullptr && tag + 6 <= line.data() + line.size();
+  }
+
+private:
+  const char* end_;
+  const char* next_ = nullptr;
+  bool searched_ = false;
+};
+
 namespace detail {
 // A line source may know, more cheaply than a search, that a line cannot hold
 // "<text>" at all; the pass then skips the search. It never changes a result.

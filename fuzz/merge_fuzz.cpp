@@ -57,23 +57,15 @@ struct ViewLines {
 // next "<text>" bytes answers for every line before them.
 class PrefilteredLines {
 public:
-  PrefilteredLines(const std::vector<std::string_view>& lines, const char* buffer_end) noexcept
-      : lines_(lines), buffer_end_(buffer_end), next_tag_(lines.empty() ? nullptr : lines[0].data()) {}
+  PrefilteredLines(const std::vector<std::string_view>& lines, std::string_view buffer) noexcept
+      : lines_(lines), tags_(buffer) {}
   [[nodiscard]] bool HasNext() const noexcept { return next_ < lines_.size(); }
   [[nodiscard]] std::string_view Next() noexcept { return lines_[next_++]; }
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
-    if (next_tag_ != nullptr && next_tag_ < line.data()) {
-      const std::ptrdiff_t hit =
-          orvane::FindByteSequence({line.data(), static_cast<std::size_t>(buffer_end_ - line.data())}, "<text>");
-      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
-    }
-    return next_tag_ != nullptr && next_tag_ + 6 <= line.data() + line.size();
-  }
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept { return tags_.MayHold(line); }
 
 private:
   const std::vector<std::string_view>& lines_;
-  const char* buffer_end_;
-  const char* next_tag_;
+  orvane::TextTagScan tags_;
   std::size_t next_ = 0;
 };
 
@@ -115,7 +107,7 @@ private:
   const std::vector<std::string_view>& lines_;
 };
 
-void CheckPage(const std::vector<std::string_view>& lines, const char* buffer_end, const CodePage& code_page) {
+void CheckPage(const std::vector<std::string_view>& lines, std::string_view buffer, const CodePage& code_page) {
   RecordingSink sink;
   ViewLines cursor{lines};
   orvane::MergeScratch scratch;
@@ -169,7 +161,7 @@ void CheckPage(const std::vector<std::string_view>& lines, const char* buffer_en
   CHECK(orvane::ConvertLines(source, code_page).view() == joined, n);
 
   RecordingSink prefiltered_sink;
-  PrefilteredLines prefiltered(lines, buffer_end);
+  PrefilteredLines prefiltered(lines, buffer);
   orvane::RunMergePass(prefiltered, code_page, prefiltered_sink, scratch);
   CHECK(prefiltered_sink.out == sink.out, n);
   CHECK(prefiltered_sink.merges.size() == sink.merges.size(), n);
@@ -192,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const CodePage kSjis = CodePage::FromNumber(932);
   static const CodePage kUtf8 = CodePage::FromNumber(65001);
-  CheckPage(lines, bytes.data() + bytes.size(), kSjis);
-  CheckPage(lines, bytes.data() + bytes.size(), kUtf8);
+  CheckPage(lines, bytes, kSjis);
+  CheckPage(lines, bytes, kUtf8);
   return 0;
 }

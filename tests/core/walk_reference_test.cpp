@@ -91,7 +91,7 @@ private:
 // them.
 class BufferLines {
 public:
-  explicit BufferLines(std::string_view bytes) noexcept : rest_(bytes), next_tag_(bytes.data()) {}
+  explicit BufferLines(std::string_view bytes) noexcept : rest_(bytes), tags_(bytes) {}
   [[nodiscard]] bool HasNext() const noexcept { return !rest_.empty(); }
   [[nodiscard]] std::string_view Next() noexcept {
     const std::size_t end = rest_.find('\n');
@@ -101,18 +101,13 @@ public:
   }
   [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
     ++asked_;
-    if (next_tag_ != nullptr && next_tag_ < line.data()) {
-      const std::string_view ahead(line.data(), static_cast<std::size_t>(rest_.data() + rest_.size() - line.data()));
-      const std::ptrdiff_t hit = FindByteSequence(ahead, "<text>");
-      next_tag_ = hit < 0 ? nullptr : line.data() + hit;
-    }
-    return next_tag_ != nullptr && next_tag_ + 6 <= line.data() + line.size();
+    return tags_.MayHold(line);
   }
   [[nodiscard]] std::size_t asked() const noexcept { return asked_; }
 
 private:
   std::string_view rest_;
-  const char* next_tag_;
+  TextTagScan tags_;
   std::size_t asked_ = 0;
 };
 
