@@ -306,7 +306,7 @@ private:
 unsigned LocaleCodePage() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return CodePageNumberForCodeset(codeset == nullptr ? "" : codeset);
+  return CodePageForName(codeset == nullptr ? "" : codeset).value_or(1252);
 }
 
 int Fail(const std::string& message) {

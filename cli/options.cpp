@@ -17,7 +17,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     return result;
   };
   auto set_encoding = [&options](std::string_view name) {
-    options.code_page = CodePageNumberForName(name);
+    options.code_page = CodePageForName(name);
     return options.code_page.has_value();
   };
 
@@ -70,7 +70,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       options.output_path = value;
     } else if (Value named = value_of("--encoding", "", value); named != Value::kNone) {
       if (named == Value::kMissing) return fail("option '--encoding' needs a name, for instance --encoding=cp932");
-      if (!set_encoding(value)) return fail("unknown encoding '" + value + "' (see --help for the names)");
+      if (!set_encoding(value)) return fail("unknown encoding '" + value + "'; known names: " + KnownEncodingList());
     } else {
       return fail("unknown option '" + argument + "' (see --help)");
     }

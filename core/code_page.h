@@ -1,10 +1,13 @@
 // The code page that byte strings are walked in: which bytes open a
-// double-byte character. Nothing here converts bytes.
+// double-byte character, and the names the code pages go by. Nothing here
+// converts bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -36,17 +39,29 @@ private:
   bool single_byte_ = true;
 };
 
-/// The code page a locale's codeset names (what nl_langinfo(CODESET) gives).
-///
-/// UTF-8 gives 65001; SHIFT_JIS, SJIS, CP932 and WINDOWS-31J give 932; GBK
-/// 936; EUC-KR and CP949 949; BIG5 950; anything else a single-byte page
-/// (20127 for ASCII, 28591-28599 for ISO-8859-1..9, 1252 otherwise).
-/// Case and the separators '-', '_' are ignored.
-[[nodiscard]] unsigned CodePageNumberForCodeset(std::string_view codeset) noexcept;
+/// A code page this program knows, with the names it goes by.
+struct KnownEncoding {
+  unsigned code_page;
+  std::string_view name;            // how messages spell it: "cp932"
+  std::string_view converter_name;  // what text converters (ICU, iconv) call it: "windows-31j"
+  std::string_view listed_as;       // its entry in the list of names: "iso-8859-1..16"
+};
 
-/// The code page of an encoding name given by a user, such as "utf-8",
-/// "cp932", "shift_jis", "gbk", "big5", "latin1", "cp1252" or "windows-1252".
-/// Case and the separators '-', '_' are ignored. Unknown names give nullopt.
-[[nodiscard]] std::optional<unsigned> CodePageNumberForName(std::string_view name) noexcept;
+/// Every known code page, in the order the list of names gives them.
+[[nodiscard]] std::span<const KnownEncoding> KnownEncodings() noexcept;
+
+/// The entry of `code_page`, or null when it is not known.
+[[nodiscard]] const KnownEncoding* FindKnownEncoding(unsigned code_page) noexcept;
+
+/// The known code page a name stands for: a name a user typed ("utf-8",
+/// "Shift_JIS", "cp932", "windows-1252", "latin1", "iso-8859-15") or a
+/// locale's codeset as nl_langinfo(CODESET) spells it ("UTF-8", "SJIS",
+/// "ANSI_X3.4-1968", "EUC-KR"). Case and the separators '-', '_', '.', ' '
+/// are ignored. "cpNNN" and "windows-NNN" stand for page NNN when it is
+/// known. Unknown names, unknown numbers and the empty name give nullopt.
+[[nodiscard]] std::optional<unsigned> CodePageForName(std::string_view name) noexcept;
+
+/// The known names, one line, for messages: "utf-8, cp932 (shift_jis), ...".
+[[nodiscard]] std::string KnownEncodingList();
 
 } // namespace orvane

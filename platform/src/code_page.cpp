@@ -6,6 +6,7 @@
 #include <clocale>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 #include <string>
 
 #include "core/code_page.h"
@@ -17,36 +18,24 @@ namespace {
 
 UINT g_code_page_override = 0;
 
+// The box holds Unicode and no bytes leave it but through the messages, so
+// a locale whose codeset is ASCII or not a known page (C, POSIX, EUC-JP,
+// ...) would only make every Japanese character unrepresentable: such
+// locales give UTF-8. The known codesets keep their page.
 UINT LocaleCodePage() {
   // The environment's locale, read without touching the process's own.
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-  const std::string codeset = locale == static_cast<locale_t>(nullptr) ? "" : nl_langinfo_l(CODESET, locale);
-  if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
-  return orvane::CodePageNumberForCodeset(codeset);
+  if (locale == static_cast<locale_t>(nullptr)) return 65001;
+  const std::optional<unsigned> code_page = orvane::CodePageForName(nl_langinfo_l(CODESET, locale));
+  freelocale(locale);
+  if (!code_page || *code_page == 20127) return 65001;
+  return *code_page;
 }
 
-// Qt's converter name for a code page number.
 std::string ConverterName(UINT code_page) {
-  switch (code_page) {
-  case 932:
-    return "windows-31j";
-  case 936:
-    return "GBK";
-  case 949:
-    return "windows-949";
-  case 950:
-    return "Big5";
-  case 1361:
-    return "johab";
-  case 20127:
-    return "US-ASCII";
-  case 65001:
-    return "UTF-8";
-  default:
-    if (code_page >= 28591 && code_page <= 28599) return "ISO-8859-" + std::to_string(code_page - 28590);
-    return "windows-" + std::to_string(code_page);
-  }
+  const orvane::KnownEncoding* encoding = orvane::FindKnownEncoding(code_page);
+  if (encoding != nullptr) return std::string(encoding->converter_name);
+  return "windows-" + std::to_string(code_page);
 }
 
 // Converters are built where they are used and never moved: Qt 6.4's

@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Directory", {"/"}, "orvane-merge: /: Is a directory\n"},
         ErrorCase{"UnknownOption", {"--frobnicate"}, "orvane-merge: unknown option '--frobnicate' (see --help)\n"},
         ErrorCase{"UnknownEncoding", {"--encoding=klingon"},
-                  "orvane-merge: unknown encoding 'klingon' (see --help for the names)\n"},
+                  "orvane-merge: unknown encoding 'klingon'; known names: " + orvane::KnownEncodingList() + "\n"},
         ErrorCase{"EncodingWithoutName", {"--encoding"},
                   "orvane-merge: option '--encoding' needs a name, for instance --encoding=cp932\n"},
         ErrorCase{"OutputWithoutName", {"-o"}, "orvane-merge: option '-o' needs a file name\n"},

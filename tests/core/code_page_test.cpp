@@ -59,48 +59,51 @@ TEST(CodePageTest, DefaultIsSingleByte1252) {
   EXPECT_TRUE(code_page.is_single_byte());
 }
 
-// The dialog's rule for the active page: a locale's codeset, as
-// nl_langinfo(CODESET) spells it, names the page; anything unknown is 1252.
-TEST(CodePageTest, CodesetNamesMapToTheirPage) {
-  struct Row {
-    std::string_view codeset;
-    unsigned number;
-  };
-  const Row rows[] = {
-      {"UTF-8", 65001},       {"utf8", 65001},          {"SHIFT_JIS", 932},    {"Shift-JIS", 932},
-      {"SJIS", 932},          {"CP932", 932},           {"WINDOWS-31J", 932},  {"GBK", 936},
-      {"EUC-KR", 949},        {"CP949", 949},           {"BIG5", 950},         {"Big5", 950},
-      {"ANSI_X3.4-1968", 20127}, {"ISO-8859-1", 28591}, {"ISO-8859-9", 28599}, {"iso88595", 28595},
-      // Not one of the pages above: single-byte 1252.
-      {"ISO-8859-15", 1252},  {"KOI8-R", 1252},         {"", 1252},            {"UTF-16", 1252},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(CodePageNumberForCodeset(row.codeset), row.number) << "codeset \"" << row.codeset << "\"";
-  }
-}
-
-// The names a user types after --encoding=, case and separators ignored.
-TEST(CodePageTest, EncodingNamesMapToTheirPageAndUnknownNamesToNothing) {
+// One table answers for the names a user types after --encoding= and for
+// the codesets locales report (nl_langinfo(CODESET)); case and separators
+// are ignored, and only pages the table holds are accepted.
+TEST(CodePageTest, NamesMapToTheirKnownPageAndAnythingElseToNothing) {
   struct Row {
     std::string_view name;
     std::optional<unsigned> number;
   };
   const Row rows[] = {
-      {"utf-8", 65001},        {"UTF8", 65001},         {"Utf_8", 65001},
+      // Names users type.
+      {"utf-8", 65001},        {"UTF8", 65001},         {"Utf_8", 65001},     {"cp65001", 65001},
       {"cp932", 932},          {"CP932", 932},          {"shift_jis", 932},   {"Shift-JIS", 932},
-      {"sjis", 932},           {"windows-31j", 932},    {"cp936", 936},       {"gbk", 936},
-      {"cp949", 949},          {"cp950", 950},          {"big5", 950},        {"BIG5", 950},
-      {"johab", 1361},         {"latin1", 28591},       {"LATIN-1", 28591},   {"iso-8859-1", 28591},
-      {"latin9", 28605},       {"iso-8859-15", 28605},  {"cp1252", 1252},     {"windows-1252", 1252},
-      {"ascii", 20127},        {"cp65001", 65001},
-      // Unknown or incomplete names.
+      {"sjis", 932},           {"windows-31j", 932},    {"ms932", 932},       {"cp936", 936},
+      {"gbk", 936},            {"cp949", 949},          {"cp950", 950},       {"big5", 950},
+      {"BIG5", 950},           {"johab", 1361},         {"latin1", 28591},    {"LATIN-1", 28591},
+      {"iso-8859-1", 28591},   {"latin9", 28605},       {"iso-8859-15", 28605}, {"iso-8859-16", 28606},
+      {"cp1252", 1252},        {"windows-1252", 1252},  {"ascii", 20127},     {"koi8-r", 20866},
+      // Codesets as glibc spells them.
+      {"UTF-8", 65001},        {"SHIFT_JIS", 932},      {"GBK", 936},         {"EUC-KR", 949},
+      {"ANSI_X3.4-1968", 20127}, {"ISO-8859-9", 28599}, {"iso88595", 28595},  {"KOI8-R", 20866},
+      {"CP1251", 1251},
+      // Typos, pages nobody knows and incomplete names.
       {"", std::nullopt},      {"klingon", std::nullopt}, {"cp", std::nullopt}, {"windows", std::nullopt},
-      {"utf-16", std::nullopt}, {"iso-8859", std::nullopt}, {"iso-8859-99", std::nullopt},
-      {"cp93x", std::nullopt},
+      {"cp392", std::nullopt}, {"cp99999", std::nullopt}, {"windows-1259", std::nullopt},
+      {"cp0932", std::nullopt}, {"utf-16", std::nullopt}, {"iso-8859", std::nullopt},
+      {"iso-8859-12", std::nullopt}, {"iso-8859-99", std::nullopt}, {"cp93x", std::nullopt},
+      {"EUC-JP", std::nullopt}, {"utf-8\n", std::nullopt},
+      {"a-name-much-longer-than-any-encoding-name-there-is", std::nullopt},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(CodePageNumberForName(row.name), row.number) << "name \"" << row.name << "\"";
+    EXPECT_EQ(CodePageForName(row.name), row.number) << "name \"" << row.name << "\"";
   }
+}
+
+// Every entry of the table is found by its own name and is in the list that
+// messages give.
+TEST(CodePageTest, EveryKnownEncodingIsFoundByItsNameAndListed) {
+  const std::string list = KnownEncodingList();
+  for (const KnownEncoding& encoding : KnownEncodings()) {
+    EXPECT_EQ(CodePageForName(encoding.name), encoding.code_page) << encoding.name;
+    EXPECT_EQ(FindKnownEncoding(encoding.code_page), &encoding) << encoding.name;
+    EXPECT_NE(list.find(encoding.listed_as), std::string::npos) << encoding.name;
+  }
+  EXPECT_EQ(FindKnownEncoding(99999), nullptr);
+  EXPECT_EQ(list.find("iso-8859-2"), std::string::npos) << "a family is listed once: " << list;
 }
 
 // Exactly space and tab to carriage return, in every byte value; neither the
