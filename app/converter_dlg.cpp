@@ -115,7 +115,7 @@ void CConverterDlg::OnCancelCommand() { OnCancel(); }
 
 // Ctrl+A selects the whole box wherever the focus is in the dialog.
 BOOL CConverterDlg::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) != 0 && pMsg->wParam == 0x41) {
+  if (pMsg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) != 0 && pMsg->wParam == 'A') {
     m_edit.SendMessage(EM_SETSEL, 0, -1);
     m_edit.SendMessage(EM_SCROLLCARET);
     return TRUE;
@@ -128,5 +128,6 @@ BOOL CConverterDlg::PreTranslateMessage(MSG* pMsg) {
 void CConverterDlg::OnExecute() {
   CEditLineSource source(m_edit);
   const orvane::MbString result = orvane::ConvertLines(source, orvane::CodePage::FromNumber(GetACP()));
-  m_edit.SetWindowText(result.c_str());
+  // The length goes with the text: a NUL pasted into the box is part of it.
+  m_edit.SetWindowText(result.c_str(), result.byte_length());
 }

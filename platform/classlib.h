@@ -8,6 +8,7 @@
 // each base class's map in turn; the first entry that matches handles it.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -138,6 +139,8 @@ public:
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void SetWindowText(LPCTSTR text);
+  /// `byteLength` bytes of text, NUL bytes included.
+  void SetWindowText(LPCTSTR text, std::size_t byteLength);
   int GetWindowText(LPTSTR buffer, int maxCount) const;
   [[nodiscard]] int GetWindowTextLength() const;
   [[nodiscard]] BOOL IsIconic() const;

@@ -1,6 +1,8 @@
 // The window system's functions that the converter calls directly.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win_types.h"
 
 /// Delivers a message to a window's procedure and returns its answer. A null
@@ -11,6 +13,9 @@
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 BOOL SetWindowText(HWND hWnd, LPCTSTR text);
+/// The window's text is the `byteLength` bytes at `text`, NUL bytes
+/// included: a text that may hold NULs needs this form.
+BOOL SetWindowText(HWND hWnd, LPCTSTR text, std::size_t byteLength);
 /// Copies at most `maxCount - 1` bytes and a NUL; returns the bytes copied.
 int GetWindowText(HWND hWnd, LPTSTR buffer, int maxCount);
 int GetWindowTextLength(HWND hWnd);

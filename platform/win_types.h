@@ -127,6 +127,7 @@ inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
 inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F10 = 0x79;
 
 // GetSystemMetrics.
 inline constexpr int SM_CXSCREEN = 0;

@@ -71,7 +71,7 @@ std::string BoxText() {
 void BM_Execute(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
     state.ResumeTiming();
     Execute();
   }
@@ -83,9 +83,9 @@ void BM_Execute(benchmark::State& state) {
 void BM_SetText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
     state.ResumeTiming();
-    ::SetWindowText(g_fixture.edit, g_fixture.merged.c_str());
+    ::SetWindowText(g_fixture.edit, g_fixture.merged.data(), g_fixture.merged.size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(g_fixture.merged.size()));
 }
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
   int status = 0;
   QTimer::singleShot(0, [&] {
     g_fixture.dialog = &dialog;
-    g_fixture.edit = ::GetDlgItem(dialog.m_hWnd, 1000);
+    g_fixture.edit = ::GetDlgItem(dialog.m_hWnd, IDC_EDIT);
     g_fixture.page = MakePage();
-    ::SetWindowText(g_fixture.edit, g_fixture.page.c_str());
+    ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
     Execute();
     g_fixture.merged = BoxText();
     if (g_fixture.merged.empty() || g_fixture.merged == g_fixture.page) {

@@ -104,14 +104,29 @@ bool Encodes(UINT code_page, QStringView text) {
 } // namespace
 
 QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
-  QStringDecoder decoder(ConverterName(code_page).c_str());
+  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  // Stateless: the bytes are the whole text, so a character cut short at
+  // their end is an error, not something to wait for.
+  QStringDecoder decoder(ConverterName(code_page).c_str(), QStringConverter::Flag::Stateless);
   RequireConverter(decoder, code_page);
-  QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (decoder.hasError()) {
-    throw TextConversionError("The new text holds bytes that are not valid in code page " +
+  QString text = decoder.decode(view);
+  if (!decoder.hasError()) return text;
+  // Told apart only for the message: a decoder that keeps state leaves the
+  // cut-short character pending instead of flagging it.
+  QStringDecoder waiting(ConverterName(code_page).c_str());
+  (void)QString(waiting.decode(view));
+  if (!waiting.hasError()) {
+    throw TextConversionError("The new text ends in the middle of a character of code page " +
                               std::to_string(code_page) + ", so it was not put in the box. Nothing was changed.");
   }
-  return text;
+  throw TextConversionError("The new text holds bytes that are not valid in code page " + std::to_string(code_page) +
+                            ", so it was not put in the box. Nothing was changed.");
+}
+
+QString DecodeWholeCharacters(std::string_view bytes, UINT code_page) {
+  QStringDecoder decoder(ConverterName(code_page).c_str());
+  RequireConverter(decoder, code_page);
+  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 QByteArray EncodeToCodePage(const QString& text, UINT code_page) {

@@ -331,12 +331,17 @@ protected:
     const auto& key = static_cast<const QKeyEvent&>(*event);
     SetInputModifiers(key.modifiers());
     const bool alt = key.modifiers().testFlag(Qt::AltModifier);
+    const bool ctrl = key.modifiers().testFlag(Qt::ControlModifier);
     const bool press = type == QEvent::KeyPress;
     MSG msg{};
     msg.hwnd = target;
-    msg.message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     msg.wParam = VirtualKeyOf(key);
-    msg.lParam = static_cast<LPARAM>(1 | (key.isAutoRepeat() ? (1L << 30) : 0) | (press ? 0 : (3L << 30)));
+    // System keys are those for the menu: Alt without Ctrl, and F10. With
+    // Ctrl held (Ctrl+Alt, AltGr) a key is an ordinary one.
+    const bool system = !ctrl && (alt || msg.wParam == static_cast<WPARAM>(VK_F10));
+    msg.message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    msg.lParam = static_cast<LPARAM>(1 | (alt ? (1L << 29) : 0) | (key.isAutoRepeat() ? (1L << 30) : 0) |
+                                     (press ? 0 : (3L << 30)));
     msg.time = static_cast<DWORD>(key.timestamp());
 
     for (HWND at = target; at != nullptr; at = at->parent) {

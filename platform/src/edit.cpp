@@ -137,8 +137,9 @@ int EditWindow::PositionOfByte(std::size_t byte_offset) {
   byte_offset = std::min(byte_offset, TextLength(text));
   const std::size_t line = LineOfByte(text, byte_offset);
   const std::size_t in_line = std::min(byte_offset - LineStart(text, line), LineLength(text, line));
-  const QString prefix = DecodeFromCodePage(std::string_view(text.bytes.constData(), static_cast<std::size_t>(text.bytes.size())).substr(text.line_starts[line], in_line),
-                                            converted_code_page_);
+  // An offset inside a character stands for the start of that character.
+  const QString prefix = DecodeWholeCharacters(
+      std::string_view(text.bytes.constData() + text.line_starts[line], in_line), converted_code_page_);
   const QTextBlock block = Edit()->document()->findBlockByNumber(static_cast<int>(line));
   return block.position() + static_cast<int>(prefix.size());
 }

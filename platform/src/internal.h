@@ -59,6 +59,10 @@ struct HINSTANCE__ {
 
 namespace platform::detail {
 
+/// WM_SETTEXT with a length: lParam points to a std::string_view of the
+/// bytes. The layer's own message, below the range programs may use.
+inline constexpr UINT WM_SETTEXTBYTES = 0x03F0;
+
 /// A text that cannot cross between the box and the active code page.
 class TextConversionError : public std::runtime_error {
 public:
@@ -85,8 +89,11 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type);
 void SetInputModifiers(Qt::KeyboardModifiers modifiers);
 
 /// Text in code page `code_page` to Unicode; throws TextConversionError when
-/// the bytes are not valid in it.
+/// the bytes are not valid in it, a character cut short at their end included.
 [[nodiscard]] QString DecodeFromCodePage(std::string_view bytes, UINT code_page);
+/// The characters that end within `bytes`, for positions: a character cut
+/// short at the end is left out.
+[[nodiscard]] QString DecodeWholeCharacters(std::string_view bytes, UINT code_page);
 /// Unicode to code page `code_page`. Lines are separated by '\n' in `text`;
 /// throws TextConversionError naming the first line and character that the
 /// code page cannot hold.

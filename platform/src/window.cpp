@@ -115,6 +115,9 @@ LRESULT HWND__::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SETTEXT:
     SetText(DecodeFromCodePage(lParam == 0 ? std::string_view() : reinterpret_cast<const char*>(lParam), GetACP()));
     return TRUE;
+  case WM_SETTEXTBYTES:
+    SetText(DecodeFromCodePage(*reinterpret_cast<const std::string_view*>(lParam), GetACP()));
+    return TRUE;
   case WM_GETTEXTLENGTH:
     return static_cast<LRESULT>(EncodeToCodePage(Text(), GetACP()).size());
   case WM_GETTEXT: {
@@ -170,6 +173,11 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL SetWindowText(HWND hWnd, LPCTSTR text) {
   return ::SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
+}
+
+BOOL SetWindowText(HWND hWnd, LPCTSTR text, std::size_t byteLength) {
+  const std::string_view bytes(text == nullptr ? "" : text, text == nullptr ? 0 : byteLength);
+  return ::SendMessage(hWnd, WM_SETTEXTBYTES, 0, reinterpret_cast<LPARAM>(&bytes)) != 0 ? TRUE : FALSE;
 }
 
 int GetWindowText(HWND hWnd, LPTSTR buffer, int maxCount) {
@@ -323,6 +331,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::SetWindowText(LPCTSTR text) { ::SetWindowText(m_hWnd, text); }
+void CWnd::SetWindowText(LPCTSTR text, std::size_t byteLength) { ::SetWindowText(m_hWnd, text, byteLength); }
 int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const { return ::GetWindowText(m_hWnd, buffer, maxCount); }
 int CWnd::GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }
 BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }

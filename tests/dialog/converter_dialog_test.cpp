@@ -13,6 +13,8 @@
 #include "platform/src/internal.h"
 #include "tests/dialog/dialog_fixture.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 // A page as translators keep it: the translation under each "<text>" line.
@@ -84,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExecuteCase{"EmptyBoxStaysEmpty", "", ""},
         ExecuteCase{"TrailingLineBreakIsKept", "a\r\nb\r\n", "a\r\nb\r\n"},
         ExecuteCase{"EmptyLastLineIsAnEmptyTranslation", "x\r\n<text>Hello</text>\r\n", "x\r\n<text></text>"},
+        // A NUL pasted into the box is a character like any other.
+        ExecuteCase{"NulInsideATranslation", "<text>A</text>\r\nB\0tail\r\nmore"s, "<text>B\0tail</text>\r\nmore"s},
         ExecuteCase{"MarkupBelowIsNoTranslation", "<text>A</text>\r\n  </string>", "<text>A</text>\r\n  </string>"},
         ExecuteCase{"LongUntranslatedText", "<text>" + std::string(70000, 'x') + "</text>\r\n訳\r\nend",
                     "<text>訳</text>\r\nend"},
@@ -133,7 +137,7 @@ TEST_F(DialogTest, FirstFocusIsOnExecute) {
 TEST_F(DialogTest, TabMovesBetweenTheButtonAndTheBox) {
   Run([&](CConverterDlg&) {
     Press(Qt::Key_Tab);
-    EXPECT_EQ(::GetFocus(), Item(1000));
+    EXPECT_EQ(::GetFocus(), Item(IDC_EDIT));
     Press(Qt::Key_Tab);
     EXPECT_EQ(::GetFocus(), Item(IDOK));
   });
@@ -152,8 +156,8 @@ TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
     SetBoxText("first line\r\n二行目\r\nlast");
     Widget(GetParam().focus_id)->setFocus();
     Press(Qt::Key_A, GetParam().modifiers);
-    const QTextCursor cursor = Edit(Widget(1000))->textCursor();
-    const int end = Edit(Widget(1000))->document()->characterCount() - 1;
+    const QTextCursor cursor = Edit(Widget(IDC_EDIT))->textCursor();
+    const int end = Edit(Widget(IDC_EDIT))->document()->characterCount() - 1;
     EXPECT_EQ(cursor.selectionStart(), 0);
     EXPECT_EQ(cursor.selectionEnd(), end);
     EXPECT_EQ(cursor.position(), end);
@@ -166,16 +170,69 @@ INSTANTIATE_TEST_SUITE_P(Dialog, SelectAll,
                          ::testing::Values(SelectAllCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
                                            SelectAllCase{"CtrlShiftFromButton", IDOK,
                                                          Qt::ControlModifier | Qt::ShiftModifier},
-                                           SelectAllCase{"CtrlFromBox", 1000, Qt::ControlModifier},
-                                           SelectAllCase{"CtrlShiftFromBox", 1000,
-                                                         Qt::ControlModifier | Qt::ShiftModifier}),
+                                           SelectAllCase{"CtrlAltFromButton", IDOK,
+                                                         Qt::ControlModifier | Qt::AltModifier},
+                                           SelectAllCase{"CtrlFromBox", IDC_EDIT, Qt::ControlModifier},
+                                           SelectAllCase{"CtrlShiftFromBox", IDC_EDIT,
+                                                         Qt::ControlModifier | Qt::ShiftModifier},
+                                           SelectAllCase{"CtrlAltFromBox", IDC_EDIT,
+                                                         Qt::ControlModifier | Qt::AltModifier}),
                          [](const ::testing::TestParamInfo<SelectAllCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
 
+// What PreTranslateMessage is shown for each key press: system keys are the
+// menu's (Alt without Ctrl, and F10); everything else is an ordinary key.
+class KeyRecordingDlg : public CConverterDlg {
+public:
+  std::vector<MSG> seen;
+
+protected:
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) seen.push_back(*pMsg);
+    return CConverterDlg::PreTranslateMessage(pMsg);
+  }
+};
+
+struct KeyMessageCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  UINT message;
+  WPARAM virtual_key;
+};
+
+class KeyMessages : public DialogTest, public ::testing::WithParamInterface<KeyMessageCase> {};
+
+TEST_P(KeyMessages, ReachPreTranslateMessageAsTheWindowSystemSendsThem) {
+  KeyRecordingDlg dlg;
+  Run(dlg, [&](CConverterDlg&) {
+    Widget(IDC_EDIT)->setFocus();
+    dlg.seen.clear();
+    Press(GetParam().key, GetParam().modifiers);
+    ASSERT_FALSE(dlg.seen.empty());
+    const MSG& last = dlg.seen.back();
+    EXPECT_EQ(last.message, GetParam().message);
+    EXPECT_EQ(last.wParam, GetParam().virtual_key);
+    EXPECT_EQ(last.hwnd, Item(IDC_EDIT));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, KeyMessages,
+    ::testing::Values(KeyMessageCase{"A", Qt::Key_A, Qt::NoModifier, WM_KEYDOWN, 'A'},
+                      KeyMessageCase{"CtrlA", Qt::Key_A, Qt::ControlModifier, WM_KEYDOWN, 'A'},
+                      KeyMessageCase{"CtrlAltA", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, WM_KEYDOWN, 'A'},
+                      KeyMessageCase{"AltA", Qt::Key_A, Qt::AltModifier, WM_SYSKEYDOWN, 'A'},
+                      KeyMessageCase{"AltShiftA", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, WM_SYSKEYDOWN,
+                                     'A'},
+                      KeyMessageCase{"F10", Qt::Key_F10, Qt::NoModifier, WM_SYSKEYDOWN, VK_F10},
+                      KeyMessageCase{"F1", Qt::Key_F1, Qt::NoModifier, WM_KEYDOWN, VK_F1}),
+    [](const ::testing::TestParamInfo<KeyMessageCase>& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(DialogTest, AWithoutCtrlIsTyped) {
   Run([&](CConverterDlg&) {
-    Widget(1000)->setFocus();
+    Widget(IDC_EDIT)->setFocus();
     Type('a');
     Type('A', Qt::ShiftModifier);
     EXPECT_EQ(BoxText(), "aA");
@@ -184,7 +241,7 @@ TEST_F(DialogTest, AWithoutCtrlIsTyped) {
 
 TEST_F(DialogTest, EnterInTheBoxBreaksTheLineAndOnTheButtonExecutes) {
   Run([&](CConverterDlg&) {
-    Widget(1000)->setFocus();
+    Widget(IDC_EDIT)->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), "<text>a</text>");
     Press(Qt::Key_Return);
     Press(Qt::Key_B, Qt::NoModifier);
@@ -220,8 +277,8 @@ TEST_P(Closing, EndsTheDialogWithIdCancel) {
 
 INSTANTIATE_TEST_SUITE_P(Dialog, Closing,
                          ::testing::Values(CloseCase{"EscFromButton", IDOK, false},
-                                           CloseCase{"EscFromBox", 1000, false},
-                                           CloseCase{"CloseBox", 1000, true}),
+                                           CloseCase{"EscFromBox", IDC_EDIT, false},
+                                           CloseCase{"CloseBox", IDC_EDIT, true}),
                          [](const ::testing::TestParamInfo<CloseCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
@@ -255,11 +312,11 @@ TEST_F(DialogTest, ShiftJisCodePageCarriesTheTextBothWays) {
   // and the merged bytes come back as the same characters.
   platform::testing::SetActiveCodePage(932);
   Run([&](CConverterDlg&) {
-    Edit(Widget(1000))->setPlainText(QString::fromUtf8("<text>Hello</text>\n翻訳文"));
-    EXPECT_EQ(::SendMessage(Item(1000), EM_LINELENGTH, 20), 6);
+    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8("<text>Hello</text>\n翻訳文"));
+    EXPECT_EQ(::SendMessage(Item(IDC_EDIT), EM_LINELENGTH, 20), 6);
     ClickExecute();
     EXPECT_EQ(BoxText(), "<text>\x96\x7c\x96\xf3\x95\xb6</text>");
-    EXPECT_EQ(Edit(Widget(1000))->toPlainText(), QString::fromUtf8("<text>翻訳文</text>"));
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8("<text>翻訳文</text>"));
   });
   EXPECT_TRUE(boxes_.empty());
 }
@@ -267,16 +324,61 @@ TEST_F(DialogTest, ShiftJisCodePageCarriesTheTextBothWays) {
 TEST_F(DialogTest, CharacterOutsideTheCodePageStopsExecuteWithAReason) {
   platform::testing::SetActiveCodePage(932);
   Run([&](CConverterDlg&) {
-    Edit(Widget(1000))->setPlainText(QString::fromUtf8("<text>a</text>\n한국어"));
+    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8("<text>a</text>\n한국어"));
     ClickExecute();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("Line 2"), std::string::npos) << boxes_[0].text;
     EXPECT_NE(boxes_[0].text.find("U+D55C"), std::string::npos) << boxes_[0].text;
     EXPECT_NE(boxes_[0].text.find("932"), std::string::npos) << boxes_[0].text;
-    EXPECT_EQ(Edit(Widget(1000))->toPlainText(), QString::fromUtf8("<text>a</text>\n한국어"));
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8("<text>a</text>\n한국어"));
     EXPECT_TRUE(Window()->isVisible());
   });
 }
+
+// The merge cuts bytes, not characters: here it leaves the first byte of 日
+// at the very end of the text. That must be refused like any other text the
+// code page cannot hold, not lose the half character on its way into the box.
+TEST_F(DialogTest, ExecuteRefusesAResultThatEndsInsideACharacter) {
+  const QString page = QString::fromUtf8("<text><abcde日\n");
+  Run([&](CConverterDlg&) {
+    Edit(Widget(IDC_EDIT))->setPlainText(page);
+    ClickExecute();
+    ASSERT_EQ(boxes_.size(), 1u) << BoxText();
+    EXPECT_NE(boxes_[0].text.find("middle of a character of code page 65001"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), page);
+    EXPECT_TRUE(Window()->isVisible());
+  });
+}
+
+struct CutCharacterCase {
+  const char* name;
+  UINT code_page;
+  std::string bytes;
+};
+
+class CutCharacter : public DialogTest, public ::testing::WithParamInterface<CutCharacterCase> {};
+
+TEST_P(CutCharacter, IsRefusedAndTheBoxKeepsItsText) {
+  platform::testing::SetActiveCodePage(GetParam().code_page);
+  Run([&](CConverterDlg&) {
+    Edit(Widget(IDC_EDIT))->setPlainText(QStringLiteral("before"));
+    SetBoxText(GetParam().bytes);
+    ASSERT_EQ(boxes_.size(), 1u) << BoxText();
+    EXPECT_NE(boxes_[0].text.find("middle of a character of code page " + std::to_string(GetParam().code_page)),
+              std::string::npos)
+        << boxes_[0].text;
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QStringLiteral("before"));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, CutCharacter,
+    ::testing::Values(CutCharacterCase{"Utf8FirstOfThree", 65001, "<text>abc\xe6"},
+                      CutCharacterCase{"Utf8SecondOfThree", 65001, "a\r\n<text>abc\xe6\x97"},
+                      CutCharacterCase{"Utf8FirstOfFour", 65001, "x\xf0"},
+                      CutCharacterCase{"ShiftJisLeadByte", 932, "<text>abc\x83"},
+                      CutCharacterCase{"ShiftJisLeadByteAfterKanji", 932, "\x96\x7c\x96"}),
+    [](const ::testing::TestParamInfo<CutCharacterCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DialogTest, F1AsksTheApplicationForHelp) {
   Run([&](CConverterDlg&) {
@@ -295,7 +397,7 @@ TEST_F(DialogTest, MinimisedDialogDrawsItsIconInTheMiddle) {
     QImage picture(window->size(), QImage::Format_ARGB32);
     picture.fill(Qt::black);
     window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    const QImage icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(128))
+    const QImage icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))
                             ->icon.pixmap(QSize(32, 32))
                             .toImage()
                             .convertToFormat(QImage::Format_ARGB32);

@@ -25,16 +25,34 @@ void DialogTest::TearDown() {
 
 INT_PTR DialogTest::Run(const std::function<void(CConverterDlg&)>& body) {
   CConverterDlg dlg;
+  return Run(dlg, body);
+}
+
+INT_PTR DialogTest::Run(CConverterDlg& dlg, const std::function<void(CConverterDlg&)>& body) {
   dialog_ = &dlg;
-  QTimer::singleShot(0, [&] {
+  bool ran = false;
+  // Owned here, so that a dialog that never starts its loop cannot leave
+  // the body to fire later, inside another test.
+  QTimer start;
+  start.setSingleShot(true);
+  QObject::connect(&start, &QTimer::timeout, [&] {
     QWidget* window = platform::WidgetOf(dlg.m_hWnd);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    if (window == nullptr || !QTest::qWaitForWindowActive(window)) {
+      ADD_FAILURE() << "The dialog's window did not become active.";
+      if (window != nullptr) dlg.EndDialog(static_cast<int>(kLeftOpen));
+      return;
+    }
+    ran = true;
     body(dlg);
     // A dialog that was ended is hidden at once and destroyed after its loop.
     if (window->isVisible()) dlg.EndDialog(static_cast<int>(kLeftOpen));
   });
+  start.start(0);
   const INT_PTR result = dlg.DoModal();
   dialog_ = nullptr;
+  if (!ran) {
+    ADD_FAILURE() << "The dialog did not come up (DoModal gave " << result << "), so the test body did not run.";
+  }
   return result;
 }
 
@@ -43,7 +61,7 @@ QWidget* DialogTest::Widget(int id) const { return platform::WidgetOf(Item(id));
 QWidget* DialogTest::Window() const { return platform::WidgetOf(dialog_->m_hWnd); }
 
 std::string DialogTest::BoxText() const {
-  HWND edit = Item(1000);
+  HWND edit = Item(IDC_EDIT);
   std::string text(static_cast<std::size_t>(::GetWindowTextLength(edit)) + 1, '\0');
   const int copied = ::GetWindowText(edit, text.data(), static_cast<int>(text.size()));
   text.resize(static_cast<std::size_t>(copied));
@@ -51,8 +69,7 @@ std::string DialogTest::BoxText() const {
 }
 
 void DialogTest::SetBoxText(std::string_view bytes) const {
-  const std::string terminated(bytes);
-  ::SetWindowText(Item(1000), terminated.c_str());
+  ::SetWindowText(Item(IDC_EDIT), bytes.data(), bytes.size());
 }
 
 void DialogTest::ClickExecute() const { QTest::mouseClick(Widget(IDOK), Qt::LeftButton); }

@@ -24,7 +24,11 @@ protected:
 
   /// Runs a fresh dialog until `body` has run inside its modal loop (with the
   /// window active and drawn); ends it with kLeftOpen if the body did not.
+  /// A dialog that does not come up, or a body that does not run, fails the
+  /// test.
   INT_PTR Run(const std::function<void(CConverterDlg&)>& body);
+  /// The same with a dialog of the test's own.
+  INT_PTR Run(CConverterDlg& dlg, const std::function<void(CConverterDlg&)>& body);
 
   [[nodiscard]] HWND Item(int id) const;
   [[nodiscard]] QWidget* Widget(int id) const;

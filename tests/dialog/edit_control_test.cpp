@@ -26,7 +26,7 @@ std::string GetLine(HWND edit, WPARAM line, WORD capacity) {
 
 TEST_F(DialogTest, LineMessagesCountBytesWithCrLfBetweenLines) {
   Run([&](CConverterDlg&) {
-    HWND edit = Item(1000);
+    HWND edit = Item(IDC_EDIT);
     SetBoxText("ab\r\n日本\r\n\r\nxyz");  // 日本 is 6 bytes in UTF-8
     EXPECT_EQ(::SendMessage(edit, EM_GETLINECOUNT), 4);
     const LRESULT starts[] = {0, 4, 12, 14};
@@ -45,10 +45,10 @@ TEST_F(DialogTest, LineMessagesCountBytesWithCrLfBetweenLines) {
 
 TEST_F(DialogTest, LineMessagesSeeEveryChangeOfTheText) {
   Run([&](CConverterDlg&) {
-    HWND edit = Item(1000);
+    HWND edit = Item(IDC_EDIT);
     SetBoxText("ab\r\ncd");
     EXPECT_EQ(::SendMessage(edit, EM_LINEINDEX, 1), 4);
-    Widget(1000)->setFocus();
+    Widget(IDC_EDIT)->setFocus();
     Press(Qt::Key_Q);  // typed at the start of the box
     EXPECT_EQ(::SendMessage(edit, EM_LINEINDEX, 1), 5);
     EXPECT_EQ(GetLine(edit, 0, 10), "qab");
@@ -60,7 +60,7 @@ TEST_F(DialogTest, LineMessagesSeeEveryChangeOfTheText) {
 
 TEST_F(DialogTest, EmptyBoxHasOneEmptyLine) {
   Run([&](CConverterDlg&) {
-    HWND edit = Item(1000);
+    HWND edit = Item(IDC_EDIT);
     EXPECT_EQ(::SendMessage(edit, EM_GETLINECOUNT), 1);
     EXPECT_EQ(::SendMessage(edit, EM_LINEINDEX, 0), 0);
     EXPECT_EQ(::SendMessage(edit, EM_LINELENGTH, 0), 0);
@@ -70,19 +70,19 @@ TEST_F(DialogTest, EmptyBoxHasOneEmptyLine) {
 
 TEST_F(DialogTest, SetSelCountsBytesOfTheCodePage) {
   Run([&](CConverterDlg&) {
-    HWND edit = Item(1000);
+    HWND edit = Item(IDC_EDIT);
     SetBoxText("ab\r\n日本語");
     // Bytes 7..10 of the text are 本 (line 1 starts at byte 4).
     ::SendMessage(edit, EM_SETSEL, 7, 10);
-    EXPECT_EQ(Edit(Widget(1000))->textCursor().selectedText(), QString::fromUtf8("本"));
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->textCursor().selectedText(), QString::fromUtf8("本"));
   });
 }
 
 TEST_F(DialogTest, CopyPutsPlainTextOnlyOnTheClipboard) {
   Run([&](CConverterDlg&) {
     SetBoxText("<text>訳</text>\r\nnext");
-    ::SendMessage(Item(1000), EM_SETSEL, 0, -1);
-    Edit(Widget(1000))->copy();
+    ::SendMessage(Item(IDC_EDIT), EM_SETSEL, 0, -1);
+    Edit(Widget(IDC_EDIT))->copy();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
@@ -96,8 +96,8 @@ TEST_F(DialogTest, PasteOfALargePageArrivesWhole) {
   for (int i = 0; page.size() < 2'000'000; ++i) page += "    <text>entry " + std::to_string(i) + "</text>\n    訳\n";
   Run([&](CConverterDlg&) {
     QApplication::clipboard()->setText(QString::fromStdString(page));
-    Widget(1000)->setFocus();
-    Edit(Widget(1000))->paste();
+    Widget(IDC_EDIT)->setFocus();
+    Edit(Widget(IDC_EDIT))->paste();
     std::string expected;
     for (char c : page) {
       if (c == '\n') expected += '\r';

@@ -1,4 +1,4 @@
-// Dialog template 102 and the version block, as compiled from the resource
+// The converter's dialog template and the version block, as compiled from the resource
 // script, and the dialog the layer builds from the template.
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -24,13 +24,13 @@ struct ItemExpectation {
 // In tab order.
 constexpr ItemExpectation kItems[] = {
     {IDOK, "BUTTON", "Execute", 7, 7, 38, 16, 0x50010001u},
-    {1000, "EDIT", "", 6, 29, 312, 217, 0x50B11084u},
+    {IDC_EDIT, "EDIT", "", 6, 29, 312, 217, 0x50B11084u},
 };
 
 } // namespace
 
-TEST(Template102, HoldsTheConverterDialog) {
-  const platform::DialogTemplate* t = platform::FindDialogTemplate(102);
+TEST(DialogTemplate, HoldsTheConverterDialog) {
+  const platform::DialogTemplate* t = platform::FindDialogTemplate(CConverterDlg::IDD);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->x, 0);
   EXPECT_EQ(t->y, 0);
@@ -76,7 +76,7 @@ TEST(VersionBlock, NamesTheGameAndItsWikiInJapanese) {
   EXPECT_STREQ(platform::FindVersionString("ProductVersion"), "1.0.0.1");
 }
 
-TEST_F(DialogTest, WindowIsBuiltFromTemplate102) {
+TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {
   Run([&](CConverterDlg& dlg) {
     QWidget* window = Window();
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("ORVANE WIKI テキスト変換機"));
@@ -112,7 +112,7 @@ TEST_F(DialogTest, WindowIsBuiltFromTemplate102) {
     }
     auto* button = qobject_cast<QPushButton*>(Widget(IDOK));
     ASSERT_NE(button, nullptr);
-    auto* edit = qobject_cast<QPlainTextEdit*>(Widget(1000));
+    auto* edit = qobject_cast<QPlainTextEdit*>(Widget(IDC_EDIT));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
