@@ -1,0 +1,34 @@
+// The converter as a freshly started program sees its locale: prints the
+// code page GetACP settled on, then pastes a Japanese page into the dialog,
+// presses Execute and prints the box and any message box, as UTF-8.
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/converter_dlg.h"
+#include "platform/src/qt_access.h"
+#include "platform/testing.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  AfxWinInit(argc, argv);
+  std::printf("code page %u\n", GetACP());
+  platform::testing::SetMessageBoxHandler([](const platform::testing::MessageBoxCall& call) {
+    std::printf("message box: %s\n", call.text.c_str());
+    return IDOK;
+  });
+  CWinApp app("locale_probe");
+  CConverterDlg dlg;
+  QTimer::singleShot(0, [&] {
+    auto* edit = static_cast<QPlainTextEdit*>(platform::WidgetOf(::GetDlgItem(dlg.m_hWnd, IDC_EDIT)));
+    edit->setPlainText(QString::fromUtf8("<text>Grenade launcher</text>\n\t\tグレネードランチャー"));
+    ::SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
+                  reinterpret_cast<LPARAM>(::GetDlgItem(dlg.m_hWnd, IDOK)));
+    std::printf("box: %s\n", edit->toPlainText().toUtf8().constData());
+    dlg.EndDialog(IDCANCEL);
+  });
+  (void)dlg.DoModal();
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The code page a started program takes from its locale, and what that
+// means for a Japanese paste: each case starts the program afresh with
+// LC_ALL set, some with a locale compiled here for the purpose.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct LocaleCase {
+  const char* name;
+  const char* lc_all;
+  const char* source;   // localedef's -i, or null for a locale every system has
+  const char* charmap;  // localedef's -f
+  unsigned code_page;
+  bool merges;          // else Execute refuses the Japanese text
+};
+
+class LocaleCodePage : public ::testing::TestWithParam<LocaleCase> {
+protected:
+  void TearDown() override {
+    if (!locales_.empty()) std::filesystem::remove_all(locales_);
+  }
+
+  // The program's output, started with LC_ALL=`lc_all`.
+  std::string RunProbe(const LocaleCase& c) {
+    std::string env = "env -u LANG -u LANGUAGE LC_ALL=" + std::string(c.lc_all);
+    if (c.source != nullptr) {
+      char pattern[] = "/tmp/orvane-locales-XXXXXX";
+      const char* dir = mkdtemp(pattern);
+      if (dir == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+        return {};
+      }
+      locales_ = dir;
+      const std::string build = "localedef -c -i " + std::string(c.source) + " -f " + c.charmap + " " +
+                                (locales_ / c.lc_all).string() + " >/dev/null 2>&1";
+      // localedef answers 1 for warnings (a charmap that is not ASCII
+      // compatible); the locale is written all the same.
+      (void)std::system(build.c_str());
+      if (!std::filesystem::exists(locales_ / c.lc_all)) {
+        ADD_FAILURE() << "localedef could not build " << c.lc_all;
+        return {};
+      }
+      env += " LOCPATH=" + locales_.string();
+    }
+    const std::string command = env + " " ORVANE_LOCALE_PROBE " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      ADD_FAILURE() << "cannot start " << command;
+      return {};
+    }
+    std::string output;
+    std::array<char, 4096> chunk{};
+    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    return output;
+  }
+
+  std::filesystem::path locales_;
+};
+
+TEST_P(LocaleCodePage, SettlesTheCodePageAndWhatAJapanesePasteBecomes) {
+  const LocaleCase& c = GetParam();
+  const std::string output = RunProbe(c);
+  EXPECT_NE(output.find("code page " + std::to_string(c.code_page) + "\n"), std::string::npos) << output;
+  if (c.merges) {
+    EXPECT_NE(output.find("box: <text>グレネードランチャー</text>\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("message box:"), std::string::npos) << output;
+  } else {
+    EXPECT_NE(output.find("message box: Line 2 holds the character \"グ\""), std::string::npos) << output;
+    EXPECT_NE(output.find("code page " + std::to_string(c.code_page) + " cannot represent"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("box: <text>Grenade launcher</text>\n\t\tグレネードランチャー\n"), std::string::npos)
+        << output;
+  }
+}
+
+// ASCII and codesets without a known page would make every Japanese
+// character unrepresentable: they give UTF-8. Known codesets keep their page.
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, LocaleCodePage,
+    ::testing::Values(LocaleCase{"C", "C", nullptr, nullptr, 65001, true},
+                      LocaleCase{"Posix", "POSIX", nullptr, nullptr, 65001, true},
+                      LocaleCase{"CUtf8", "C.UTF-8", nullptr, nullptr, 65001, true},
+                      LocaleCase{"EucJp", "ja_JP.EUC-JP", "ja_JP", "EUC-JP", 65001, true},
+                      LocaleCase{"ShiftJis", "ja_JP.SJIS", "ja_JP", "SHIFT_JIS", 932, true},
+                      LocaleCase{"Latin1", "en_US.ISO-8859-1", "en_US", "ISO-8859-1", 28591, false}),
+    [](const ::testing::TestParamInfo<LocaleCase>& param_info) { return std::string(param_info.param.name); });
+
+} // namespace
