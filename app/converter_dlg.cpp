@@ -1,4 +1,4 @@
-#include "app/converter_dlg.h"
+#include "converter_dlg.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "app/resource.h"
+#include "resource.h"
 #include "core/code_page.h"
 #include "core/merge.h"
 #include "core/mb_string.h"

@@ -1,7 +1,7 @@
 // The converter's dialog: an "Execute" button and the edit box it converts.
 #pragma once
 
-#include "app/resource.h"
+#include "resource.h"
 #include "platform/classlib.h"
 
 class CConverterDlg : public CDialog {

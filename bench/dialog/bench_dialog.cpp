@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "app/converter_dlg.h"
+#include "converter_dlg.h"
 #include "platform/testing.h"
 
 namespace {

@@ -4,18 +4,15 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <functional>
 #include <new>
 
-#include "platform/src/internal.h"
-#include "platform/testing.h"
+#include "internal.h"
 
 namespace platform::detail {
 namespace {
 
 CWinApp* g_app = nullptr;
 QApplication* g_qt_application = nullptr;
-std::function<int(const platform::testing::MessageBoxCall&)> g_message_box_handler;
 
 QWidget* MessageBoxOwner() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -30,9 +27,7 @@ QString ApplicationName() {
 }
 
 int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
-  if (g_message_box_handler) {
-    return g_message_box_handler(platform::testing::MessageBoxCall{text.toStdString(), caption.toStdString(), type});
-  }
+  if (Hooks().message_box) return Hooks().message_box(text, caption, type);
   if (QCoreApplication::instance() == nullptr) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return IDOK;
@@ -85,10 +80,6 @@ void ReportException(const std::exception& error, const MSG* msg) {
 } // namespace platform::detail
 
 using namespace platform::detail;
-
-void platform::testing::SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
-  g_message_box_handler = std::move(handler);
-}
 
 int MessageBox(HWND, LPCTSTR text, LPCTSTR caption, UINT type) {
   const UINT code_page = GetACP();

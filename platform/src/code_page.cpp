@@ -10,13 +10,10 @@
 #include <string>
 
 #include "core/code_page.h"
-#include "platform/src/internal.h"
-#include "platform/testing.h"
+#include "internal.h"
 
 namespace platform::detail {
 namespace {
-
-UINT g_code_page_override = 0;
 
 // The box holds Unicode and no bytes leave it but through the messages, so
 // a locale whose codeset is ASCII or not a known page (C, POSIX, EUC-JP,
@@ -140,9 +137,7 @@ QByteArray EncodeToCodePage(const QString& text, UINT code_page) {
 } // namespace platform::detail
 
 UINT GetACP() {
-  if (platform::detail::g_code_page_override != 0) return platform::detail::g_code_page_override;
+  if (const UINT replaced = platform::detail::Hooks().code_page; replaced != 0) return replaced;
   static const UINT code_page = platform::detail::LocaleCodePage();
   return code_page;
 }
-
-void platform::testing::SetActiveCodePage(UINT code_page) { platform::detail::g_code_page_override = code_page; }

@@ -13,9 +13,8 @@
 
 #include <array>
 
-#include "platform/resources.h"
-#include "platform/src/edit.h"
-#include "platform/src/internal.h"
+#include "edit.h"
+#include "internal.h"
 
 namespace platform::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/src/edit.h"
+#include "edit.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/internal.h"
+#include "internal.h"
 
 namespace platform::detail {
 

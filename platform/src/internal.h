@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "platform/classlib.h"
+#include "platform/resources.h"
 
 /// One window: its widget, the object attached to it, and the window class's
 /// own procedure (DefProc). Owns its child windows.
@@ -69,6 +72,17 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+/// What tests put in place of the message box and the locale's code page
+/// (platform/testing.h); empty and 0 when nothing is replaced.
+struct TestHooks {
+  std::function<int(const QString& text, const QString& caption, UINT type)> message_box;
+  UINT code_page = 0;
+};
+[[nodiscard]] TestHooks& Hooks();
+
+/// The widget behind a window, or null.
+[[nodiscard]] inline QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.data(); }
+
 /// The handle of `widget` or of the nearest widget around it that has one.
 [[nodiscard]] HWND HandleOf(const QWidget* widget);
 
@@ -87,6 +101,11 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type);
 
 /// The modifiers of the input event being handled (GetKeyState).
 void SetInputModifiers(Qt::KeyboardModifiers modifiers);
+
+/// The resource modules registered so far, in order.
+[[nodiscard]] std::span<const ResourceModule* const> ResourceModules();
+[[nodiscard]] const DialogTemplate* FindDialogTemplate(unsigned id);
+[[nodiscard]] const IconResource* FindIconResource(unsigned id);
 
 /// Text in code page `code_page` to Unicode; throws TextConversionError when
 /// the bytes are not valid in it, a character cut short at their end included.

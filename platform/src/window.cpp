@@ -10,8 +10,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "platform/src/internal.h"
-#include "platform/src/qt_access.h"
+#include "internal.h"
 
 namespace platform::detail {
 namespace {
@@ -69,11 +68,14 @@ LRESULT DispatchFromSystem(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
 
 void SetInputModifiers(Qt::KeyboardModifiers modifiers) { g_input_modifiers = modifiers; }
 
+TestHooks& Hooks() {
+  static TestHooks hooks;
+  return hooks;
+}
+
 } // namespace platform::detail
 
 using namespace platform::detail;
-
-QWidget* platform::WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.data(); }
 
 // --- HWND__ ---------------------------------------------------------------
 
@@ -207,7 +209,7 @@ SHORT GetKeyState(int virtualKey) {
 }
 
 BOOL IsIconic(HWND hWnd) {
-  QWidget* w = platform::WidgetOf(hWnd);
+  QWidget* w = WidgetOf(hWnd);
   return w != nullptr && w->window()->isMinimized() ? TRUE : FALSE;
 }
 
@@ -230,7 +232,7 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT rect) {
-  QWidget* w = platform::WidgetOf(hWnd);
+  QWidget* w = WidgetOf(hWnd);
   if (w == nullptr || rect == nullptr) return FALSE;
   *rect = RECT{0, 0, w->width(), w->height()};
   return TRUE;
@@ -240,7 +242,7 @@ HWND GetFocus() { return HandleOf(QApplication::focusWidget()); }
 
 HWND SetFocus(HWND hWnd) {
   HWND previous = GetFocus();
-  if (QWidget* w = platform::WidgetOf(hWnd)) w->setFocus(Qt::OtherFocusReason);
+  if (QWidget* w = WidgetOf(hWnd)) w->setFocus(Qt::OtherFocusReason);
   return previous;
 }
 
@@ -352,10 +354,10 @@ HICON CWnd::GetIcon(BOOL bBigIcon) const {
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
-  QWidget* w = platform::WidgetOf(m_hWnd);
+  QWidget* w = WidgetOf(m_hWnd);
   if (w == nullptr) return;
   QRect area;
-  QWidget* owner = pAlternateOwner != nullptr ? platform::WidgetOf(pAlternateOwner->m_hWnd) : w->parentWidget();
+  QWidget* owner = pAlternateOwner != nullptr ? WidgetOf(pAlternateOwner->m_hWnd) : w->parentWidget();
   if (owner != nullptr && owner->isVisible()) {
     area = owner->window()->frameGeometry();
   } else {

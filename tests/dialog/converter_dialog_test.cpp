@@ -1,6 +1,7 @@
 // The converter dialog as a user drives it: Execute, the keyboard, closing,
 // and failures inside Execute.
 #include <QApplication>
+#include <QIcon>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -9,9 +10,7 @@
 #include <string>
 
 #include "core/memory.h"
-#include "platform/resources.h"
-#include "platform/src/internal.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "dialog_fixture.h"
 
 using namespace std::string_literals;
 
@@ -397,8 +396,8 @@ TEST_F(DialogTest, MinimisedDialogDrawsItsIconInTheMiddle) {
     QImage picture(window->size(), QImage::Format_ARGB32);
     picture.fill(Qt::black);
     window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    const QImage icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))
-                            ->icon.pixmap(QSize(32, 32))
+    const QImage icon = platform::testing::IconOf(::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)))
+                            .pixmap(QSize(32, 32))
                             .toImage()
                             .convertToFormat(QImage::Format_ARGB32);
     const int left = (window->width() - 32 + 1) / 2;

@@ -1,11 +1,10 @@
-#include "tests/dialog/dialog_fixture.h"
+#include "dialog_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 
 #include "core/memory.h"
-#include "platform/src/qt_access.h"
 
 void DialogTest::SetUp() {
   // The box's text crosses into UTF-8 whatever the machine's locale; tests
@@ -36,7 +35,7 @@ INT_PTR DialogTest::Run(CConverterDlg& dlg, const std::function<void(CConverterD
   QTimer start;
   start.setSingleShot(true);
   QObject::connect(&start, &QTimer::timeout, [&] {
-    QWidget* window = platform::WidgetOf(dlg.m_hWnd);
+    QWidget* window = platform::testing::WidgetOf(dlg.m_hWnd);
     if (window == nullptr || !QTest::qWaitForWindowActive(window)) {
       ADD_FAILURE() << "The dialog's window did not become active.";
       if (window != nullptr) dlg.EndDialog(static_cast<int>(kLeftOpen));
@@ -57,8 +56,8 @@ INT_PTR DialogTest::Run(CConverterDlg& dlg, const std::function<void(CConverterD
 }
 
 HWND DialogTest::Item(int id) const { return ::GetDlgItem(dialog_->m_hWnd, id); }
-QWidget* DialogTest::Widget(int id) const { return platform::WidgetOf(Item(id)); }
-QWidget* DialogTest::Window() const { return platform::WidgetOf(dialog_->m_hWnd); }
+QWidget* DialogTest::Widget(int id) const { return platform::testing::WidgetOf(Item(id)); }
+QWidget* DialogTest::Window() const { return platform::testing::WidgetOf(dialog_->m_hWnd); }
 
 std::string DialogTest::BoxText() const {
   HWND edit = Item(IDC_EDIT);

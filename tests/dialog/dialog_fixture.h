@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/converter_dlg.h"
+#include "converter_dlg.h"
 #include "platform/testing.h"
 
 class DialogTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "tests/dialog/dialog_fixture.h"
+#include "dialog_fixture.h"
 
 namespace {
 

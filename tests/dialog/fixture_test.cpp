@@ -2,7 +2,7 @@
 // body never runs, must not pass.
 #include <gtest/gtest-spi.h>
 
-#include "tests/dialog/dialog_fixture.h"
+#include "dialog_fixture.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/converter_dlg.h"
-#include "platform/src/qt_access.h"
+#include "converter_dlg.h"
 #include "platform/testing.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
   CWinApp app("locale_probe");
   CConverterDlg dlg;
   QTimer::singleShot(0, [&] {
-    auto* edit = static_cast<QPlainTextEdit*>(platform::WidgetOf(::GetDlgItem(dlg.m_hWnd, IDC_EDIT)));
+    auto* edit = static_cast<QPlainTextEdit*>(platform::testing::WidgetOf(::GetDlgItem(dlg.m_hWnd, IDC_EDIT)));
     edit->setPlainText(QString::fromUtf8("<text>Grenade launcher</text>\n\t\tグレネードランチャー"));
     ::SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
                   reinterpret_cast<LPARAM>(::GetDlgItem(dlg.m_hWnd, IDOK)));

@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-#include "platform/resources.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "dialog_fixture.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ constexpr ItemExpectation kItems[] = {
 } // namespace
 
 TEST(DialogTemplate, HoldsTheConverterDialog) {
-  const platform::DialogTemplate* t = platform::FindDialogTemplate(CConverterDlg::IDD);
+  const platform::DialogTemplate* t = platform::testing::FindDialogTemplate(CConverterDlg::IDD);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->x, 0);
   EXPECT_EQ(t->y, 0);
@@ -61,19 +60,19 @@ TEST(DialogTemplate, HoldsTheConverterDialog) {
 }
 
 TEST(VersionBlock, NamesTheGameAndItsWikiInJapanese) {
-  const platform::VersionInfo* v = platform::FindVersionInfo();
+  const platform::VersionInfo* v = platform::testing::FindVersionInfo();
   ASSERT_NE(v, nullptr);
   const unsigned short version[] = {1, 0, 0, 1};
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->file_version));
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->product_version));
   EXPECT_EQ(v->language, 0x0411);
   EXPECT_EQ(v->code_page, 932);
-  const std::string description = platform::FindVersionString("FileDescription");
+  const std::string description = platform::testing::FindVersionString("FileDescription");
   EXPECT_NE(description.find("ORVANE"), std::string::npos);
   EXPECT_NE(description.find("WIKI"), std::string::npos);
   EXPECT_NE(description.find("日本語化テキスト変換機"), std::string::npos);
-  EXPECT_STREQ(platform::FindVersionString("FileVersion"), "1.0.0.1");
-  EXPECT_STREQ(platform::FindVersionString("ProductVersion"), "1.0.0.1");
+  EXPECT_STREQ(platform::testing::FindVersionString("FileVersion"), "1.0.0.1");
+  EXPECT_STREQ(platform::testing::FindVersionString("ProductVersion"), "1.0.0.1");
 }
 
 TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {

@@ -35,11 +35,18 @@ struct DialogTemplate {
   std::size_t item_count;
 };
 
-/// An icon group with its images, as the bytes of an .ico file.
+/// One image of an icon: straight RGBA, 8 bits each, rows top down.
+struct IconImage {
+  int width;
+  int height;
+  const unsigned char* rgba;
+};
+
+/// An icon group: one image per size.
 struct IconResource {
   unsigned id;
-  const unsigned char* ico_bytes;
-  std::size_t byte_count;
+  const IconImage* images;
+  std::size_t image_count;
 };
 
 struct VersionString {
@@ -67,11 +74,5 @@ struct ResourceModule {
 /// Adds a compiled script's resources to the program's; the generated source
 /// calls it during static initialisation. Later modules do not hide earlier ones.
 void RegisterResourceModule(const ResourceModule& module);
-
-[[nodiscard]] const DialogTemplate* FindDialogTemplate(unsigned id);
-[[nodiscard]] const IconResource* FindIconResource(unsigned id);
-[[nodiscard]] const VersionInfo* FindVersionInfo();
-/// The value of `key` in the version block, or null.
-[[nodiscard]] const char* FindVersionString(const char* key);
 
 } // namespace platform

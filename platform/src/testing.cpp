@@ -1,0 +1,46 @@
+// The seams of platform/testing.h, over the hooks the layer leaves for them.
+
+#include "platform/testing.h"
+
+#include <cstring>
+
+#include "internal.h"
+
+namespace platform::testing {
+
+void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
+  if (!handler) {
+    detail::Hooks().message_box = nullptr;
+    return;
+  }
+  detail::Hooks().message_box = [handler = std::move(handler)](const QString& text, const QString& caption,
+                                                               UINT type) {
+    return handler(MessageBoxCall{text.toStdString(), caption.toStdString(), type});
+  };
+}
+
+void SetActiveCodePage(UINT code_page) { detail::Hooks().code_page = code_page; }
+
+QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.data(); }
+
+QIcon IconOf(HICON hIcon) { return hIcon == nullptr ? QIcon() : hIcon->icon; }
+
+const DialogTemplate* FindDialogTemplate(unsigned id) { return detail::FindDialogTemplate(id); }
+
+const VersionInfo* FindVersionInfo() {
+  for (const ResourceModule* module : detail::ResourceModules()) {
+    if (module->version != nullptr) return module->version;
+  }
+  return nullptr;
+}
+
+const char* FindVersionString(const char* key) {
+  const VersionInfo* version = FindVersionInfo();
+  if (version == nullptr) return nullptr;
+  for (std::size_t i = 0; i < version->string_count; ++i) {
+    if (std::strcmp(version->strings[i].key, key) == 0) return version->strings[i].value;
+  }
+  return nullptr;
+}
+
+} // namespace platform::testing
