@@ -81,18 +81,7 @@ void ReportException(const std::exception& error, const MSG* msg) {
 
 using namespace platform::detail;
 
-int MessageBox(HWND, LPCTSTR text, LPCTSTR caption, UINT type) {
-  const UINT code_page = GetACP();
-  return ShowMessageBox(DecodeFromCodePage(text == nullptr ? "" : text, code_page),
-                        caption == nullptr ? QStringLiteral("Error") : DecodeFromCodePage(caption, code_page), type);
-}
-
-int AfxMessageBox(LPCTSTR text, UINT nType, UINT) {
-  return ShowMessageBox(DecodeFromCodePage(text == nullptr ? "" : text, GetACP()), ApplicationName(), nType);
-}
-
 CWinApp* AfxGetApp() noexcept { return g_app; }
-CWnd* AfxGetMainWnd() noexcept { return g_app == nullptr ? nullptr : g_app->m_pMainWnd; }
 
 HINSTANCE AfxGetInstanceHandle() noexcept {
   static HINSTANCE__ module{0};
@@ -145,8 +134,6 @@ void CWinApp::SetNamesFromExecutable(const char* argv0) {
   std::string name = argv0 == nullptr ? "" : argv0;
   if (const auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  m_exeName = name;
-  m_pszExeName = m_exeName.c_str();
   if (m_pszAppName == nullptr) {
     m_appName = name;
     m_pszAppName = m_appName.c_str();

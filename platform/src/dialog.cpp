@@ -430,10 +430,6 @@ void CDialog::EndDialog(int nResult) {
   if (m_hWnd != nullptr) EndModal(m_hWnd, nResult);
 }
 
-void CDialog::MapDialogRect(LPRECT rect) const {
-  if (m_hWnd != nullptr && rect != nullptr) MapDialogUnits(m_hWnd, *rect);
-}
-
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
   // The dialog manager's own keys: Esc cancels, F1 asks for help. Tab, Enter
   // and the arrows are left to the controls and the dialog widget.

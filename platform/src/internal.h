@@ -93,7 +93,7 @@ LRESULT DispatchFromSystem(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lP
 /// Shows `error` as the class library reports handler failures.
 void ReportException(const std::exception& error, const MSG* msg);
 
-/// The message box behind MessageBox and AfxMessageBox.
+/// A modal message box over the application; returns the button pressed.
 int ShowMessageBox(const QString& text, const QString& caption, UINT type);
 
 /// The application's name, for message box captions.

@@ -25,6 +25,10 @@ QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.d
 
 QIcon IconOf(HICON hIcon) { return hIcon == nullptr ? QIcon() : hIcon->icon; }
 
+void MapDialogRect(HWND dialog, RECT& rect) {
+  if (dialog != nullptr) detail::MapDialogUnits(dialog, rect);
+}
+
 const DialogTemplate* FindDialogTemplate(unsigned id) { return detail::FindDialogTemplate(id); }
 
 const VersionInfo* FindVersionInfo() {

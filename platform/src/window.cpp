@@ -238,14 +238,6 @@ BOOL GetClientRect(HWND hWnd, LPRECT rect) {
   return TRUE;
 }
 
-HWND GetFocus() { return HandleOf(QApplication::focusWidget()); }
-
-HWND SetFocus(HWND hWnd) {
-  HWND previous = GetFocus();
-  if (QWidget* w = WidgetOf(hWnd)) w->setFocus(Qt::OtherFocusReason);
-  return previous;
-}
-
 HWND GetDlgItem(HWND dialog, int id) {
   if (dialog == nullptr) return nullptr;
   for (const auto& child : dialog->children) {
@@ -253,12 +245,6 @@ HWND GetDlgItem(HWND dialog, int id) {
   }
   return nullptr;
 }
-
-int GetDlgCtrlID(HWND hWnd) { return hWnd == nullptr ? 0 : hWnd->id; }
-
-HWND GetParent(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->parent; }
-
-BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && hWnd->widget != nullptr ? TRUE : FALSE; }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   if (hdc == nullptr || hdc->painter == nullptr || icon == nullptr) return FALSE;
@@ -338,19 +324,11 @@ int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const { return ::GetWindowT
 int CWnd::GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }
 BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
-CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
-int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 DWORD CWnd::GetStyle() const { return m_hWnd == nullptr ? 0 : m_hWnd->style; }
-DWORD CWnd::GetExStyle() const { return m_hWnd == nullptr ? 0 : m_hWnd->ex_style; }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
   return reinterpret_cast<HICON>(
       SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
-}
-
-HICON CWnd::GetIcon(BOOL bBigIcon) const {
-  if (m_hWnd == nullptr) return nullptr;
-  return bBigIcon ? m_hWnd->big_icon : m_hWnd->small_icon;
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {

@@ -128,7 +128,7 @@ TEST_F(DialogTest, ExecuteReadsBackALongLineItPutInTheBox) {
 
 TEST_F(DialogTest, FirstFocusIsOnExecute) {
   Run([&](CConverterDlg&) {
-    EXPECT_EQ(::GetFocus(), Item(IDOK));
+    EXPECT_EQ(QApplication::focusWidget(), Widget(IDOK));
     EXPECT_TRUE(static_cast<QPushButton*>(Widget(IDOK))->isDefault());
   });
 }
@@ -136,9 +136,9 @@ TEST_F(DialogTest, FirstFocusIsOnExecute) {
 TEST_F(DialogTest, TabMovesBetweenTheButtonAndTheBox) {
   Run([&](CConverterDlg&) {
     Press(Qt::Key_Tab);
-    EXPECT_EQ(::GetFocus(), Item(IDC_EDIT));
+    EXPECT_EQ(QApplication::focusWidget(), Widget(IDC_EDIT));
     Press(Qt::Key_Tab);
-    EXPECT_EQ(::GetFocus(), Item(IDOK));
+    EXPECT_EQ(QApplication::focusWidget(), Widget(IDOK));
   });
 }
 
@@ -161,7 +161,7 @@ TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
     EXPECT_EQ(cursor.selectionEnd(), end);
     EXPECT_EQ(cursor.position(), end);
     EXPECT_EQ(BoxText(), "first line\r\n二行目\r\nlast");  // the A was not typed
-    EXPECT_EQ(::GetFocus(), Item(GetParam().focus_id));
+    EXPECT_EQ(QApplication::focusWidget(), Widget(GetParam().focus_id));
   });
 }
 

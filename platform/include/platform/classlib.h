@@ -131,7 +131,6 @@ public:
 
   /// The object attached to `hWnd`, or a temporary one owned by the window.
   [[nodiscard]] static CWnd* FromHandle(HWND hWnd);
-  [[nodiscard]] HWND GetSafeHwnd() const noexcept { return m_hWnd; }
 
   /// Makes this object handle the messages of `hWnd`; false if either is taken.
   BOOL SubclassWindow(HWND hWnd);
@@ -145,12 +144,8 @@ public:
   [[nodiscard]] int GetWindowTextLength() const;
   [[nodiscard]] BOOL IsIconic() const;
   void GetClientRect(LPRECT rect) const;
-  [[nodiscard]] CWnd* GetDlgItem(int nID) const;
-  [[nodiscard]] int GetDlgCtrlID() const;
   [[nodiscard]] DWORD GetStyle() const;
-  [[nodiscard]] DWORD GetExStyle() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
-  [[nodiscard]] HICON GetIcon(BOOL bBigIcon) const;
   /// Centres the window on `pAlternateOwner`, else on its visible parent,
   /// else on the work area of the screen it is on; its outer frame counts.
   void CenterWindow(CWnd* pAlternateOwner = nullptr);
@@ -187,8 +182,6 @@ public:
   /// when the dialog could not be built.
   virtual INT_PTR DoModal();
   void EndDialog(int nResult);
-  /// Dialog units to pixels, with the base units of the dialog's font.
-  void MapDialogRect(LPRECT rect) const;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -200,7 +193,6 @@ protected:
   virtual void OnCancel();
   BOOL OnCmdMsg(UINT nID, int nCode) override;
 
-  UINT m_nIDHelp = 0;
   UINT m_nIDTemplate;
   CWnd* m_pParentWnd;
 
@@ -269,23 +261,18 @@ public:
 
   CWnd* m_pMainWnd = nullptr;
   LPCTSTR m_pszAppName = nullptr;
-  LPCTSTR m_pszExeName = nullptr;
 
   DECLARE_MESSAGE_MAP()
 
 private:
   friend int AfxWinMain(int argc, char** argv);
   void SetNamesFromExecutable(const char* argv0);
-  std::string m_exeName;
   std::string m_appName;
 };
 
 [[nodiscard]] CWinApp* AfxGetApp() noexcept;
-[[nodiscard]] CWnd* AfxGetMainWnd() noexcept;
 [[nodiscard]] HINSTANCE AfxGetInstanceHandle() noexcept;
 [[nodiscard]] HINSTANCE AfxGetResourceHandle() noexcept;
-/// A message box captioned with the application's name.
-int AfxMessageBox(LPCTSTR text, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 /// Starts the window system for this process. Idempotent; the program's
 /// entry point calls it, and so can tests that have no application object.

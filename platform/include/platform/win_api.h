@@ -26,13 +26,7 @@ int GetWindowTextLength(HWND hWnd);
 [[nodiscard]] BOOL IsIconic(HWND hWnd);
 [[nodiscard]] int GetSystemMetrics(int index);
 BOOL GetClientRect(HWND hWnd, LPRECT rect);
-[[nodiscard]] HWND GetFocus();
-HWND SetFocus(HWND hWnd);
 [[nodiscard]] HWND GetDlgItem(HWND dialog, int id);
-[[nodiscard]] int GetDlgCtrlID(HWND hWnd);
-[[nodiscard]] HWND GetParent(HWND hWnd);
-[[nodiscard]] BOOL IsWindow(HWND hWnd);
-BOOL EndDialog(HWND dialog, INT_PTR result);
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 /// Icon resource `name` (MAKEINTRESOURCE(id)) of the module; icons are shared
@@ -47,5 +41,3 @@ void InitCommonControls();
 /// EUC-KR/CP949 and BIG5, otherwise a single-byte page.
 [[nodiscard]] UINT GetACP();
 
-/// A modal message box over the application; returns the button pressed.
-int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);

@@ -37,6 +37,9 @@ void SetActiveCodePage(UINT code_page);
 /// The images of an icon.
 [[nodiscard]] QIcon IconOf(HICON hIcon);
 
+/// Dialog units to pixels, with the base units of the dialog's font.
+void MapDialogRect(HWND dialog, RECT& rect);
+
 /// What the program's resource scripts compiled to, as the layer finds it.
 [[nodiscard]] const DialogTemplate* FindDialogTemplate(unsigned id);
 /// The version block of the first script that has one, or null.
