@@ -2,10 +2,11 @@
 // (Shift_JIS translations) and in UTF-8, next to a memcpy of the same bytes.
 // Every figure is in bytes of input per second.
 //
-//   MergePass:    RunMergePass over views split at LF, the sink appending each
-//                 line and its LF to an output buffer: what the filter does;
-//                 MergePassPrefiltered with the cursor's MayHoldTextTag answered by
-//                 a forward byte scan for "<text>", as the filter's cursor does.
+//   MergePass:    RunMergePass over orvane::BufferLineCursor, the cursor the
+//                 filter ships, the sink appending each line with its break
+//                 and each plain run to an output buffer: what the filter's
+//                 workers do; MergePassLineByLine the same over a cursor that
+//                 hands out every line, without the pre-scan or plain runs.
 //   ConvertLines: the dialog's path, a LineSource that hands out each line as
 //                 an MbString and an output joined by CR LF.
 #include <benchmark/benchmark.h>
@@ -128,44 +129,37 @@ CodePage CodePageFor(Encoding encoding) {
   return CodePage::FromNumber(encoding == Encoding::kShiftJis ? 932 : 65001);
 }
 
-// The filter's cursor: a line ends at LF, a CR before it belongs to the break.
-// With kPrefilter it also answers the pass's MayHoldTextTag from one forward
-// scan for the next "<text>" bytes, as the filter does.
-template <bool kPrefilter>
-class BufferLines {
+// One cursor line by line, none of the shipping cursor's shortcuts: the
+// yardstick that shows what the pre-scan and the plain runs are worth.
+class PlainLines {
 public:
-  explicit BufferLines(std::string_view bytes) noexcept
-      : at_(bytes.data()), end_(at_ + bytes.size()), tags_(bytes) {}
+  explicit PlainLines(std::string_view bytes) noexcept : at_(bytes.data()), end_(at_ + bytes.size()) {}
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
-  [[nodiscard]] std::string_view Next() noexcept {
+  [[nodiscard]] orvane::SourceLine Next() noexcept {
     const char* const start = at_;
     const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
-    const char* content_end = line_feed == nullptr ? end_ : line_feed;
-    if (line_feed != nullptr && content_end > start && content_end[-1] == '\r') --content_end;
+    const char* text_end = line_feed == nullptr ? end_ : line_feed;
+    if (line_feed != nullptr && text_end > start && text_end[-1] == '\r') --text_end;
     at_ = line_feed == nullptr ? end_ : line_feed + 1;
-    return {start, static_cast<std::size_t>(content_end - start)};
-  }
-
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept
-    requires kPrefilter
-  {
-    return tags_.MayHold(line);
+    return orvane::SourceLine({start, static_cast<std::size_t>(text_end - start)},
+                              {text_end, static_cast<std::size_t>(at_ - text_end)});
   }
 
 private:
   const char* at_;
   const char* end_;
-  orvane::TextTagScan tags_;
 };
 
+// Appends every line with its own break, as the filter's output does.
 struct AppendSink {
   std::string& out;
   std::size_t merges = 0;
   void Merged(const orvane::MergeEvent&) noexcept { ++merges; }
-  void Line(std::string_view text, bool /*is_last*/) {
-    out.append(text);
-    out.push_back('\n');
+  void Line(orvane::SourceLine line, bool /*is_last*/) {
+    out.append(line.text);
+    out.append(line.line_break);
   }
+  void PlainRun(orvane::PlainRun run) { out.append(run.bytes); }
 };
 
 class PageLineSource : public orvane::LineSource {
@@ -193,7 +187,7 @@ void BM_Memcpy(benchmark::State& state, Encoding encoding) {
   SetThroughput(state, page.size());
 }
 
-template <bool kPrefilter>
+template <class Cursor>
 void MergePass(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
   const CodePage code_page = CodePageFor(encoding);
@@ -203,7 +197,7 @@ void MergePass(benchmark::State& state, Encoding encoding) {
   std::size_t merges = 0;
   for (auto _ : state) {
     out.clear();
-    BufferLines<kPrefilter> lines(page);
+    Cursor lines(page);
     AppendSink sink{out};
     orvane::RunMergePass(lines, code_page, sink, scratch);
     merges = sink.merges;
@@ -215,14 +209,14 @@ void MergePass(benchmark::State& state, Encoding encoding) {
   state.counters["out_MB"] = static_cast<double>(out.size()) / (1 << 20);
 }
 
-void BM_MergePass(benchmark::State& state, Encoding encoding) { MergePass<false>(state, encoding); }
-void BM_MergePassPrefiltered(benchmark::State& state, Encoding encoding) { MergePass<true>(state, encoding); }
+void BM_MergePass(benchmark::State& state, Encoding encoding) { MergePass<orvane::BufferLineCursor>(state, encoding); }
+void BM_MergePassLineByLine(benchmark::State& state, Encoding encoding) { MergePass<PlainLines>(state, encoding); }
 
 void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
   const CodePage code_page = CodePageFor(encoding);
   std::vector<std::string_view> lines;
-  for (BufferLines<false> cursor(page); cursor.HasNext();) lines.push_back(cursor.Next());
+  for (orvane::BufferLineCursor cursor(page); cursor.HasNext();) lines.push_back(cursor.Next().text);
   PageLineSource source(lines);
   for (auto _ : state) {
     const MbString out = orvane::ConvertLines(source, code_page);
@@ -233,11 +227,11 @@ void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
 
 BENCHMARK_CAPTURE(BM_Memcpy, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MergePassPrefiltered, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLineByLine, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MergePassPrefiltered, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLineByLine, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,3 +1,3 @@
-#include "cli/merge_filter.h"
+#include "cli/filter.h"
 
 int main(int argc, char** argv) { return orvane::cli::Run(argc, argv); }

@@ -1,5 +1,5 @@
-// libFuzzer target for the merge: the input's bytes, split at LF, are the
-// lines of a page, merged in code pages 932 and 65001.
+// libFuzzer target for the merge: the input's bytes are a page, merged in
+// code pages 932 and 65001.
 //
 // Checked for every input:
 // - the pass neither crashes nor reads or writes out of bounds (ASan, UBSan);
@@ -13,8 +13,10 @@
 //   offset are what MergeTranslationLine and the literal steps of the merge
 //   (tests/core/naive_merge.h) give;
 // - ConvertLines over a LineSource gives the pass's lines joined by CR LF;
-// - a cursor that lets the pass skip lines without "<text>" bytes changes
-//   nothing.
+// - the filter's cursor (orvane::BufferLineCursor), which lets the pass skip
+//   lines without "<text>" bytes and hand plain runs over whole, gives the
+//   same lines, and its bytes are the input's with each merged pair replaced
+//   by the merged line and the translation line's break.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +29,7 @@
 #include "core/code_page.h"
 #include "core/mb_string.h"
 #include "core/merge.h"
-#include "tests/core/naive_merge.h"
+#include "naive_merge.h"
 
 namespace {
 
@@ -45,28 +47,12 @@ using orvane::MergeEvent;
     if (!(condition)) Fail(#condition, (line), code_page.number()); \
   } while (false)
 
+// The lines one by one, none of the cursor's shortcuts.
 struct ViewLines {
-  const std::vector<std::string_view>& lines;
+  const std::vector<orvane::SourceLine>& lines;
   std::size_t next = 0;
   [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-  [[nodiscard]] std::string_view Next() noexcept { return lines[next++]; }
-};
-
-// The same lines read from the input buffer, with the pre-filter that lets
-// the pass skip lines that cannot hold "<text>": one forward scan for the
-// next "<text>" bytes answers for every line before them.
-class PrefilteredLines {
-public:
-  PrefilteredLines(const std::vector<std::string_view>& lines, std::string_view buffer) noexcept
-      : lines_(lines), tags_(buffer) {}
-  [[nodiscard]] bool HasNext() const noexcept { return next_ < lines_.size(); }
-  [[nodiscard]] std::string_view Next() noexcept { return lines_[next_++]; }
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept { return tags_.MayHold(line); }
-
-private:
-  const std::vector<std::string_view>& lines_;
-  orvane::TextTagScan tags_;
-  std::size_t next_ = 0;
+  [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
 };
 
 struct Recorded {
@@ -83,14 +69,25 @@ struct RecordingSink {
   std::vector<Recorded> merges;
   std::vector<std::string> out;
   std::vector<bool> last_flags;
+  std::string bytes;  // every line with its break, plain runs as they came
   void Merged(const MergeEvent& event) {
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),
                       std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
   }
-  void Line(std::string_view text, bool is_last) {
-    out.emplace_back(text);
+  void Line(orvane::SourceLine line, bool is_last) {
+    out.emplace_back(line.text);
     last_flags.push_back(is_last);
+    bytes.append(line.text);
+    bytes.append(line.line_break);
+  }
+  void PlainRun(orvane::PlainRun run) {
+    for (orvane::BufferLineCursor lines(run.bytes); lines.HasNext();) {
+      const orvane::SourceLine line = lines.Next();
+      out.emplace_back(line.text);
+      last_flags.push_back(false);
+    }
+    bytes.append(run.bytes);
   }
 };
 
@@ -107,9 +104,12 @@ private:
   const std::vector<std::string_view>& lines_;
 };
 
-void CheckPage(const std::vector<std::string_view>& lines, std::string_view buffer, const CodePage& code_page) {
+void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_view buffer,
+               const CodePage& code_page) {
+  std::vector<std::string_view> lines;
+  for (const orvane::SourceLine& line : source_lines) lines.push_back(line.text);
   RecordingSink sink;
-  ViewLines cursor{lines};
+  ViewLines cursor{source_lines};
   orvane::MergeScratch scratch;
   orvane::RunMergePass(cursor, code_page, sink, scratch);
 
@@ -160,26 +160,45 @@ void CheckPage(const std::vector<std::string_view>& lines, std::string_view buff
   StringsLineSource source(lines);
   CHECK(orvane::ConvertLines(source, code_page).view() == joined, n);
 
-  RecordingSink prefiltered_sink;
-  PrefilteredLines prefiltered(lines, buffer);
-  orvane::RunMergePass(prefiltered, code_page, prefiltered_sink, scratch);
-  CHECK(prefiltered_sink.out == sink.out, n);
-  CHECK(prefiltered_sink.merges.size() == sink.merges.size(), n);
+  // The filter's cursor, with its pre-scan and its plain runs, gives the
+  // same lines, and its bytes are the input's with each merged pair replaced
+  // by the merged line and the translation line's break.
+  std::string expected_bytes;
+  next_merge = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i) {
+      expected_bytes += sink.merges[next_merge++].merged;
+      expected_bytes += source_lines[++i].line_break;
+    } else {
+      expected_bytes += source_lines[i].text;
+      expected_bytes += source_lines[i].line_break;
+    }
+  }
+  CHECK(sink.bytes == expected_bytes, n);
+  RecordingSink buffer_sink;
+  orvane::BufferLineCursor buffer_lines(buffer);
+  orvane::RunMergePass(buffer_lines, code_page, buffer_sink, scratch);
+  CHECK(buffer_sink.out == sink.out, n);
+  CHECK(buffer_sink.merges.size() == sink.merges.size(), n);
+  CHECK(buffer_sink.bytes == expected_bytes, n);
+  CHECK(buffer_lines.taken() == n, n);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // A line ends at LF; a final LF does not begin an empty line.
-  std::vector<std::string_view> lines;
+  // A line ends at LF, a CR just before it belongs to the break, and a
+  // final LF does not begin an empty line.
+  std::vector<orvane::SourceLine> lines;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) {
-      lines.push_back(bytes.substr(start));
+      lines.emplace_back(bytes.substr(start));
       break;
     }
-    lines.push_back(bytes.substr(start, end - start));
+    const std::size_t text_end = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+    lines.emplace_back(bytes.substr(start, text_end - start), bytes.substr(text_end, end + 1 - text_end));
     start = end + 1;
   }
   static const CodePage kSjis = CodePage::FromNumber(932);

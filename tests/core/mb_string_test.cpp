@@ -11,7 +11,7 @@
 #include "core/code_page.h"
 #include "core/mb_string.h"
 #include "core/memory.h"
-#include "tests/core/test_support.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {

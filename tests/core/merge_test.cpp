@@ -8,7 +8,7 @@
 #include "core/code_page.h"
 #include "core/mb_string.h"
 #include "core/merge.h"
-#include "tests/core/test_support.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {
@@ -229,7 +229,9 @@ struct RecordingSink {
                   " first=" + std::to_string(event.outcome.first_offset) +
                   " merged=" + std::string(event.outcome.merged));
   }
-  void Line(std::string_view text, bool is_last) { log.push_back(std::string(is_last ? "last " : "line ") + std::string(text)); }
+  void Line(SourceLine line, bool is_last) {
+    log.push_back(std::string(is_last ? "last " : "line ") + std::string(line.text));
+  }
 };
 
 TEST(RunMergePassTest, ReportsEachMergeBeforeItsLine) {

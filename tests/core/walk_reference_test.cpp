@@ -18,8 +18,8 @@
 #include "core/code_page.h"
 #include "core/mb_string.h"
 #include "core/merge.h"
-#include "tests/core/naive_merge.h"
-#include "tests/core/test_support.h"
+#include "naive_merge.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {
@@ -86,37 +86,40 @@ private:
   std::mt19937 random_;
 };
 
-// Lines of one buffer, split at LF, with the pre-filter the pass may ask:
-// one forward scan for the next "<text>" bytes answers for every line before
-// them.
-class BufferLines {
+// The shipping cursor, with a count of how often the pass used its shortcuts.
+class CountingCursor {
 public:
-  explicit BufferLines(std::string_view bytes) noexcept : rest_(bytes), tags_(bytes) {}
-  [[nodiscard]] bool HasNext() const noexcept { return !rest_.empty(); }
-  [[nodiscard]] std::string_view Next() noexcept {
-    const std::size_t end = rest_.find('\n');
-    const std::string_view line = rest_.substr(0, end);
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-    return line;
-  }
+  explicit CountingCursor(std::string_view bytes) noexcept : cursor_(bytes) {}
+  [[nodiscard]] bool HasNext() const noexcept { return cursor_.HasNext(); }
+  [[nodiscard]] SourceLine Next() noexcept { return cursor_.Next(); }
   [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
     ++asked_;
-    return tags_.MayHold(line);
+    return cursor_.MayHoldTextTag(line);
+  }
+  [[nodiscard]] PlainRun TakePlainRun() noexcept {
+    const PlainRun run = cursor_.TakePlainRun();
+    plain_lines_ += run.line_count;
+    return run;
   }
   [[nodiscard]] std::size_t asked() const noexcept { return asked_; }
+  [[nodiscard]] std::size_t plain_lines() const noexcept { return plain_lines_; }
 
 private:
-  std::string_view rest_;
-  TextTagScan tags_;
+  BufferLineCursor cursor_;
   std::size_t asked_ = 0;
+  std::size_t plain_lines_ = 0;
 };
 
+// Joins the output lines by CR LF, as ConvertLines does.
 struct JoiningSink {
   std::string out;
   void Merged(const MergeEvent&) noexcept {}
-  void Line(std::string_view text, bool is_last) {
-    out += text;
+  void Line(SourceLine line, bool is_last) {
+    out += line.text;
     if (!is_last) out += "\r\n";
+  }
+  void PlainRun(PlainRun run) {
+    for (BufferLineCursor lines(run.bytes); lines.HasNext();) Line(lines.Next(), false);
   }
 };
 
@@ -297,6 +300,7 @@ TEST(WalkReferenceTest, MergeAgreesWithTheLiteralSteps) {
 TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
   ByteSoup soup(3);
   std::size_t asked = 0;
+  std::size_t plain_lines = 0;
   for (const CodePage& code_page : kPages) {
     SCOPED_TRACE("code page " + std::to_string(code_page.number()));
     for (int round = 0; round < 5000; ++round) {
@@ -308,7 +312,9 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
         case 1: line = "  " + soup.Line(); break;
         default: line = soup.Line(); break;
         }
-        std::replace(line.begin(), line.end(), '\n', '\v');  // one buffer holds them below
+        // One buffer holds them below, so no line may hold LF or end in CR.
+        std::replace(line.begin(), line.end(), '\n', '\v');
+        if (!line.empty() && line.back() == '\r') line.back() = '\v';
       }
       test::VectorLineSource source(lines);
       const std::string expected = naive::ConvertLines(lines, code_page);
@@ -318,17 +324,23 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
 
       // The same lines in one buffer, through a cursor that tells the pass
       // which lines cannot hold "<text>", the way the filter reads a file.
+      // Each line ends in LF or CR LF; the last one sometimes in none.
       std::string buffer;
-      for (const std::string& line : lines) buffer += line + "\n";
-      BufferLines cursor(buffer);
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        buffer += lines[k];
+        if (k + 1 < lines.size() || lines[k].empty() || soup.Below(2) == 0) buffer += soup.Below(2) == 0 ? "\r\n" : "\n";
+      }
+      CountingCursor cursor(buffer);
       JoiningSink sink;
       MergeScratch scratch;
       RunMergePass(cursor, code_page, sink, scratch);
       ASSERT_EQ(sink.out, expected) << "lines:\n" << shown;
       asked += cursor.asked();
+      plain_lines += cursor.plain_lines();
     }
   }
   EXPECT_GT(asked, 0u) << "the pass never asked the cursor about a line";
+  EXPECT_GT(plain_lines, 0u) << "the pass never took a plain run";
 }
 
 } // namespace

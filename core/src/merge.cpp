@@ -103,8 +103,8 @@ private:
 struct JoinWithCrLf {
   MbString& out;
   void Merged(const MergeEvent&) noexcept {}
-  void Line(std::string_view text, bool is_last) {
-    out.Append(text);
+  void Line(SourceLine line, bool is_last) {
+    out.Append(line.text);
     if (!is_last) out.Append("\r\n");
   }
 };

@@ -87,15 +87,22 @@ const char* HelpText() {
          "translation: it replaces the untranslated text of the line above, and the\n"
          "translation line goes. Every other line passes through byte for byte.\n"
          "FILE is read (standard input when absent or \"-\") and the merged text is\n"
-         "written to standard output, with the input's own line breaks.\n"
+         "written to standard output. Every line keeps its own line break (LF or\n"
+         "CR LF); a merged line ends with the line break of its translation line.\n"
          "\n"
          "Options:\n"
          "  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
-         "                      went well, so a failed run leaves it as it was\n"
+         "                      went well, so a failed run leaves it as it was.\n"
+         "                      It keeps its mode, owner and group; a symbolic link\n"
+         "                      stays a link and the file it points to is replaced;\n"
+         "                      another hard link to OUT keeps the old text. A FIFO\n"
+         "                      or a device (/dev/stdout) is written to directly\n"
          "      --encoding=NAME the code page the text is in; bytes are never converted.\n"
          "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
-         "                      cp949, cp950 (big5), johab, and single-byte pages such as\n"
-         "                      latin1, cp1252, iso-8859-N. Default: the locale's codeset\n"
+         "                      cp949 (euc-kr), cp950 (big5), johab, and single-byte\n"
+         "                      pages: us-ascii, iso-8859-1..16 (latin1..latin10),\n"
+         "                      windows-874, windows-1250..1258 (cp1250..cp1258),\n"
+         "                      koi8-r, koi8-u. Default: the locale's codeset\n"
          "      --check         exit with status 1 when any warning was found\n"
          "  -q, --quiet         do not print warnings (--check still counts them)\n"
          "  -v, --verbose       print a summary line: lines read, translations merged,\n"
@@ -110,7 +117,8 @@ const char* HelpText() {
          "  input that is not valid UTF-8.\n"
          "\n"
          "Exit status: 0 when all went well, 1 when --check found warnings,\n"
-         "2 on an error (bad option, unreadable FILE, failed write).\n";
+         "2 on an error (bad option, unreadable FILE, failed write). When the reader\n"
+         "of standard output goes away, the run ends without a message.\n";
 }
 
 } // namespace orvane::cli

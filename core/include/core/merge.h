@@ -6,10 +6,13 @@
 // and is itself dropped. Every other line passes through unchanged.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
+#include "core/byte_walk.h"
 #include "core/code_page.h"
+#include "core/line_cursor.h"
 #include "core/mb_string.h"
 
 namespace orvane {
@@ -76,86 +79,75 @@ struct MergeEvent {
   MergeOutcome outcome;
 };
 
-/// Where the next "<text>" byte sequence of a buffer stands, for a line source
-/// that walks the buffer's lines in order: one forward scan answers
-/// MayHoldTextTag for every line before that sequence.
-class TextTagScan {
-public:
-  explicit TextTagScan(std::string_view buffer) noexcept : end_(buffer.data() + buffer.size()) {}
-
-  /// The first "<text>" bytes at or after `from`, or null. `from` never goes
-  /// back from one call to the next.
-  [[nodiscard]] const char* NextFrom(const char* from) noexcept {
-    if (!searched_ || (next_ != nullptr && next_ < from)) {
-      const std::ptrdiff_t hit = FindByteSequence({from, static_cast<std::size_t>(end_ - from)}, "<text>");
-      next_ = hit < 0 ? nullptr : from + hit;
-      searched_ = true;
-    }
-    return next_;
-  }
-
-  /// False when `line`, a line of the buffer asked about in order, holds no
-  /// "<text>" bytes.
-  [[nodiscard]] bool MayHold(std::string_view line) noexcept {
-    const char* tag = NextFrom(line.data());
-    return tag != nullptr && tag + 6 <= line.data() + line.size();
-  }
-
-private:
-  const char* end_;
-  const char* next_ = nullptr;
-  bool searched_ = false;
+/// Hands out the lines of a page in order: `HasNext()` says whether one is
+/// left and `Next()` takes it, as a SourceLine (or a bare view) whose views
+/// stay valid until two more lines have been taken.
+template <class Lines>
+concept LineCursor = requires(Lines& lines) {
+  { lines.HasNext() } -> std::convertible_to<bool>;
+  { lines.Next() } -> std::convertible_to<SourceLine>;
 };
 
-namespace detail {
-// A line source may know, more cheaply than a search, that a line cannot hold
-// "<text>" at all; the pass then skips the search. It never changes a result.
+/// A cursor that can tell, more cheaply than a search, that a line holds no
+/// "<text>" bytes anywhere: `MayHoldTextTag(text)` may answer false only
+/// then. The pass then skips the search; no result changes.
 template <class Lines>
-bool MayHoldTextTag(Lines& lines, std::string_view line) {
-  if constexpr (requires { lines.MayHoldTextTag(line); }) {
-    return lines.MayHoldTextTag(line);
-  } else {
-    return true;
-  }
-}
-} // namespace detail
+concept PreScanningCursor = LineCursor<Lines> && requires(Lines& lines, std::string_view text) {
+  { lines.MayHoldTextTag(text) } -> std::convertible_to<bool>;
+};
 
-/// The one pass behind ConvertLines and every other caller.
-///
-/// `lines` gives the lines in order: `HasNext()` says whether one is left and
-/// `Next()` takes it, as a view that stays valid until two more lines have been
-/// taken. `sink.Merged(event)` hears of each merge just before
-/// `sink.Line(text, is_last)` receives the merged line; every output line goes
-/// to `sink.Line` in order, and `is_last` is true for the last one only.
-/// `lines.MayHoldTextTag(line)`, when present, may answer false for a line
-/// that holds no "<text>" byte sequence anywhere. `lines.TakePlainRun()`,
-/// when present, takes the following lines that hold no such sequence, never
-/// the last line, as `{bytes, line_count}`; they go to
-/// `sink.PlainRun(bytes, line_count)` in place of one `sink.Line` each.
-template <class Lines, class Sink>
+/// A cursor that can take the lines that follow a fresh current line and
+/// hold no "<text>" bytes, never the last line, in one piece.
+template <class Lines>
+concept PlainRunCursor = LineCursor<Lines> && requires(Lines& lines) {
+  { lines.TakePlainRun() } -> std::same_as<PlainRun>;
+};
+
+/// Where the pass puts its results: `Merged(event)` hears of each merge
+/// just before `Line(line, is_last)` receives the merged line; every output
+/// line goes to `Line` in order, with the break it keeps (a merged line
+/// keeps the break of its translation line), and `is_last` is true for the
+/// last one only.
+template <class Sink>
+concept MergeSink = requires(Sink& sink, const MergeEvent& event, SourceLine line, bool is_last) {
+  sink.Merged(event);
+  sink.Line(line, is_last);
+};
+
+/// A sink that takes plain runs (PlainRunCursor) in place of one Line each.
+template <class Sink>
+concept PlainRunSink = MergeSink<Sink> && requires(Sink& sink, PlainRun run) { sink.PlainRun(run); };
+
+/// The one pass behind ConvertLines and every other front end: every
+/// decision of the merge is taken here.
+template <LineCursor Lines, MergeSink Sink>
 void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScratch& scratch) {
   if (!lines.HasNext()) return;
   std::ptrdiff_t index = 0;
-  std::string_view current = lines.Next();
+  SourceLine current = lines.Next();
   for (;;) {
-    std::string_view output = current;
+    SourceLine output = current;
     std::ptrdiff_t next_index = index + 1;
     bool have_next = lines.HasNext();
     bool next_fetched = false;  // the line below was taken and is not a translation
-    std::string_view below;
-    if (have_next && detail::MayHoldTextTag(lines, current) && IsTextLine(current, code_page)) {
+    SourceLine below;
+    bool may_hold_tag = have_next;
+    if constexpr (PreScanningCursor<Lines>) {
+      may_hold_tag = may_hold_tag && lines.MayHoldTextTag(current.text);
+    }
+    if (may_hold_tag && IsTextLine(current.text, code_page)) {
       below = lines.Next();
-      const std::string_view candidate = TrimLeftBytes(below);
+      const std::string_view candidate = TrimLeftBytes(below.text);
       if (IsMarkup(candidate)) {
         next_fetched = true;
       } else {
         MergeEvent event;
         event.line_index = index;
         event.translation_index = index + 1;
-        event.original = current;
+        event.original = current.text;
         event.translation = candidate;
-        event.outcome = MergeInto(current, candidate, code_page, scratch);
-        output = event.outcome.merged;
+        event.outcome = MergeInto(current.text, candidate, code_page, scratch);
+        output = SourceLine(event.outcome.merged, below.line_break);
         sink.Merged(event);
         next_index = index + 2;
         have_next = lines.HasNext();
@@ -166,14 +158,13 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     if (next_fetched) {
       current = below;
     } else {
-      // The next line is a fresh current line. A source that can tell which
-      // lines from here hold no "<text>" may hand them over in one piece:
-      // each of them passes through unchanged and leaves the one after it a
-      // fresh current line too. It never takes the last line.
-      if constexpr (requires { lines.TakePlainRun(); }) {
-        const auto run = lines.TakePlainRun();
+      // The next line is a fresh current line, and so is every line after
+      // a run of lines without "<text>": such a run passes through as it is.
+      if constexpr (PlainRunCursor<Lines>) {
+        static_assert(PlainRunSink<Sink>, "a cursor that takes plain runs needs a sink that writes them");
+        const PlainRun run = lines.TakePlainRun();
         if (run.line_count > 0) {
-          sink.PlainRun(run.bytes, run.line_count);
+          sink.PlainRun(run);
           next_index += static_cast<std::ptrdiff_t>(run.line_count);
         }
       }

@@ -1,0 +1,35 @@
+// What the filter looks at beyond the merge itself.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/code_page.h"
+#include "core/merge.h"
+
+namespace orvane::cli {
+
+/// Whether the tags of `before` are, in order, among the tags of `after`.
+/// A tag is a "<" up to the next ">", both at character boundaries; a "<"
+/// with no ">" after it starts no tag. Linear in the two lengths.
+[[nodiscard]] bool TagsStand(std::string_view before, std::string_view after, const CodePage& code_page);
+
+/// Whether a merge left the markup of its line as it was (TagsStand of the
+/// line before and after), answered without looking at the merged line when
+/// a single replacement cannot have touched a tag.
+[[nodiscard]] bool MarkupStands(const MergeEvent& event, const CodePage& code_page);
+
+/// Whether the "<text>" line of a merge has a "<" after its "<text>": a
+/// closing tag, as opposed to an entry that goes on over the lines below.
+[[nodiscard]] bool HasClosingTag(const MergeEvent& event, const CodePage& code_page);
+
+/// Byte offset of the first byte that does not belong to a well-formed UTF-8
+/// sequence (no overlong forms, surrogates or values past U+10FFFF); a
+/// sequence cut short by the end of `bytes` is not well-formed.
+[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept;
+
+/// FirstInvalidUtf8 one byte at a time: the reference the fast one is held to.
+[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Scalar(std::string_view bytes) noexcept;
+
+} // namespace orvane::cli

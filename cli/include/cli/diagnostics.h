@@ -1,0 +1,46 @@
+// The filter's warnings: what a merge deserves, and how it is worded.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/merge.h"
+
+namespace orvane::cli {
+
+enum class WarningKind {
+  kNothingToReplace,    // the "<text>" line had no text between its tags
+  kNotFound,            // the text to replace occurs nowhere in the line
+  kBlankTranslation,    // a blank line was taken as an empty translation
+  kNoClosingTag,        // the line has no closing tag: an entry over several lines?
+  kMarkupChanged,       // the merge changed the line's tags
+};
+
+/// A warning about the "<text>" line `line_index` (from 0, counted where the
+/// merge pass counted it) and the translation line below it.
+struct Warning {
+  WarningKind kind;
+  std::size_t line_index;
+};
+
+/// What one merge counts as, and the warnings it deserves, in the order
+/// they are printed. Returns true when the translation replaced something.
+bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings);
+
+/// "FILE:LINE: warning: TEXT\n" for a warning of `kind`; `line_number`
+/// counts from 1 and the translation line is the one after it.
+[[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind);
+
+/// The warning for the first byte that is not UTF-8.
+[[nodiscard]] std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number,
+                                            std::size_t column, unsigned char byte);
+
+/// A file name as messages show it: as it is, or, when it holds control
+/// characters, quoted the way the shell reads it back ('a'$'\n''b'), so that
+/// every message stays one line and no escape sequence reaches a terminal.
+[[nodiscard]] std::string QuoteName(std::string_view name);
+
+} // namespace orvane::cli

@@ -1,0 +1,45 @@
+// The merge of a whole input, in pieces that are merged side by side and
+// written in order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "cli/io.h"
+#include "core/code_page.h"
+
+namespace orvane::cli {
+
+struct PipelineSettings {
+  CodePage code_page;
+  bool check_utf8 = false;       // warn at the first byte that is not UTF-8
+  bool quiet = false;            // count warnings without printing them
+  std::string file_name;         // as messages show it
+  unsigned worker_threads = 1;   // 0: everything on the calling thread
+};
+
+struct PipelineReport {
+  std::size_t lines = 0;
+  std::size_t merged = 0;
+  std::size_t not_applied = 0;
+  std::size_t warnings = 0;
+};
+
+/// Size of the pieces the input is read in.
+inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+
+/// How far into a line "<text>" may stand. Up to here a line is held until
+/// it is known whether it holds "<text>"; a longer line without it is
+/// passed through as it streams, and a "<text>" further into such a line
+/// is an error: the start of the line has gone out already.
+inline constexpr std::size_t kLongLineBytes = std::size_t{8} << 20;
+
+/// Merges all of `input` into `output` and prints the warnings. Every piece
+/// starts at a line the merge takes as a fresh current line (one below a
+/// line without "<text>", or one that begins with "<"), so the pieces can
+/// be merged on several threads and give exactly what one pass over the
+/// whole input gives. Throws IoError, ClosedPipe and OutOfMemory; nothing is
+/// committed then.
+PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings);
+
+} // namespace orvane::cli

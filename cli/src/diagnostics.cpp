@@ -1,0 +1,107 @@
+#include "cli/diagnostics.h"
+
+#include <cstdio>
+
+#include "cli/checks.h"
+
+namespace orvane::cli {
+
+bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
+  const auto line_index = static_cast<std::size_t>(event.line_index);
+  if (event.outcome.replacements == 0) {
+    warnings.push_back({event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound,
+                        line_index});
+    return false;
+  }
+  // Both of these lose the line's own text without touching its tags.
+  if (event.translation.empty()) {
+    warnings.push_back({WarningKind::kBlankTranslation, line_index});
+  } else if (!HasClosingTag(event, code_page)) {
+    warnings.push_back({WarningKind::kNoClosingTag, line_index});
+  }
+  if (!MarkupStands(event, code_page)) warnings.push_back({WarningKind::kMarkupChanged, line_index});
+  return true;
+}
+
+std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
+  const std::string translation = std::to_string(line_number + 1);
+  std::string text;
+  switch (kind) {
+  case WarningKind::kNothingToReplace:
+    text = "translation on line " + translation + " was not applied: this line has no text to replace";
+    break;
+  case WarningKind::kNotFound:
+    text = "translation on line " + translation +
+           " was not applied: the text to replace could not be located in this line "
+           "(markup before \"<text>\" or after its closing tag?)";
+    break;
+  case WarningKind::kBlankTranslation:
+    text = "line " + translation +
+           " is blank, so it was taken as an empty translation and the text of this line was removed";
+    break;
+  case WarningKind::kNoClosingTag:
+    text = "this line has no closing tag, so line " + translation +
+           " replaced everything after \"<text>\" (does the entry go on over several lines?)";
+    break;
+  case WarningKind::kMarkupChanged:
+    text = "merging line " + translation + " changed the markup of this line";
+    break;
+  }
+  std::string message(file_name);
+  message += ':';
+  message += std::to_string(line_number);
+  message += ": warning: ";
+  message += text;
+  message += '\n';
+  return message;
+}
+
+std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
+                              unsigned char byte) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+  return std::string(file_name) + ":" + std::to_string(line_number) +
+         ": warning: the input is not valid UTF-8 (byte " + hex + " at column " + std::to_string(column) +
+         "); name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n";
+}
+
+std::string QuoteName(std::string_view name) {
+  const auto is_control = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  };
+  bool plain = true;
+  for (char c : name) plain = plain && !is_control(c);
+  if (plain) return std::string(name);
+
+  std::string quoted = "'";
+  for (char c : name) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else if (!is_control(c)) {
+      quoted += c;
+    } else {
+      quoted += "'$'\\";
+      switch (c) {
+      case '\a': quoted += 'a'; break;
+      case '\b': quoted += 'b'; break;
+      case '\t': quoted += 't'; break;
+      case '\n': quoted += 'n'; break;
+      case '\v': quoted += 'v'; break;
+      case '\f': quoted += 'f'; break;
+      case '\r': quoted += 'r'; break;
+      default: {
+        char octal[4];
+        std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        quoted += octal;
+        break;
+      }
+      }
+      quoted += "''";
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,107 @@
+#include "cli/filter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/diagnostics.h"
+#include "cli/io.h"
+#include "cli/options.h"
+#include "cli/pipeline.h"
+#include "core/code_page.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "0"
+#endif
+
+namespace orvane::cli {
+namespace {
+
+constexpr const char* kProgram = "orvane-merge";
+
+int Fail(const std::string& message) {
+  WriteToStandardError(std::string(kProgram) + ": " + message + "\n");
+  return 2;
+}
+
+// One thread reads and one writes; the merge gets the other cores, up to
+// the point where reading and writing are what the run waits for.
+unsigned WorkerThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 2 ? cores - 2 : 1U, 1U, 4U);
+}
+
+int Merge(const Options& options) {
+  const bool from_stdin = options.input_path == "-";
+  PipelineSettings settings;
+  settings.file_name = from_stdin ? "<stdin>" : QuoteName(options.input_path);
+  settings.quiet = options.quiet;
+  settings.worker_threads = WorkerThreads();
+
+  std::size_t early_warnings = 0;
+  unsigned code_page = 0;
+  if (options.code_page) {
+    code_page = *options.code_page;
+  } else {
+    std::string not_installed;
+    const std::string codeset = LocaleCodeset(not_installed);
+    // Unknown codesets have no lead bytes this program knows of.
+    code_page = CodePageForName(codeset).value_or(1252);
+    if (!not_installed.empty()) {
+      ++early_warnings;
+      if (!options.quiet) {
+        WriteToStandardError(std::string(kProgram) + ": warning: the locale " + QuoteName(not_installed) +
+                             " is not installed, so the text is read as single bytes; name its encoding with "
+                             "--encoding, for instance --encoding=utf-8\n");
+      }
+    }
+  }
+  settings.code_page = CodePage::FromNumber(code_page);
+  settings.check_utf8 = code_page == 65001;
+
+  Input input(options.input_path, settings.file_name);
+  Output output(options.output_path, options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path));
+  const PipelineReport report = RunPipeline(input, output, settings);
+  output.Commit();
+
+  if (options.verbose) {
+    WriteToStandardError(settings.file_name + ": " + std::to_string(report.lines) + " lines read, " +
+                         std::to_string(report.merged) + " translations merged, " +
+                         std::to_string(report.not_applied) + " not applied\n");
+  }
+  return options.check && report.warnings + early_warnings > 0 ? 1 : 0;
+}
+
+int WriteToStandardOutput(const std::string& text) {
+  Output out("", "<stdout>");
+  out.Write(text);
+  out.Commit();
+  return 0;
+}
+
+} // namespace
+
+int Run(int argc, char** argv) {
+  PrepareProcess();
+  try {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParseResult parsed = ParseOptions(arguments);
+    if (!parsed.error.empty()) return Fail(parsed.error);
+    if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
+    if (parsed.options.show_version) return WriteToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+    return Merge(parsed.options);
+  } catch (const ClosedPipe&) {
+    // The reader of standard output went away: end quietly, as cat does.
+    return 2;
+  } catch (const IoError& error) {
+    return Fail(error.what());
+  } catch (const std::bad_alloc&) {
+    return Fail("Out of memory.");
+  }
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,480 @@
+#include "cli/pipeline.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/checks.h"
+#include "cli/diagnostics.h"
+#include "core/byte_walk.h"
+#include "core/line_cursor.h"
+#include "core/memory.h"
+#include "core/merge.h"
+
+namespace orvane::cli {
+namespace {
+
+enum class PieceKind {
+  kLines,           // whole lines, the first of them a fresh current line
+  kPartOfLongLine,  // the start of a line too long to hold, known to hold no "<text>" so far
+  kTagTooFarIn,     // the rest of such a line turned out to hold "<text>"
+};
+
+struct Utf8Problem {
+  std::size_t line_index;  // from the start of the piece
+  std::size_t column;      // from 1
+  unsigned char byte;
+};
+
+struct Piece {
+  Piece() = default;
+  Piece(const Piece&) = delete;
+  Piece& operator=(const Piece&) = delete;
+  ~Piece() { std::free(data); }
+
+  [[nodiscard]] std::string_view bytes() const noexcept { return {data, size}; }
+
+  // What was read.
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  PieceKind kind = PieceKind::kLines;
+  std::size_t column_at_start = 0;  // bytes of its first line that earlier pieces hold
+
+  // What the merge made of it.
+  std::string out;
+  std::vector<Warning> warnings;
+  std::size_t line_feeds = 0;
+  std::size_t merged = 0;
+  std::size_t not_applied = 0;
+  std::optional<Utf8Problem> utf8_problem;
+  std::exception_ptr error;
+
+  enum class State { kFree, kFilled, kMerging, kMerged } state = State::kFree;
+};
+
+void Reserve(Piece& piece, std::size_t byte_capacity) {
+  if (piece.capacity >= byte_capacity) return;
+  void* grown = std::realloc(piece.data, byte_capacity);
+  if (grown == nullptr) throw OutOfMemory();
+  piece.data = static_cast<char*>(grown);
+  piece.capacity = byte_capacity;
+}
+
+// A buffer that grew for one long line goes back to the usual size.
+void Release(Piece& piece) noexcept {
+  if (piece.capacity > 4 * kChunkBytes) {
+    std::free(piece.data);
+    piece.data = nullptr;
+    piece.capacity = 0;
+  }
+  if (piece.out.capacity() > 4 * kChunkBytes) std::string().swap(piece.out);
+  piece.state = Piece::State::kFree;
+}
+
+// Where a piece may end: just past a line feed, before a line that the merge
+// takes as a fresh current line whatever came before it, because the line
+// above holds no "<text>" bytes or because it begins with "<" and so is no
+// translation. 0 when there is no such place.
+std::size_t SafeCut(std::string_view bytes) noexcept {
+  std::size_t end = bytes.size();
+  while (end > 0) {
+    const void* found = memrchr(bytes.data(), '\n', end);
+    if (found == nullptr) return 0;
+    const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    const void* before = memrchr(bytes.data(), '\n', line_feed);
+    const std::size_t line_start =
+        before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
+    if (FindByteSequence(bytes.substr(line_start, line_feed - line_start), "<text>") < 0) return line_feed + 1;
+    std::size_t at = line_feed + 1;
+    while (at < bytes.size() && bytes[at] != '\n' && IsWhiteSpace(bytes[at])) ++at;
+    if (at < bytes.size() && bytes[at] == '<') return line_feed + 1;
+    end = line_feed;
+  }
+  return 0;
+}
+
+// Cuts the input into pieces, reading it in blocks.
+class Reader {
+public:
+  Reader(Input& input, bool utf8) noexcept : input_(input), utf8_(utf8) {}
+
+  /// Fills `piece` with the next piece; false when the input is over.
+  bool Fill(Piece& piece) {
+    if (done_) return false;
+    Reserve(piece, carry_.size() + kChunkBytes);
+    std::memcpy(piece.data, carry_.data(), carry_.size());
+    piece.size = carry_.size();
+    carry_.clear();
+    piece.column_at_start = in_long_line_ ? long_line_column_ : 0;
+    for (;;) {
+      if (!at_end_) {
+        const std::size_t wanted = piece.capacity - piece.size;
+        const std::size_t got = input_.Read(piece.data + piece.size, wanted);
+        piece.size += got;
+        at_end_ = got < wanted;
+      }
+      const std::string_view bytes = piece.bytes();
+      if (in_long_line_) {
+        const void* line_feed = std::memchr(bytes.data(), '\n', bytes.size());
+        const std::size_t line_end =
+            line_feed == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes.data());
+        if (FindByteSequence(bytes.substr(0, line_end), "<text>") >= 0) {
+          piece.kind = PieceKind::kTagTooFarIn;
+          done_ = true;
+          return true;
+        }
+        if (line_feed == nullptr) {
+          piece.kind = PieceKind::kPartOfLongLine;
+          if (at_end_) {
+            done_ = true;
+          } else {
+            KeepTail(piece);
+            long_line_column_ += piece.size;
+          }
+          return true;
+        }
+        in_long_line_ = false;
+      }
+      piece.kind = PieceKind::kLines;
+      if (at_end_) {
+        done_ = true;
+        return true;
+      }
+      if (const std::size_t cut = SafeCut(bytes); cut > 0) {
+        carry_.assign(bytes.substr(cut));
+        piece.size = cut;
+        return true;
+      }
+      if (bytes.size() >= kLongLineBytes && std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
+          FindByteSequence(bytes, "<text>") < 0) {
+        // A line this long that has shown no "<text>" streams through.
+        in_long_line_ = true;
+        piece.kind = PieceKind::kPartOfLongLine;
+        KeepTail(piece);
+        long_line_column_ = piece.size;
+        return true;
+      }
+      // Lines the merge must hold whole: read on.
+      Reserve(piece, piece.capacity * 2);
+    }
+  }
+
+private:
+  // Keeps the last bytes of a piece of a long line for the next piece, so
+  // that a "<text>" across the cut is seen there and no UTF-8 character is
+  // split between two pieces.
+  void KeepTail(Piece& piece) {
+    std::size_t split = piece.size - 5;
+    for (int k = 0; k < 3 && utf8_ && split > 0 && (static_cast<unsigned char>(piece.data[split]) & 0xC0) == 0x80; ++k) {
+      --split;
+    }
+    carry_.assign(piece.data + split, piece.size - split);
+    piece.size = split;
+  }
+
+  Input& input_;
+  bool utf8_;
+  std::string carry_;  // the start of the next piece
+  bool at_end_ = false;
+  bool done_ = false;
+  bool in_long_line_ = false;
+  std::size_t long_line_column_ = 0;
+};
+
+struct PieceSink {
+  Piece& piece;
+  const CodePage& code_page;
+  void Merged(const MergeEvent& event) {
+    if (JudgeMerge(event, code_page, piece.warnings)) {
+      ++piece.merged;
+    } else {
+      ++piece.not_applied;
+    }
+  }
+  void Line(SourceLine line, bool /*is_last*/) {
+    piece.out.append(line.text);
+    piece.out.append(line.line_break);
+  }
+  void PlainRun(PlainRun run) { piece.out.append(run.bytes); }
+};
+
+void MergePiece(Piece& piece, const PipelineSettings& settings, MergeScratch& scratch) noexcept {
+  piece.out.clear();
+  piece.warnings.clear();
+  piece.line_feeds = 0;
+  piece.merged = 0;
+  piece.not_applied = 0;
+  piece.utf8_problem.reset();
+  piece.error = nullptr;
+  try {
+    const std::string_view bytes = piece.bytes();
+    if (piece.kind == PieceKind::kLines) {
+      piece.out.reserve(bytes.size());
+      BufferLineCursor lines(bytes);
+      PieceSink sink{piece, settings.code_page};
+      RunMergePass(lines, settings.code_page, sink, scratch);
+      piece.line_feeds = lines.taken() - (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    }
+    if (settings.check_utf8) {
+      if (const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
+        const std::string_view before = bytes.substr(0, *bad);
+        const std::size_t line_feed = before.rfind('\n');
+        const std::size_t column = line_feed == std::string_view::npos ? piece.column_at_start + *bad
+                                                                         : *bad - (line_feed + 1);
+        piece.utf8_problem = Utf8Problem{CountLineFeeds(before), column + 1, static_cast<unsigned char>(bytes[*bad])};
+      }
+    }
+  } catch (...) {
+    piece.error = std::current_exception();
+  }
+}
+
+// Writes the merged pieces in order and prints their warnings. The UTF-8
+// warning comes before all others: until the input is known to be UTF-8 or
+// not, the other warnings are held (up to a limit, past which they go out in
+// line order).
+class Writer {
+public:
+  Writer(Output& output, const PipelineSettings& settings) noexcept
+      : output_(output), settings_(settings), holding_(settings.check_utf8) {}
+
+  void Write(const Piece& piece) {
+    if (piece.error) std::rethrow_exception(piece.error);
+    if (piece.kind == PieceKind::kTagTooFarIn) {
+      throw IoError(settings_.file_name + ":" + std::to_string(base_line_ + 1) + ": \"<text>\" stands more than " +
+                    std::to_string(kLongLineBytes >> 20) + " MiB into this line, too far in to merge it");
+    }
+    output_.Write(piece.kind == PieceKind::kLines ? std::string_view(piece.out) : piece.bytes());
+    if (piece.size > 0) ends_with_line_feed_ = piece.data[piece.size - 1] == '\n';
+    any_bytes_ = any_bytes_ || piece.size > 0;
+
+    std::string text;
+    if (piece.utf8_problem && !utf8_reported_) {
+      utf8_reported_ = true;
+      ++report_.warnings;
+      const Utf8Problem& problem = *piece.utf8_problem;
+      text += FormatUtf8Warning(settings_.file_name, base_line_ + problem.line_index + 1, problem.column, problem.byte);
+      text += held_;
+      held_.clear();
+      holding_ = false;
+    }
+    for (const Warning& warning : piece.warnings) {
+      ++report_.warnings;
+      if (!settings_.quiet) text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning.kind);
+    }
+    Emit(text);
+    report_.merged += piece.merged;
+    report_.not_applied += piece.not_applied;
+    base_line_ += piece.line_feeds;
+  }
+
+  PipelineReport Finish() {
+    Emit({});
+    if (!held_.empty()) WriteToStandardError(held_);
+    held_.clear();
+    report_.lines = base_line_ + (any_bytes_ && !ends_with_line_feed_ ? 1 : 0);
+    return report_;
+  }
+
+private:
+  static constexpr std::size_t kHeldBytes = std::size_t{1} << 20;
+
+  void Emit(const std::string& text) {
+    if (settings_.quiet || text.empty()) return;
+    if (holding_) {
+      held_ += text;
+      if (held_.size() <= kHeldBytes) return;
+      holding_ = false;
+      WriteToStandardError(held_);
+      held_.clear();
+      return;
+    }
+    WriteToStandardError(text);
+  }
+
+  Output& output_;
+  const PipelineSettings& settings_;
+  PipelineReport report_;
+  std::size_t base_line_ = 0;  // line feeds before the piece being written
+  bool ends_with_line_feed_ = false;
+  bool any_bytes_ = false;
+  bool holding_;
+  bool utf8_reported_ = false;
+  std::string held_;
+};
+
+PipelineReport RunInOrder(Input& input, Output& output, const PipelineSettings& settings) {
+  Reader reader(input, settings.check_utf8);
+  Writer writer(output, settings);
+  Piece piece;
+  MergeScratch scratch;
+  while (reader.Fill(piece)) {
+    MergePiece(piece, settings, scratch);
+    writer.Write(piece);
+    Release(piece);
+  }
+  return writer.Finish();
+}
+
+// The calling thread reads, worker threads merge, and a writer thread writes
+// the pieces in the order they were read.
+class Threads {
+public:
+  Threads(Input& input, Output& output, const PipelineSettings& settings)
+      : input_(input), output_(output), settings_(settings), pieces_(settings.worker_threads + 3),
+        writer_(output, settings) {}
+
+  ~Threads() { Stop(); }
+
+  /// False when not every thread could be started; nothing was read then.
+  bool Start() {
+    try {
+      for (unsigned k = 0; k < settings_.worker_threads; ++k) threads_.emplace_back([this] { MergeLoop(); });
+      threads_.emplace_back([this] { WriteLoop(); });
+    } catch (const std::system_error&) {
+      Stop();
+      return false;
+    }
+    return true;
+  }
+
+  PipelineReport Run() {
+    ReadLoop();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    if (failure_) std::rethrow_exception(failure_);
+    return writer_.Finish();
+  }
+
+private:
+  void Stop() noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  void Fail(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(error);
+    stop_ = true;
+  }
+
+  Piece& Slot(std::size_t sequence) noexcept { return pieces_[sequence % pieces_.size()]; }
+
+  void ReadLoop() {
+    Reader reader(input_, settings_.check_utf8);
+    for (std::size_t sequence = 0;; ++sequence) {
+      Piece& piece = Slot(sequence);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || piece.state == Piece::State::kFree; });
+        if (stop_) break;
+      }
+      bool more = false;
+      try {
+        more = reader.Fill(piece);
+      } catch (...) {
+        Fail(std::current_exception());
+        changed_.notify_all();
+        break;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (more) {
+          piece.state = Piece::State::kFilled;
+          ++filled_;
+        } else {
+          input_over_ = true;
+        }
+      }
+      changed_.notify_all();
+      if (!more) break;
+    }
+  }
+
+  void MergeLoop() {
+    MergeScratch scratch;
+    for (;;) {
+      Piece* piece = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || merge_next_ < filled_ || input_over_; });
+        if (stop_ || merge_next_ >= filled_) return;
+        piece = &Slot(merge_next_++);
+        piece->state = Piece::State::kMerging;
+      }
+      MergePiece(*piece, settings_, scratch);
+      {
+        std::lock_guard lock(mutex_);
+        piece->state = Piece::State::kMerged;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void WriteLoop() {
+    for (std::size_t sequence = 0;; ++sequence) {
+      Piece& piece = Slot(sequence);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+          return stop_ || (sequence < filled_ && piece.state == Piece::State::kMerged) ||
+                 (input_over_ && sequence >= filled_);
+        });
+        if (stop_ || sequence >= filled_) return;
+      }
+      try {
+        writer_.Write(piece);
+      } catch (...) {
+        Fail(std::current_exception());
+        changed_.notify_all();
+        return;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        Release(piece);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  Input& input_;
+  Output& output_;
+  const PipelineSettings& settings_;
+  std::vector<Piece> pieces_;
+  Writer writer_;
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t filled_ = 0;      // pieces read so far
+  std::size_t merge_next_ = 0;  // the next piece to merge
+  bool input_over_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+};
+
+} // namespace
+
+PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings) {
+  if (settings.worker_threads > 0) {
+    Threads threads(input, output, settings);
+    if (threads.Start()) return threads.Run();
+  }
+  // No threads to be had: the same steps, one piece after the other.
+  return RunInOrder(input, output, settings);
+}
+
+} // namespace orvane::cli

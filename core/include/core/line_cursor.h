@@ -1,0 +1,92 @@
+// Lines of a buffer, in order, the way every front end reads a page.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace orvane {
+
+/// One line as the merge pass sees it: its text, without the line break,
+/// and the break that ended it ("\n", "\r\n", or empty for a last line
+/// without one).
+struct SourceLine {
+  constexpr SourceLine() noexcept = default;
+  // Implicit, so that a cursor may hand out bare views: their break is empty.
+  constexpr SourceLine(std::string_view line_text, std::string_view break_bytes = {}) noexcept  // NOLINT
+      : text(line_text), line_break(break_bytes) {}
+
+  std::string_view text;
+  std::string_view line_break;
+};
+
+/// Whole lines handed over in one piece, breaks included.
+struct PlainRun {
+  std::string_view bytes;
+  std::size_t line_count = 0;
+};
+
+/// The lines of a byte buffer. A line ends at LF, and a CR just before that
+/// LF belongs to its break; a CR anywhere else is text. A final LF ends the
+/// last line and does not begin an empty one; an empty buffer has no lines.
+///
+/// Lines that cannot hold "<text>" can be skipped in one piece
+/// (TakePlainRun): one forward byte search for the next "<text>" answers
+/// for every line before it, so most lines are never looked at one by one.
+class BufferLineCursor {
+public:
+  explicit BufferLineCursor(std::string_view bytes) noexcept;
+
+  [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
+
+  /// The next line; its views stay valid as long as the buffer does.
+  [[nodiscard]] SourceLine Next() noexcept {
+    const char* const start = at_;
+    const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
+    ++taken_;
+    if (line_feed == nullptr) {
+      at_ = end_;
+      return SourceLine({start, static_cast<std::size_t>(end_ - start)});
+    }
+    const char* const text_end = line_feed > start && line_feed[-1] == '\r' ? line_feed - 1 : line_feed;
+    at_ = line_feed + 1;
+    return SourceLine({start, static_cast<std::size_t>(text_end - start)},
+                      {text_end, static_cast<std::size_t>(at_ - text_end)});
+  }
+
+  /// False when `line`, the text of a line of this buffer asked about in
+  /// order, holds no "<text>" bytes at all.
+  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
+    return NextTagFrom(line.data()) < line.data() + line.size();
+  }
+
+  /// The whole lines from here up to the line that holds the next "<text>"
+  /// bytes, never the last line of the buffer. Written out as they stand
+  /// they are exactly what the merge makes of them: none of them is a
+  /// "<text>" line, so each leaves the line after it a fresh current line.
+  [[nodiscard]] PlainRun TakePlainRun() noexcept;
+
+  /// Lines taken so far, by Next and TakePlainRun.
+  [[nodiscard]] std::size_t taken() const noexcept { return taken_; }
+
+private:
+  // The first "<text>" bytes at or after `from`, or end_ when there are none.
+  // `from` never goes back from one call to the next, so the answer is
+  // searched for once and reused for every line before it.
+  [[nodiscard]] const char* NextTagFrom(const char* from) noexcept {
+    if (next_tag_ != nullptr && next_tag_ >= from) return next_tag_;
+    return SearchTag(from);
+  }
+  const char* SearchTag(const char* from) noexcept;
+
+  const char* at_;
+  const char* end_;
+  const char* last_line_start_;
+  const char* next_tag_ = nullptr;  // null until the first search
+  std::size_t taken_ = 0;
+};
+
+/// Number of LF bytes in `bytes`.
+[[nodiscard]] std::size_t CountLineFeeds(std::string_view bytes) noexcept;
+
+} // namespace orvane
