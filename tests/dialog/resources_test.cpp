@@ -62,7 +62,7 @@ TEST(DialogTemplate, HoldsTheConverterDialog) {
 TEST(VersionBlock, NamesTheGameAndItsWikiInJapanese) {
   const platform::VersionInfo* v = platform::testing::FindVersionInfo();
   ASSERT_NE(v, nullptr);
-  const unsigned short version[] = {1, 0, 0, 1};
+  const unsigned short version[] = {ORVANE_PROJECT_VERSION_PARTS};
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->file_version));
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->product_version));
   EXPECT_EQ(v->language, 0x0411);
@@ -71,8 +71,8 @@ TEST(VersionBlock, NamesTheGameAndItsWikiInJapanese) {
   EXPECT_NE(description.find("ORVANE"), std::string::npos);
   EXPECT_NE(description.find("WIKI"), std::string::npos);
   EXPECT_NE(description.find("日本語化テキスト変換機"), std::string::npos);
-  EXPECT_STREQ(platform::testing::FindVersionString("FileVersion"), "1.0.0.1");
-  EXPECT_STREQ(platform::testing::FindVersionString("ProductVersion"), "1.0.0.1");
+  EXPECT_STREQ(platform::testing::FindVersionString("FileVersion"), ORVANE_PROJECT_VERSION);
+  EXPECT_STREQ(platform::testing::FindVersionString("ProductVersion"), ORVANE_PROJECT_VERSION);
 }
 
 TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {
