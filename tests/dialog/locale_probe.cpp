@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Unbuffered: what was printed survives a sanitizer ending the process.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   AfxWinInit(argc, argv);
   std::printf("code page %u\n", GetACP());
   platform::testing::SetMessageBoxHandler([](const platform::testing::MessageBoxCall& call) {
