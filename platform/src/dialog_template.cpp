@@ -146,12 +146,4 @@ std::unique_ptr<HWND__> CreateDialogWindow(unsigned template_id, HWND parent) {
   return handle;
 }
 
-void MapDialogUnits(HWND dialog, RECT& rect) {
-  const BaseUnits units = static_cast<DialogWindow*>(dialog)->units;
-  rect.left = MulDiv(rect.left, units.x, 4);
-  rect.right = MulDiv(rect.right, units.x, 4);
-  rect.top = MulDiv(rect.top, units.y, 8);
-  rect.bottom = MulDiv(rect.bottom, units.y, 8);
-}
-
 } // namespace platform::detail

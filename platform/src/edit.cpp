@@ -146,87 +146,117 @@ int EditWindow::PositionOfByte(std::size_t byte_offset) {
 
 LRESULT EditWindow::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (widget == nullptr) return 0;
-  EditWidget* edit = Edit();
   switch (message) {
   case EM_GETLINECOUNT:
-    return std::max(1, edit->document()->blockCount());
-  case EM_LINEINDEX: {
-    const auto requested = static_cast<std::intptr_t>(wParam);
-    const Converted& text = Convert();
-    const auto line = requested == -1 ? static_cast<std::size_t>(edit->textCursor().blockNumber())
-                                      : static_cast<std::size_t>(requested);
-    if (requested < -1 || line >= text.line_starts.size()) return -1;
-    return static_cast<LRESULT>(LineStart(text, line));
-  }
+    return OnGetLineCount();
+  case EM_LINEINDEX:
+    return OnLineIndex(static_cast<std::intptr_t>(wParam));
   case EM_LINEFROMCHAR:
-  case EM_LINELENGTH: {
-    const auto index = static_cast<std::intptr_t>(wParam);
-    const Converted& text = Convert();
-    const std::size_t line = index < 0 ? static_cast<std::size_t>(edit->textCursor().blockNumber())
-                                       : LineOfByte(text, static_cast<std::size_t>(index));
-    if (message == EM_LINEFROMCHAR) return static_cast<LRESULT>(line);
-    return static_cast<LRESULT>(LineLength(text, line));
-  }
-  case EM_GETLINE: {
-    // The buffer's first 16-bit word holds its size in bytes; the line is
-    // copied without a terminating NUL.
-    auto* buffer = reinterpret_cast<char*>(lParam);
-    if (buffer == nullptr) return 0;
-    WORD capacity = 0;
-    std::memcpy(&capacity, buffer, sizeof capacity);
-    const Converted& text = Convert();
-    if (wParam >= text.line_starts.size()) return 0;
-    const std::size_t copied = std::min<std::size_t>(capacity, LineLength(text, wParam));
-    std::memcpy(buffer, text.bytes.constData() + text.line_starts[wParam], copied);
-    return static_cast<LRESULT>(copied);
-  }
-  case EM_SETSEL: {
-    const auto start = static_cast<std::intptr_t>(wParam);
-    QTextCursor cursor = edit->textCursor();
-    if (start == -1) {
-      cursor.clearSelection();
-    } else if (start == 0 && lParam == -1) {
-      cursor.movePosition(QTextCursor::Start);
-      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    } else {
-      const int anchor = PositionOfByte(static_cast<std::size_t>(start));
-      cursor.setPosition(anchor);
-      if (lParam < 0) {
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-      } else {
-        cursor.setPosition(PositionOfByte(static_cast<std::size_t>(lParam)), QTextCursor::KeepAnchor);
-      }
-    }
-    edit->setTextCursor(cursor);
-    return 0;
-  }
+    return OnLineFromChar(static_cast<std::intptr_t>(wParam));
+  case EM_LINELENGTH:
+    return OnLineLength(static_cast<std::intptr_t>(wParam));
+  case EM_GETLINE:
+    return OnGetLine(wParam, reinterpret_cast<char*>(lParam));
+  case EM_SETSEL:
+    return OnSetSel(static_cast<std::intptr_t>(wParam), lParam);
   case EM_SCROLLCARET:
-    edit->ensureCursorVisible();
-    return TRUE;
+    return OnScrollCaret();
   case WM_GETTEXTLENGTH:
-    return static_cast<LRESULT>(TextLength(Convert()));
-  case WM_GETTEXT: {
-    if (wParam == 0 || lParam == 0) return 0;
-    const Converted& text = Convert();
-    auto* const buffer = reinterpret_cast<char*>(lParam);
-    const std::size_t capacity = wParam - 1;
-    std::size_t copied = 0;
-    for (std::size_t line = 0; line < text.line_starts.size() && copied < capacity; ++line) {
-      if (line > 0) {
-        const std::size_t crlf = std::min<std::size_t>(2, capacity - copied);
-        std::memcpy(buffer + copied, "\r\n", crlf);
-        copied += crlf;
-      }
-      const std::size_t length = std::min(LineLength(text, line), capacity - copied);
-      std::memcpy(buffer + copied, text.bytes.constData() + text.line_starts[line], length);
-      copied += length;
-    }
-    buffer[copied] = '\0';
-    return static_cast<LRESULT>(copied);
-  }
+    return OnGetTextLength();
+  case WM_GETTEXT:
+    return OnGetText(wParam, reinterpret_cast<char*>(lParam));
   default:
     return HWND__::DefProc(message, wParam, lParam);
   }
+}
+
+LRESULT EditWindow::OnGetLineCount() { return std::max(1, Edit()->document()->blockCount()); }
+
+// -1 is the line of the caret.
+LRESULT EditWindow::OnLineIndex(std::intptr_t requested) {
+  const Converted& text = Convert();
+  const auto line = requested == -1 ? static_cast<std::size_t>(Edit()->textCursor().blockNumber())
+                                    : static_cast<std::size_t>(requested);
+  if (requested < -1 || line >= text.line_starts.size()) return -1;
+  return static_cast<LRESULT>(LineStart(text, line));
+}
+
+// A negative offset is the line of the caret.
+std::size_t EditWindow::LineOfOffset(std::intptr_t byte_offset) {
+  const Converted& text = Convert();
+  return byte_offset < 0 ? static_cast<std::size_t>(Edit()->textCursor().blockNumber())
+                         : LineOfByte(text, static_cast<std::size_t>(byte_offset));
+}
+
+LRESULT EditWindow::OnLineFromChar(std::intptr_t byte_offset) {
+  return static_cast<LRESULT>(LineOfOffset(byte_offset));
+}
+
+LRESULT EditWindow::OnLineLength(std::intptr_t byte_offset) {
+  const std::size_t line = LineOfOffset(byte_offset);
+  return static_cast<LRESULT>(LineLength(Convert(), line));
+}
+
+// The buffer's first 16-bit word holds its size in bytes; the line is
+// copied without a terminating NUL.
+LRESULT EditWindow::OnGetLine(WPARAM line, char* buffer) {
+  if (buffer == nullptr) return 0;
+  WORD capacity = 0;
+  std::memcpy(&capacity, buffer, sizeof capacity);
+  const Converted& text = Convert();
+  if (line >= text.line_starts.size()) return 0;
+  const std::size_t copied = std::min<std::size_t>(capacity, LineLength(text, line));
+  std::memcpy(buffer, text.bytes.constData() + text.line_starts[line], copied);
+  return static_cast<LRESULT>(copied);
+}
+
+// (0, -1) selects everything, a start of -1 only drops the selection, and a
+// negative end runs to the end of the text.
+LRESULT EditWindow::OnSetSel(std::intptr_t start, LPARAM end) {
+  EditWidget* edit = Edit();
+  QTextCursor cursor = edit->textCursor();
+  if (start == -1) {
+    cursor.clearSelection();
+  } else if (start == 0 && end == -1) {
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  } else {
+    cursor.setPosition(PositionOfByte(static_cast<std::size_t>(start)));
+    if (end < 0) {
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+      cursor.setPosition(PositionOfByte(static_cast<std::size_t>(end)), QTextCursor::KeepAnchor);
+    }
+  }
+  edit->setTextCursor(cursor);
+  return 0;
+}
+
+LRESULT EditWindow::OnScrollCaret() {
+  Edit()->ensureCursorVisible();
+  return TRUE;
+}
+
+LRESULT EditWindow::OnGetTextLength() { return static_cast<LRESULT>(TextLength(Convert())); }
+
+// At most `capacity - 1` bytes and a NUL, CR LF between lines.
+LRESULT EditWindow::OnGetText(WPARAM capacity, char* buffer) {
+  if (capacity == 0 || buffer == nullptr) return 0;
+  const Converted& text = Convert();
+  const std::size_t room = capacity - 1;
+  std::size_t copied = 0;
+  for (std::size_t line = 0; line < text.line_starts.size() && copied < room; ++line) {
+    if (line > 0) {
+      const std::size_t crlf = std::min<std::size_t>(2, room - copied);
+      std::memcpy(buffer + copied, "\r\n", crlf);
+      copied += crlf;
+    }
+    const std::size_t length = std::min(LineLength(text, line), room - copied);
+    std::memcpy(buffer + copied, text.bytes.constData() + text.line_starts[line], length);
+    copied += length;
+  }
+  buffer[copied] = '\0';
+  return static_cast<LRESULT>(copied);
 }
 
 } // namespace platform::detail

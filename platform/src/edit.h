@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ private:
   /// offsets past the end.
   [[nodiscard]] std::size_t LineOfByte(const Converted& text, std::size_t byte_offset) noexcept;
   [[nodiscard]] int PositionOfByte(std::size_t byte_offset);
+  [[nodiscard]] std::size_t LineOfOffset(std::intptr_t byte_offset);
+
+  // One handler per message.
+  LRESULT OnGetLineCount();
+  LRESULT OnLineIndex(std::intptr_t requested);
+  LRESULT OnLineFromChar(std::intptr_t byte_offset);
+  LRESULT OnLineLength(std::intptr_t byte_offset);
+  LRESULT OnGetLine(WPARAM line, char* buffer);
+  LRESULT OnSetSel(std::intptr_t start, LPARAM end);
+  LRESULT OnScrollCaret();
+  LRESULT OnGetTextLength();
+  LRESULT OnGetText(WPARAM capacity, char* buffer);
 
   Converted converted_;
   bool converted_valid_ = false;

@@ -123,7 +123,6 @@ void SetInputModifiers(Qt::KeyboardModifiers modifiers);
 /// Runs the modal loop of a dialog window until it is ended with `result`.
 [[nodiscard]] int RunModal(HWND dialog);
 void EndModal(HWND dialog, int result);
-void MapDialogUnits(HWND dialog, RECT& rect);
 
 /// Installs the filter that shows keyboard input to PreTranslateMessage first.
 void InstallKeyboardFilter();

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "internal.h"
+#include "dialog_window.h"
 
 namespace platform::testing {
 
@@ -26,7 +26,12 @@ QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.d
 QIcon IconOf(HICON hIcon) { return hIcon == nullptr ? QIcon() : hIcon->icon; }
 
 void MapDialogRect(HWND dialog, RECT& rect) {
-  if (dialog != nullptr) detail::MapDialogUnits(dialog, rect);
+  if (dialog == nullptr) return;
+  const detail::BaseUnits units = static_cast<detail::DialogWindow*>(dialog)->units;
+  rect.left = detail::MulDiv(rect.left, units.x, 4);
+  rect.right = detail::MulDiv(rect.right, units.x, 4);
+  rect.top = detail::MulDiv(rect.top, units.y, 8);
+  rect.bottom = detail::MulDiv(rect.bottom, units.y, 8);
 }
 
 const DialogTemplate* FindDialogTemplate(unsigned id) { return detail::FindDialogTemplate(id); }
