@@ -113,7 +113,8 @@ HCURSOR CConverterDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon);
 
 void CConverterDlg::OnCancelCommand() { OnCancel(); }
 
-// Ctrl+A selects the whole box wherever the focus is in the dialog.
+// Ctrl+A selects the whole box wherever the focus is in the dialog, with
+// Shift or Alt held too.
 BOOL CConverterDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) != 0 && pMsg->wParam == 'A') {
     m_edit.SendMessage(EM_SETSEL, 0, -1);
