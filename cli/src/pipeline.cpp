@@ -162,8 +162,10 @@ public:
         long_line_column_ = piece.size;
         return true;
       }
-      // Lines the merge must hold whole: read on.
-      Reserve(piece, piece.capacity * 2);
+      // Lines the merge must hold whole: read on. The buffer stops at the
+      // long-line length once, so that a line that long is seen as one.
+      const std::size_t grown = piece.capacity * 2;
+      Reserve(piece, piece.capacity < kLongLineBytes && grown > kLongLineBytes ? kLongLineBytes : grown);
     }
   }
 

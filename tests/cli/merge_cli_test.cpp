@@ -1,151 +1,26 @@
 // orvane-merge as a user runs it: a process with arguments, standard input,
 // files, and an exit status.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "process.h"
 #include "core/merge.h"
 
 namespace {
 
+using orvane::test::Entries;
+using orvane::test::Result;
+using orvane::test::RunMerge;
+using orvane::test::Slurp;
+using orvane::test::TempDir;
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  std::string input;
-  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
-  bool close_stdout_early = false;  // the reader goes away before anything is written
-  rlim_t file_size_limit = RLIM_INFINITY;
-  std::string stdout_path;  // redirect standard output to this file
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[65536];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
-}
-
-Result RunMerge(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  EXPECT_EQ(::pipe(in_pipe), 0);
-  EXPECT_EQ(::pipe(out_pipe), 0);
-  EXPECT_EQ(::pipe(err_pipe), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in_pipe[0], 0);
-    if (!options.stdout_path.empty()) {
-      const int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, 1);
-    } else {
-      ::dup2(out_pipe[1], 1);
-    }
-    ::dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    if (options.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{options.file_size_limit, options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<std::string> argv_storage = {ORVANE_MERGE_PATH};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_storage = options.environment;
-    std::vector<char*> envp;
-    for (std::string& e : env_storage) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (options.close_stdout_early) ::close(out_pipe[0]);
-  std::thread feeder([&] {
-    ::signal(SIGPIPE, SIG_IGN);
-    std::string_view left = options.input;
-    while (!left.empty()) {
-      const ssize_t put = ::write(in_pipe[1], left.data(), left.size());
-      if (put <= 0) break;
-      left.remove_prefix(static_cast<std::size_t>(put));
-    }
-    ::close(in_pipe[1]);
-  });
-  Result result;
-  std::thread err_reader([&] { result.err = ReadAll(err_pipe[0]); });
-  if (!options.close_stdout_early) result.out = ReadAll(out_pipe[0]);
-  err_reader.join();
-  feeder.join();
-  if (!options.close_stdout_early) ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-cli-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  [[nodiscard]] std::string File(const std::string& name, const std::string& content) const {
-    const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file.string();
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // ---------------------------------------------------------------------------
-// Line breaks: the input's own style comes back, and the final line break
-// survives exactly when the input had one.
+// Line breaks: every line keeps its own, a merged line takes its translation
+// line's, and the final line break survives exactly when the input had one.
 
 struct LineBreakCase {
   const char* name;
@@ -176,9 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A final break ends the last line: it does not make an empty
         // translation for a "<text>" line that comes last.
         LineBreakCase{"TextLineLast", "<text>Hi</text>\n", "<text>Hi</text>\n"},
-        // The first break decides; a CR that is not before LF is text.
-        LineBreakCase{"MixedTakesTheFirst", "a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n"},
-        LineBreakCase{"MixedLfFirst", "a\nb\r\nc", "a\nb\nc"},
+        // Mixed breaks pass through as they are; a CR that is not before LF
+        // is text.
+        LineBreakCase{"MixedCrLfFirst", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
+        LineBreakCase{"MixedLfFirst", "a\nb\r\nc", "a\nb\r\nc"},
+        LineBreakCase{"LineThatIsJustCr", "a\n\r\nb\n", "a\n\r\nb\n"},
+        // A merged line ends with its translation line's break.
+        LineBreakCase{"MergedTakesTheTranslationsCrLf", "<text>Hi</text>\nYo\r\nz\n", "<text>Yo</text>\r\nz\n"},
+        LineBreakCase{"MergedTakesTheTranslationsLf", "<text>Hi</text>\r\nYo\nz\r\n", "<text>Yo</text>\nz\r\n"},
         LineBreakCase{"LoneCrIsText", "a\rb\n", "a\rb\n"},
         LineBreakCase{"CrAtEndIsText", "a\r", "a\r"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
@@ -234,29 +114,35 @@ TEST(Filter, AgreesWithConvertLines) {
   EXPECT_EQ(r.out, expected_lf + "\n");
 }
 
-// Splits at LF, a CR before it belonging to the break; a final break does
-// not begin a line. The filter's own rule, written out plainly.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
+// What one pass over the whole page, line by line, makes of it: every
+// output line with the break it keeps. The filter cuts the page into pieces,
+// skips plain stretches and merges on several threads; none of that may
+// show in its output.
+std::string OnePass(const std::string& input, unsigned code_page_number) {
+  std::vector<orvane::SourceLine> lines;
+  for (orvane::BufferLineCursor cursor(input); cursor.HasNext();) lines.push_back(cursor.Next());
+  struct Cursor {
+    const std::vector<orvane::SourceLine>& lines;
+    std::size_t next = 0;
+    [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
+    [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
+  } cursor{lines};
+  struct Sink {
+    std::string out;
+    void Merged(const orvane::MergeEvent&) noexcept {}
+    void Line(orvane::SourceLine line, bool) {
+      out += line.text;
+      out += line.line_break;
     }
-    std::size_t content_end = end;
-    if (content_end > start && text[content_end - 1] == '\r') --content_end;
-    lines.push_back(text.substr(start, content_end - start));
-    start = end + 1;
-  }
-  return lines;
+  } sink;
+  orvane::MergeScratch scratch;
+  orvane::RunMergePass(cursor, orvane::CodePage::FromNumber(code_page_number), sink, scratch);
+  return sink.out;
 }
 
 // Random pages with long stretches of plain lines, mixed line breaks and
-// both endings: the output must be ConvertLines' lines joined by the first
-// line break, whatever the filter does to pass plain stretches through fast.
-TEST(Filter, AgreesWithConvertLinesOnGeneratedPages) {
+// both endings.
+TEST(Filter, AgreesWithOnePassOnGeneratedPages) {
   const std::vector<std::string> kinds = {
       "  <string id=\"a\">", "  </string>", "    <text>Hello</text>", "    <text>t</text>",
       "\t\tTranslation", "", "   ", "plain words", "<text>open", "mid\rline", "x<text>y</text>",
@@ -274,20 +160,44 @@ TEST(Filter, AgreesWithConvertLinesOnGeneratedPages) {
       const bool crlf = (mixed_every != 0 && k % mixed_every == 5) ? !crlf_mostly : crlf_mostly;
       if (k + 1 < line_count || random() % 2 == 0) input += crlf ? "\r\n" : "\n";
     }
-    const std::vector<std::string> lines = SplitLines(input);
-    VectorSource source(lines);
-    const orvane::MbString merged = orvane::ConvertLines(source, orvane::CodePage::FromNumber(65001));
-    const std::size_t first_break = input.find('\n');
-    const bool crlf_out = first_break != std::string::npos && first_break > 0 && input[first_break - 1] == '\r';
-    std::string expected(merged.view());
-    if (!crlf_out) {
-      for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos;) expected.replace(at, 2, "\n");
-    }
-    if (!input.empty() && input.back() == '\n') expected += crlf_out ? "\r\n" : "\n";
-
     const Result r = RunMerge({"--encoding=utf-8", "-q"}, {.input = input});
     ASSERT_EQ(r.status, 0) << "page " << page_number;
-    ASSERT_EQ(r.out, expected) << "page " << page_number;
+    ASSERT_EQ(r.out, OnePass(input, 65001)) << "page " << page_number;
+  }
+}
+
+// Pages of several pieces, each shaped to put the cuts between pieces where
+// they are hardest: runs of "<text>" lines that leave no place to cut for
+// megabytes, translations of megabytes, and entries right at the cuts.
+TEST(Filter, AgreesWithOnePassAcrossPieces) {
+  struct Shape {
+    const char* name;
+    std::vector<std::string> kinds;  // lines drawn from these
+  };
+  const std::vector<Shape> shapes = {
+      {"string table", {"  <string id=\"x\">", "    <text>Storm lantern</text>", "    \x96\x68\x95\x97", "  </string>"}},
+      // Every line holds "<text>" and none begins with "<": the merge's
+      // pairs run on for the whole page.
+      {"no place to cut", {"x<text>a</text>", "y<text>b</text>", "  z<text>c"}},
+      {"markup below every tag line", {"<text>a</text>", "<text>b</text>", " </s>"}},
+      {"blank translations", {"<text>a</text>", "", "   ", "\r"}},
+  };
+  std::mt19937 random(2);
+  for (const Shape& shape : shapes) {
+    std::string input;
+    while (input.size() < (5u << 20)) {
+      input += shape.kinds[random() % shape.kinds.size()];
+      input += random() % 3 == 0 ? "\r\n" : "\n";
+    }
+    // A translation of three megabytes somewhere in the middle.
+    const std::size_t middle = input.find('\n', input.size() / 2) + 1;
+    input.insert(middle, "<text>long</text>\n" + std::string(3u << 20, 'j') + "\n");
+    for (const char* encoding : {"utf-8", "cp932"}) {
+      const Result r = RunMerge({std::string("--encoding=") + encoding, "-q"}, {.input = input});
+      ASSERT_EQ(r.status, 0) << shape.name << ", " << encoding << ": " << r.err;
+      ASSERT_TRUE(r.out == OnePass(input, std::string(encoding) == "utf-8" ? 65001 : 932))
+          << shape.name << ", " << encoding;
+    }
   }
 }
 
@@ -471,10 +381,17 @@ TEST(Errors, FullDisk) {
   EXPECT_EQ(r.err, "orvane-merge: <stdout>: write failed: No space left on device\n");
 }
 
-TEST(Errors, ClosedPipe) {
-  const Result r = RunMerge({"--encoding=utf-8"}, {.input = std::string(4 << 20, 'x') + "\n", .close_stdout_early = true});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "orvane-merge: <stdout>: write failed: Broken pipe\n");
+// A reader that goes away ends the run without a word, as with cat: by
+// SIGPIPE, or with status 2 where SIGPIPE was ignored from the start.
+TEST(Errors, ClosedPipeEndsTheRunQuietly) {
+  const std::string input = std::string(4 << 20, 'x') + "\n";
+  const Result killed = RunMerge({"--encoding=utf-8"}, {.input = input, .close_stdout_early = true});
+  EXPECT_EQ(killed.status, 128 + SIGPIPE);
+  EXPECT_EQ(killed.err, "");
+  const Result ignored =
+      RunMerge({"--encoding=utf-8"}, {.input = input, .close_stdout_early = true, .sigpipe_ignored = true});
+  EXPECT_EQ(ignored.status, 2);
+  EXPECT_EQ(ignored.err, "");
 }
 
 // ---------------------------------------------------------------------------

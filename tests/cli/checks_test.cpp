@@ -1,0 +1,125 @@
+// The filter's checks, called directly.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "cli/checks.h"
+#include "core/code_page.h"
+
+namespace orvane::cli {
+namespace {
+
+const CodePage kSjis = CodePage::FromNumber(932);
+const CodePage kUtf8 = CodePage::FromNumber(65001);
+
+// The tags of the line before a merge must still stand, in order, in the
+// line after it.
+TEST(TagsStandTest, TagsOfTheFirstLineInOrderAmongThoseOfTheSecond) {
+  struct Row {
+    const char* before;
+    const char* after;
+    bool stand;
+  };
+  const Row rows[] = {
+      {"<text>Hi</text>", "<text>Yo</text>", true},
+      {"  <text>Hi</text>", "  <text></text>", true},
+      {"no tags", "none here either", true},
+      {"<text>t</text>", "<XeXX>X</XeXX>", false},    // the text was in the tag names
+      {"<text>a</text><br>", "<text>C<br>", false},   // the closing tag went
+      {"<b>x</b>", "</b><b>", false},                 // both there, out of order
+      {"<b>x</b>", "<b><i></i></b>", true},           // more tags after the merge is no loss
+      {"<a<b>", "<b>", false},                        // a tag runs from its "<" to the next ">"
+      {"a < b", "a", true},                           // a "<" with no ">" after it is no tag
+      {"<text>x", "<text>y", true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(TagsStand(row.before, row.after, kUtf8), row.stand) << row.before << " -> " << row.after;
+  }
+}
+
+TEST(TagsStandTest, ALeadByteHidesTheBracketAfterIt) {
+  // In Shift_JIS 0x83 takes the "<" after it: no tag starts there.
+  EXPECT_TRUE(TagsStand("\x83<b>", "nothing", kSjis));
+  EXPECT_FALSE(TagsStand("\x83<b>", "nothing", kUtf8));
+}
+
+// Bytes drawn mostly from the edges of the UTF-8 rules: every lead byte kind,
+// continuation bytes at the ends of their ranges, and the bytes that are
+// never valid.
+std::string Utf8Soup(std::mt19937& random, std::size_t length) {
+  static constexpr unsigned char kPicks[] = {'a',  '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                             0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x81, 0x82};
+  static const char* const kValid[] = {"\xe6\x97\xa5", "\xc3\xa9", "\xf0\x9f\x98\x80", "abc", "\xed\x9f\xbf",
+                                       "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
+  std::string bytes;
+  while (bytes.size() < length) {
+    if (random() % 4 == 0) {
+      bytes.push_back(static_cast<char>(kPicks[random() % std::size(kPicks)]));
+    } else {
+      bytes += kValid[random() % std::size(kValid)];
+    }
+  }
+  return bytes;
+}
+
+// The vector check takes 64 bytes at a time and hands the rest, and any
+// group with an error, to the byte-by-byte check: it must find exactly the
+// same first bad byte whatever the length and wherever the error stands.
+TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 100000; ++round) {
+    std::string bytes = Utf8Soup(random, random() % 300);
+    if (round % 2 == 0) {
+      // Mostly valid text with at most one bad byte, so errors come late.
+      std::string valid;
+      while (valid.size() < bytes.size()) valid += "\xe6\x97\xa5 text ";
+      if (!valid.empty() && round % 4 == 0) valid[random() % valid.size()] = static_cast<char>(0x80 + random() % 0x80);
+      bytes = valid;
+    }
+    ASSERT_EQ(FirstInvalidUtf8(bytes), FirstInvalidUtf8Scalar(bytes)) << "round " << round;
+  }
+}
+
+TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
+  std::string all;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c < 0x80) {
+      all.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      all.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      all.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      all.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      all.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      all.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      all.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  EXPECT_EQ(FirstInvalidUtf8(all), std::nullopt);
+
+  const std::string padding(70, 'a');  // past the first vector group
+  struct Row {
+    const char* bytes;
+    std::size_t offset;
+  };
+  const Row rows[] = {
+      {"\xc0\xaf", 0},      {"\xc1\xbf", 0},         {"\xe0\x9f\xbf", 0}, {"\xed\xa0\x80", 0},
+      {"\xf0\x8f\xbf\xbf", 0}, {"\xf4\x90\x80\x80", 0}, {"\xf5\x80\x80\x80", 0}, {"\xff", 0},
+      {"\x80", 0},          {"a\xe6\x97", 1},        {"\xe6\x97\xa5\x97", 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FirstInvalidUtf8(row.bytes), row.offset) << row.bytes;
+    EXPECT_EQ(FirstInvalidUtf8(padding + row.bytes), padding.size() + row.offset) << row.bytes;
+    EXPECT_EQ(FirstInvalidUtf8(padding + row.bytes + padding), padding.size() + row.offset) << row.bytes;
+  }
+}
+
+} // namespace
+} // namespace orvane::cli

@@ -1,0 +1,302 @@
+// orvane-merge where a careless or hostile user puts it: links and devices
+// as OUT, closed descriptors, signals, limits, missing threads, a shrinking
+// input, endless input, odd names and locales. Nothing may be lost and no
+// half-written file may be left.
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "process.h"
+
+namespace {
+
+using orvane::test::Entries;
+using orvane::test::Result;
+using orvane::test::RunMerge;
+using orvane::test::RunOptions;
+using orvane::test::Slurp;
+using orvane::test::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kPage = "<text>a</text>\nb\n";
+const std::string kMerged = "<text>b</text>\n";
+
+// The environment for a run with the test library preloaded.
+std::vector<std::string> Hostile(const std::string& setting) {
+  return {"LC_ALL=C.UTF-8", "LD_PRELOAD=" ORVANE_HOSTILE_LIBC, setting,
+          // A sanitizer build wants its runtime first; the preloaded library comes before it.
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+// ---------------------------------------------------------------------------
+// -o OUT through links: a symbolic link stays a link and its target gets the
+// text; a hard link is a second name that keeps the old text.
+
+TEST(OutputLinks, SymbolicLinkStaysALinkAndItsTargetIsWritten) {
+  TempDir dir;
+  const std::string page = dir.File("page.xml", kPage);
+  fs::create_directory(dir.path() / "real");
+  const std::string target = dir.File("real/out.xml", "old");
+  fs::create_symlink("real/out.xml", dir.path() / "link.xml");    // relative to the link's folder
+  fs::create_symlink(dir.path() / "link.xml", dir.path() / "link2.xml");  // a link to a link
+  fs::create_symlink("real/new.xml", dir.path() / "dangling.xml");
+
+  for (const char* link : {"link.xml", "link2.xml", "dangling.xml"}) {
+    const Result r = RunMerge({"--encoding=utf-8", "-o", (dir.path() / link).string(), page});
+    EXPECT_EQ(r.status, 0) << link << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link;
+  }
+  EXPECT_EQ(Slurp(target), kMerged);
+  EXPECT_EQ(Slurp(dir.path() / "real/new.xml"), kMerged);
+  EXPECT_EQ(Entries(dir.path() / "real"), (std::vector<std::string>{"new.xml", "out.xml"}));
+}
+
+TEST(OutputLinks, HardLinkIsReplacedByANewFile) {
+  TempDir dir;
+  const std::string page = dir.File("page.xml", kPage);
+  const std::string out = dir.File("out.xml", "old");
+  fs::create_hard_link(out, dir.path() / "other-name.xml");
+  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(out), kMerged);
+  EXPECT_EQ(Slurp(dir.path() / "other-name.xml"), "old");
+}
+
+// ---------------------------------------------------------------------------
+// -o onto what is not a regular file writes into it, and leaves it what it was.
+
+TEST(OutputNodes, DevNullStaysADevice) {
+  const Result r = RunMerge({"--encoding=utf-8", "-o", "/dev/null"}, {.input = kPage});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(OutputNodes, DevStdoutWritesToStandardOutput) {
+  const Result r = RunMerge({"--encoding=utf-8", "-o", "/dev/stdout"}, {.input = kPage});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kMerged);
+}
+
+TEST(OutputNodes, FifoIsWrittenIntoAndStaysAFifo) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string read_back;
+  std::thread reader([&] { read_back = Slurp(fifo); });
+  const Result r = RunMerge({"--encoding=utf-8", "-o", fifo.string()}, {.input = kPage});
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_back, kMerged);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"pipe"}));
+}
+
+// ---------------------------------------------------------------------------
+// The replaced file keeps what it had but the text.
+
+TEST(OutputFile, KeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  const std::string page = dir.File("page.xml", kPage);
+  const std::string out = dir.File("out.xml", "old");
+  ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
+  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+TEST(OutputFile, AnyValidNameWorks) {
+  TempDir dir;
+  const std::string page = dir.File("page.xml", kPage);
+  const std::string longest = (dir.path() / (std::string(250, 'n') + ".xml")).string();  // 254 bytes
+  const Result r = RunMerge({"--encoding=utf-8", "-o", longest, page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(longest), kMerged);
+  EXPECT_EQ(Entries(dir.path()).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Standard descriptors closed at start are on /dev/null: with standard error
+// closed, the warnings must not land in OUT, which is opened after it.
+
+TEST(ClosedDescriptors, WarningsNeverLandInOut) {
+  TempDir dir;
+  const std::string page = dir.File("page.xml", "<text></text>\nHi\n" + kPage);
+  const std::string out = (dir.path() / "out.xml").string();
+  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page}, {.closed_fds = {2}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Slurp(out), "<text></text>\n" + kMerged);
+}
+
+TEST(ClosedDescriptors, ClosedInputIsEmptyAndClosedOutputIsNoTrouble) {
+  TempDir dir;
+  const std::string out = (dir.path() / "out.xml").string();
+  Result r = RunMerge({"--encoding=utf-8", "-o", out}, {.input = kPage, .closed_fds = {0}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(out), "");
+  const std::string page = dir.File("page.xml", kPage);
+  r = RunMerge({"--encoding=utf-8", "-o", out, page}, {.closed_fds = {1}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(out), kMerged);
+}
+
+// ---------------------------------------------------------------------------
+// Signals: one ignored at start (nohup) stays ignored; one that ends the run
+// takes the temporary file with it and leaves OUT as it was.
+
+TEST(Signals, IgnoredHangupStaysIgnoredAndOtherwiseEndsTheRunCleanly) {
+  for (const bool ignored : {true, false}) {
+    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
+    TempDir dir;
+    const std::string out = dir.File("out.xml", "precious");
+    RunOptions options;
+    options.input = "<text>a</text>\n";  // the run waits for the rest of its input
+    options.more_input = "b\n";
+    if (ignored) options.ignored_signals = {SIGHUP};
+    options.after_input = [&](pid_t child) {
+      // Until the program has its temporary file beside OUT.
+      for (int k = 0; k < 500 && Entries(dir.path()).size() < 2; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::kill(child, SIGHUP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    const Result r = RunMerge({"--encoding=utf-8", "-o", out}, options);
+    if (ignored) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Slurp(out), kMerged);
+    } else {
+      EXPECT_EQ(r.status, 128 + SIGHUP);
+      EXPECT_EQ(Slurp(out), "precious");
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the system may refuse or change under the program.
+
+TEST(Surroundings, ThreadsThatCannotStartLeaveTheWorkToTheMainThread) {
+  std::string page;
+  std::string expected;
+  for (int k = 0; k < 200000; ++k) {
+    const std::string number = std::to_string(k);
+    page += "  <text>entry " + number + "</text>\n  e" + number + "\n";
+    expected += "  <text>e" + number + "</text>\n";
+  }
+  const Result r = RunMerge({"--encoding=utf-8"}, {.input = page, .environment = Hostile("ORVANE_TEST_NO_THREADS=1")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == expected);
+}
+
+TEST(Surroundings, InputThatShrinksWhileReadIsNoCrash) {
+  TempDir dir;
+  std::string text;
+  while (text.size() < (16u << 20)) text += "<text>a</text>\nb\n";
+  const std::string page = dir.File("page.xml", text);
+  const std::string out = (dir.path() / "out.xml").string();
+  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page},
+                            {.environment = Hostile("ORVANE_TEST_SHRINK_INPUT=" + page)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(fs::file_size(page), text.size()) << "the input did not shrink";
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
+}
+
+// ---------------------------------------------------------------------------
+// Memory is bounded by the lines the merge must hold, not by the input.
+
+// Sanitizers keep freed memory aside for a while, so peak memory says
+// nothing about the program there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+TEST(Memory, EndlessInputRunsInBoundedMemory) {
+  // /dev/zero is one endless line without "<text>": it streams through until
+  // the reader has had enough.
+  const Result r = RunMerge({"--encoding=utf-8", "/dev/zero"}, {.stdout_read_limit = 200u << 20, .measure_memory = true});
+  EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+  EXPECT_GE(r.out.size(), 200u << 20);
+  if (kMemoryIsMeasurable) {
+    EXPECT_LT(r.max_rss_kb, 64 * 1024) << "peak memory in KiB";
+  }
+}
+
+TEST(Memory, ALargePageTakesAFewMegabytes) {
+  const std::string entry = "  <string id=\"x\">\n    <text>Storm lantern</text>\n    lantern\n  </string>\n";
+  const std::string merged = "  <string id=\"x\">\n    <text>lantern</text>\n  </string>\n";
+  std::string page;
+  std::string expected;
+  while (page.size() < (120u << 20)) {
+    page += entry;
+    expected += merged;
+  }
+  const Result r = RunMerge({"--encoding=utf-8"}, {.input = page, .measure_memory = true});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == expected);
+  if (kMemoryIsMeasurable) {
+    EXPECT_LT(r.max_rss_kb, 64 * 1024) << "peak memory in KiB";
+  }
+}
+
+TEST(Memory, LongLinesStreamAndLongHeldLinesAreWhole) {
+  const std::string long_plain(9u << 20, 'p');  // past the length up to which a line is held
+  const std::string input = long_plain + "\n<text>a</text>\nb\n" + long_plain;
+  const Result r = RunMerge({"--encoding=utf-8"}, {.input = input});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == long_plain + "\n<text>b</text>\n" + long_plain);
+}
+
+TEST(Memory, TagFarIntoAStreamedLineIsAnErrorAndOutIsKept) {
+  TempDir dir;
+  const std::string page = dir.File("page.xml", "x\n" + std::string(9u << 20, 'p') + "<text>a</text>\nb\n");
+  const std::string out = dir.File("out.xml", "precious");
+  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "orvane-merge: " + page + ":2: \"<text>\" stands more than 8 MiB into this line, too far in to merge it\n");
+  EXPECT_TRUE(Slurp(out) == "precious");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
+}
+
+// ---------------------------------------------------------------------------
+// Names and locales.
+
+TEST(Names, FileNamesWithControlCharactersAreQuoted) {
+  TempDir dir;
+  const std::string page = dir.File("page\n\x1b[31mred.xml", "<text></text>\nHi\n");
+  const Result r = RunMerge({"--encoding=utf-8", page});
+  EXPECT_EQ(r.err, "'" + dir.path().string() +
+                       "/page'$'\\n'''$'\\033''[31mred.xml':1: warning: translation on line 2 was not applied: this "
+                       "line has no text to replace\n");
+  const Result missing = RunMerge({"--encoding=utf-8", "no\x1b[2Jsuch.xml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "orvane-merge: 'no'$'\\033''[2Jsuch.xml': No such file or directory\n");
+}
+
+TEST(Names, ALocaleThatIsNotInstalledIsNamed) {
+  const Result r = RunMerge({}, {.input = kPage, .environment = {"LC_ALL=xx_YY.UTF-8"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kMerged);
+  EXPECT_EQ(r.err, "orvane-merge: warning: the locale xx_YY.UTF-8 is not installed, so the text is read as "
+                   "single bytes; name its encoding with --encoding, for instance --encoding=utf-8\n");
+  // With the encoding named, the locale does not matter.
+  EXPECT_EQ(RunMerge({"--encoding=utf-8"}, {.input = kPage, .environment = {"LC_ALL=xx_YY.UTF-8"}}).err, "");
+}
+
+} // namespace
