@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/diagnostics.h"
@@ -28,12 +27,9 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-// One thread reads and one writes; the merge gets the other cores, up to
-// the point where reading and writing are what the run waits for.
-unsigned WorkerThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 2 ? cores - 2 : 1U, 1U, 4U);
-}
+// The merge is most of the work: a worker per core, up to the point where
+// reading and writing are what the run waits for.
+unsigned WorkerThreads() { return std::clamp(UsableCores(), 1U, 4U); }
 
 int Merge(const Options& options) {
   const bool from_stdin = options.input_path == "-";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,14 @@ ResolvedPath FollowLinks(const std::string& path, const std::string& display_nam
 } // namespace
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+unsigned UsableCores() noexcept {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  const int count = CPU_COUNT(&cores);
+  return count > 0 ? static_cast<unsigned>(count) : 1U;
+}
 
 void PrepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -3,6 +3,7 @@
 // input, endless input, odd names and locales. Nothing may be lost and no
 // half-written file may be left.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -73,16 +74,32 @@ TEST(OutputLinks, HardLinkIsReplacedByANewFile) {
 // ---------------------------------------------------------------------------
 // -o onto what is not a regular file writes into it, and leaves it what it was.
 
-TEST(OutputNodes, DevNullStaysADevice) {
-  const Result r = RunMerge({"--encoding=utf-8", "-o", "/dev/null"}, {.input = kPage});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+// A device node like /dev/null: as root, one of the test's own, so that a
+// program that replaced it would not replace the system's.
+std::string NullDevice(const TempDir& dir) {
+  if (::geteuid() != 0) return "/dev/null";
+  const std::string node = (dir.path() / "null").string();
+  EXPECT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  return node;
 }
 
-TEST(OutputNodes, DevStdoutWritesToStandardOutput) {
-  const Result r = RunMerge({"--encoding=utf-8", "-o", "/dev/stdout"}, {.input = kPage});
+TEST(OutputNodes, ADeviceStaysADevice) {
+  TempDir dir;
+  const std::string device = NullDevice(dir);
+  const Result r = RunMerge({"--encoding=utf-8", "-o", device}, {.input = kPage});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file(device));
+}
+
+// /dev/stdout is a link into /proc; the same link in a folder of the test's.
+TEST(OutputNodes, StandardOutputByNameIsWrittenToDirectly) {
+  TempDir dir;
+  fs::create_symlink("/proc/self/fd/1", dir.path() / "stdout");
+  const Result r = RunMerge({"--encoding=utf-8", "-o", (dir.path() / "stdout").string()}, {.input = kPage});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kMerged);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "stdout"));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"stdout"}));
 }
 
 TEST(OutputNodes, FifoIsWrittenIntoAndStaysAFifo) {

@@ -92,9 +92,9 @@ public:
   explicit CountingCursor(std::string_view bytes) noexcept : cursor_(bytes) {}
   [[nodiscard]] bool HasNext() const noexcept { return cursor_.HasNext(); }
   [[nodiscard]] SourceLine Next() noexcept { return cursor_.Next(); }
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
+  [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
     ++asked_;
-    return cursor_.MayHoldTextTag(line);
+    return cursor_.FirstTextTagBytes(line);
   }
   [[nodiscard]] PlainRun TakePlainRun() noexcept {
     const PlainRun run = cursor_.TakePlainRun();

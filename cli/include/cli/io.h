@@ -87,6 +87,9 @@ void WriteToStandardError(std::string_view text) noexcept;
 /// does not have it (the codeset is then ASCII's).
 [[nodiscard]] std::string LocaleCodeset(std::string& not_installed);
 
+/// The cores this process may run on (its affinity, as taskset sets it).
+[[nodiscard]] unsigned UsableCores() noexcept;
+
 /// "cause" for an errno value.
 [[nodiscard]] std::string ErrorText(int error);
 

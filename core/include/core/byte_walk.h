@@ -39,7 +39,7 @@ namespace orvane {
                                                  const CodePage& code_page) noexcept;
 
 /// Whether the walk of `text` has a character boundary at `byte_offset`
-/// (0 < byte_offset <= size; the size itself is one unless the text ends
+/// (byte_offset <= size; the size itself is one unless the text ends
 /// with a lead byte that has lost its second byte).
 [[nodiscard]] bool IsCharBoundary(std::string_view text, std::size_t byte_offset,
                                   const CodePage& code_page) noexcept;

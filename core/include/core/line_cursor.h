@@ -54,10 +54,12 @@ public:
                       {text_end, static_cast<std::size_t>(at_ - text_end)});
   }
 
-  /// False when `line`, the text of a line of this buffer asked about in
-  /// order, holds no "<text>" bytes at all.
-  [[nodiscard]] bool MayHoldTextTag(std::string_view line) noexcept {
-    return NextTagFrom(line.data()) < line.data() + line.size();
+  /// Offset of the first "<text>" bytes in `line`, the text of a line of
+  /// this buffer asked about in order, wherever they begin; -1 when there
+  /// are none.
+  [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
+    const char* const tag = NextTagFrom(line.data());
+    return tag < line.data() + line.size() ? tag - line.data() : -1;
   }
 
   /// The whole lines from here up to the line that holds the next "<text>"

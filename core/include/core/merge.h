@@ -64,6 +64,15 @@ struct MergeOutcome {
   return FindBytes(line, "<text>", code_page) >= 0;
 }
 
+/// IsTextLine for a line whose first "<text>" bytes, wherever they begin,
+/// stand at `first_bytes` (-1: nowhere): only where they begin inside a
+/// character is there more to search.
+[[nodiscard]] inline bool IsTextLineFrom(std::string_view line, std::ptrdiff_t first_bytes, const CodePage& code_page) {
+  if (first_bytes < 0) return false;
+  if (code_page.is_single_byte() || IsCharBoundary(line, static_cast<std::size_t>(first_bytes), code_page)) return true;
+  return IsTextLine(line, code_page);
+}
+
 /// Whether a candidate, its leading white space already gone, is markup and
 /// not a translation: it begins with "<". Blank candidates are translations.
 [[nodiscard]] constexpr bool IsMarkup(std::string_view candidate) noexcept {
@@ -88,12 +97,13 @@ concept LineCursor = requires(Lines& lines) {
   { lines.Next() } -> std::convertible_to<SourceLine>;
 };
 
-/// A cursor that can tell, more cheaply than a search, that a line holds no
-/// "<text>" bytes anywhere: `MayHoldTextTag(text)` may answer false only
-/// then. The pass then skips the search; no result changes.
+/// A cursor that knows, from a scan of its own, where the first "<text>"
+/// bytes of a line stand: `FirstTextTagBytes(text)` gives their offset
+/// wherever they begin, or -1. The pass then needs no search of its own for
+/// most lines; no result changes.
 template <class Lines>
 concept PreScanningCursor = LineCursor<Lines> && requires(Lines& lines, std::string_view text) {
-  { lines.MayHoldTextTag(text) } -> std::convertible_to<bool>;
+  { lines.FirstTextTagBytes(text) } -> std::convertible_to<std::ptrdiff_t>;
 };
 
 /// A cursor that can take the lines that follow a fresh current line and
@@ -131,11 +141,15 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     bool have_next = lines.HasNext();
     bool next_fetched = false;  // the line below was taken and is not a translation
     SourceLine below;
-    bool may_hold_tag = have_next;
-    if constexpr (PreScanningCursor<Lines>) {
-      may_hold_tag = may_hold_tag && lines.MayHoldTextTag(current.text);
+    bool is_text_line = false;
+    if (have_next) {
+      if constexpr (PreScanningCursor<Lines>) {
+        is_text_line = IsTextLineFrom(current.text, lines.FirstTextTagBytes(current.text), code_page);
+      } else {
+        is_text_line = IsTextLine(current.text, code_page);
+      }
     }
-    if (may_hold_tag && IsTextLine(current.text, code_page)) {
+    if (is_text_line) {
       below = lines.Next();
       const std::string_view candidate = TrimLeftBytes(below.text);
       if (IsMarkup(candidate)) {
