@@ -13,12 +13,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/checks.h"
+#include "cli/pipeline.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/mb_string.h"
@@ -224,6 +227,86 @@ void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
   }
   SetThroughput(state, page.size());
 }
+
+// The filter's scans over every byte, piece by piece as it reads them.
+template <class Scan>
+void OverPieces(benchmark::State& state, Encoding encoding, Scan scan) {
+  const std::string_view page = Page(encoding);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < page.size(); at += orvane::cli::kChunkBytes) {
+      found += scan(page.substr(at, orvane::cli::kChunkBytes));
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  SetThroughput(state, page.size());
+}
+
+void BM_Utf8Check(benchmark::State& state) {
+  OverPieces(state, Encoding::kUtf8, [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
+}
+void BM_Utf8CheckScalar(benchmark::State& state) {
+  OverPieces(state, Encoding::kUtf8,
+             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Scalar(piece).has_value(); });
+}
+
+// Every "<text>" of a piece, as the cursor looks for them.
+template <class Find>
+std::size_t CountTags(std::string_view piece, Find find) {
+  std::size_t count = 0;
+  for (std::ptrdiff_t hit = find(piece); hit >= 0; hit = find(piece)) {
+    ++count;
+    piece.remove_prefix(static_cast<std::size_t>(hit) + 6);
+  }
+  return count;
+}
+void BM_FindTextTag(benchmark::State& state) {
+  OverPieces(state, Encoding::kShiftJis, [](std::string_view piece) {
+    return CountTags(piece, [](std::string_view rest) { return orvane::FindByteSequence(rest, "<text>"); });
+  });
+}
+void BM_FindTextTagMemmem(benchmark::State& state) {
+  OverPieces(state, Encoding::kShiftJis, [](std::string_view piece) {
+    return CountTags(piece, [](std::string_view rest) -> std::ptrdiff_t {
+      const void* hit = memmem(rest.data(), rest.size(), "<text>", 6);
+      return hit == nullptr ? -1 : static_cast<const char*>(hit) - rest.data();
+    });
+  });
+}
+
+void BM_CountLineFeeds(benchmark::State& state) {
+  OverPieces(state, Encoding::kShiftJis, [](std::string_view piece) { return orvane::CountLineFeeds(piece); });
+}
+void BM_CountLineFeedsStdCount(benchmark::State& state) {
+  OverPieces(state, Encoding::kShiftJis, [](std::string_view piece) {
+    return static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+  });
+}
+
+// The markup check on the line pair it finds hardest: long runs of "<".
+// Linear: the bytes per second stay the same as the lines grow (until they
+// no longer fit in the cache).
+void BM_TagsStandOnRunsOfOpeningBrackets(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  std::string before;
+  while (before.size() < length) before += std::string(1000, '<') + ">";
+  const std::string after = before.substr(0, before.size() - 1) + "x";
+  const CodePage code_page = CodePage::FromNumber(932);
+  for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::TagsStand(before, after, code_page));
+  state.SetComplexityN(state.range(0));
+  SetThroughput(state, before.size() + after.size());
+}
+
+BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckScalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindTextTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindTextTagMemmem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLineFeeds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLineFeedsStdCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagsStandOnRunsOfOpeningBrackets)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 24)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Memcpy, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);

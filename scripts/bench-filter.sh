@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Times orvane-merge on a large generated page (UTF-8 and Shift_JIS) into a
-# file, next to `cat FILE > OUT` and plain awk and Python versions of the merge.
-# usage: scripts/bench-filter.sh [SIZE_MB] [RUNS]   (defaults: 200 3)
+# Times orvane-merge on a large generated page shaped like the game's tables
+# (short lines, one "<text>" line in four), in UTF-8 and in Shift_JIS, against
+# `cat FILE > OUT`: runs in turn, a fresh OUT each run, the median of the
+# paired ratios of wall and CPU time, and peak memory. Then the same on two
+# cores, and with -o OUT.
+# usage: scripts/bench-filter.sh [SIZE_MB] [RUNS]   (defaults: 200 11)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 size_mb="${1:-200}"
-runs="${2:-3}"
+runs="${2:-11}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -14,41 +17,21 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target orvane-merge >/dev/null
 merge="$root/build/release/cli/orvane-merge"
 
-python3 scripts/make-page.py "$work/page-utf8.xml" "$size_mb" utf-8
-python3 scripts/make-page.py "$work/page-cp932.xml" "$size_mb" cp932
-
-# Best wall time of $runs runs, in milliseconds.
-best_ms() {
-  local best=""
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    # Each run starts with no dirty pages left by the one before, which would
-    # otherwise slow its writes down.
-    sync
-    start=$(date +%s%N)
-    bash -c "$1" >/dev/null
-    end=$(date +%s%N)
-    local ms=$(((end - start) / 1000000))
-    if [[ -z "$best" || "$ms" -lt "$best" ]]; then best="$ms"; fi
-    rm -f "$work/out"
-  done
-  echo "$best"
-}
-
-report() {
-  local label="$1" ms="$2" base="$3"
-  printf '  %-34s %7d ms  %5.2fx cat\n' "$label" "$ms" "$(awk -v a="$ms" -v b="$base" 'BEGIN { print a / b }')"
-}
-
 for encoding in utf-8 cp932; do
-  page="$work/page-${encoding/utf-8/utf8}.xml"
-  echo "$size_mb MB page, $encoding:"
-  cat_ms=$(best_ms "cat '$page' > '$work/out'")
-  report "cat FILE > OUT" "$cat_ms" "$cat_ms"
-  report "orvane-merge FILE > OUT" "$(best_ms "'$merge' --encoding=$encoding -q '$page' > '$work/out'")" "$cat_ms"
-  report "orvane-merge -o OUT FILE" "$(best_ms "'$merge' --encoding=$encoding -q -o '$work/out' '$page'")" "$cat_ms"
-  if [[ "${BENCH_SCRIPTS:-1}" == 1 && "$encoding" == utf-8 ]]; then
-    report "awk -f bench/merge.awk" "$(best_ms "LC_ALL=C awk -f bench/merge.awk '$page' > '$work/out'")" "$cat_ms"
-    report "python3 bench/merge.py" "$(best_ms "python3 bench/merge.py '$page' > '$work/out'")" "$cat_ms"
+  page="$work/page-$encoding.xml"
+  python3 scripts/make-page.py "$page" "$size_mb" "$encoding"
+  echo "$size_mb MB page, $encoding, all cores ($(nproc)):"
+  python3 scripts/bench_filter.py "$merge" "$page" "$encoding" "$runs"
+  echo "$size_mb MB page, $encoding, two cores:"
+  python3 scripts/bench_filter.py "$merge" "$page" "$encoding" "$runs" --cores=0,1
+  echo "$size_mb MB page, $encoding, -o OUT (synced before it replaces OUT):"
+  python3 scripts/bench_filter.py "$merge" "$page" "$encoding" "$runs" -o
+  if [[ "${BENCH_SCRIPTS:-0}" == 1 && "$encoding" == utf-8 ]]; then
+    for yardstick in "awk -f bench/merge.awk" "python3 bench/merge.py"; do
+      start=$(date +%s%N)
+      LC_ALL=C $yardstick "$page" > "$work/out"
+      echo "  $yardstick: $((($(date +%s%N) - start) / 1000000)) ms"
+    done
   fi
+  rm -f "$page"
 done

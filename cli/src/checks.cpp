@@ -5,6 +5,9 @@
 
 #include "core/byte_walk.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ORVANE_HAVE_SSSE3_UTF8 1
@@ -42,6 +45,25 @@ private:
   std::size_t at_ = 0;
 };
 
+// Whether `text` holds a "<" or a ">", as bytes. Untranslated texts are
+// sentences of a few hundred bytes, where a loop per byte or a memchr per
+// bracket costs more than all the rest of the check.
+bool HoldsAngleBracket(std::string_view text) noexcept {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+#if defined(__SSE2__)
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    if (_mm_movemask_epi8(either) != 0) return true;
+  }
+#endif
+  for (; at < end; ++at) {
+    if (*at == '<' || *at == '>') return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool TagsStand(std::string_view before, std::string_view after, const CodePage& code_page) {
@@ -70,10 +92,7 @@ bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {
     const std::string_view before = event.original;
     const auto offset = static_cast<std::size_t>(outcome.first_offset);
     const std::string_view untranslated = outcome.untranslated;
-    const auto holds = [untranslated](char c) {
-      return std::memchr(untranslated.data(), c, untranslated.size()) != nullptr;
-    };
-    const bool clear_of_tags = !holds('<') && !holds('>') && [&] {
+    const bool clear_of_tags = !HoldsAngleBracket(untranslated) && [&] {
       const std::string_view head = before.substr(0, offset);
       const std::ptrdiff_t open = ReverseFindCharByte(head, '<', code_page);
       return open < 0 || FindCharByte(head.substr(static_cast<std::size_t>(open) + 1), '>', code_page) >= 0;
@@ -142,9 +161,10 @@ namespace {
 // table lookups on the high and low nibbles of each byte and of the byte
 // before it flag every error that two neighbouring bytes show, and a check
 // of the bytes two and three back catches missing or extra continuation
-// bytes. bench_core's Utf8Check: 2.8 GB/s one byte at a time, 11 GB/s here,
-// on the Japanese page; the filter's UTF-8 pages spend a quarter of their
-// time in this check otherwise.
+// bytes. bench_core's Utf8Check on the Japanese page, piece by piece:
+// 6.8 GB/s, against 1.1 GB/s for Utf8CheckScalar; one byte at a time, the
+// check would take as long as the merge of a UTF-8 page. (Thirty-two bytes at
+// a time with AVX2 measured slower here, 24 ms against 20 ms per 200 MB.)
 constexpr std::uint8_t kTooShort = 1 << 0;
 constexpr std::uint8_t kTooLong = 1 << 1;
 constexpr std::uint8_t kOverlong3 = 1 << 2;
@@ -177,25 +197,34 @@ __attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i bytes) {
   return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
 }
 
-__attribute__((target("ssse3"))) __m128i BlockErrors(__m128i block, __m128i previous) {
-  const __m128i byte_1_high_table =
-      Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
-            kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-            kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-  const __m128i byte_1_low_table =
-      Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-            kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
-            kCarry | kTooLarge | kTooLarge1000);
-  const __m128i byte_2_high_table =
-      Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
+__attribute__((target("ssse3"))) inline __m128i ByteOneHighTable() {
+  return Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+               kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+               kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+}
 
+__attribute__((target("ssse3"))) inline __m128i ByteOneLowTable() {
+  return Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+               kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+               kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+               kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+               kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+               kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+               kCarry | kTooLarge | kTooLarge1000);
+}
+
+__attribute__((target("ssse3"))) inline __m128i ByteTwoHighTable() {
+  return Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+               kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+               kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+               kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+               kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
+}
+
+__attribute__((target("ssse3"))) __m128i BlockErrors(__m128i block, __m128i previous) {
+  const __m128i byte_1_high_table = ByteOneHighTable();
+  const __m128i byte_1_low_table = ByteOneLowTable();
+  const __m128i byte_2_high_table = ByteTwoHighTable();
   const __m128i previous_1 = Previous<1>(block, previous);
   const __m128i byte_1_high = _mm_shuffle_epi8(byte_1_high_table, HighNibbles(previous_1));
   const __m128i byte_1_low = _mm_shuffle_epi8(byte_1_low_table, _mm_and_si128(previous_1, _mm_set1_epi8(0x0F)));
@@ -258,6 +287,7 @@ __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Ssse
   if (!rest) return std::nullopt;
   return from + *rest;
 }
+
 
 } // namespace
 #endif

@@ -26,7 +26,7 @@ struct PipelineReport {
 };
 
 /// Size of the pieces the input is read in.
-inline constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kChunkBytes = std::size_t{2048} << 10;
 
 /// How far into a line "<text>" may stand. Up to here a line is held until
 /// it is known whether it holds "<text>"; a longer line without it is
