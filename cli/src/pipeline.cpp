@@ -56,8 +56,6 @@ struct Piece {
   std::size_t not_applied = 0;
   std::optional<Utf8Problem> utf8_problem;
   std::exception_ptr error;
-
-  enum class State { kFree, kFilled, kMerging, kMerged } state = State::kFree;
 };
 
 void Reserve(Piece& piece, std::size_t byte_capacity) {
@@ -76,7 +74,6 @@ void Release(Piece& piece) noexcept {
     piece.capacity = 0;
   }
   if (piece.out.capacity() > 4 * kChunkBytes) std::string().swap(piece.out);
-  piece.state = Piece::State::kFree;
 }
 
 // Where a piece may end: just past a line feed, before a line that the merge
@@ -313,157 +310,92 @@ private:
   std::string held_;
 };
 
-PipelineReport RunInOrder(Input& input, Output& output, const PipelineSettings& settings) {
-  Reader reader(input, settings.check_utf8);
-  Writer writer(output, settings);
-  Piece piece;
-  MergeScratch scratch;
-  while (reader.Fill(piece)) {
-    MergePiece(piece, settings, scratch);
-    writer.Write(piece);
-    Release(piece);
-  }
-  return writer.Finish();
-}
-
-// The calling thread reads, worker threads merge, and a writer thread writes
-// the pieces in the order they were read.
-class Threads {
+// Each worker reads a piece (one at a time, in order), merges it, and writes
+// it when every piece before it has been written, so that a piece stays on
+// the core that read it until it is out. The calling thread is a worker
+// too: when no thread can be started, it does all the work itself.
+class Crew {
 public:
-  Threads(Input& input, Output& output, const PipelineSettings& settings)
-      : input_(input), output_(output), settings_(settings), pieces_(settings.worker_threads + 3),
-        writer_(output, settings) {}
-
-  ~Threads() { Stop(); }
-
-  /// False when not every thread could be started; nothing was read then.
-  bool Start() {
-    try {
-      for (unsigned k = 0; k < settings_.worker_threads; ++k) threads_.emplace_back([this] { MergeLoop(); });
-      threads_.emplace_back([this] { WriteLoop(); });
-    } catch (const std::system_error&) {
-      Stop();
-      return false;
-    }
-    return true;
-  }
+  Crew(Input& input, Output& output, const PipelineSettings& settings)
+      : reader_(input, settings.check_utf8), writer_(output, settings), settings_(settings) {}
 
   PipelineReport Run() {
-    ReadLoop();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < settings_.worker_threads; ++k) {
+      try {
+        threads.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // the workers there are will do
+      }
+    }
+    Work();
+    for (std::thread& thread : threads) thread.join();
     if (failure_) std::rethrow_exception(failure_);
     return writer_.Finish();
   }
 
 private:
-  void Stop() noexcept {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
+  void Work() noexcept {
+    Piece piece;
+    MergeScratch scratch;
+    for (;;) {
+      std::size_t sequence = 0;
+      {
+        std::lock_guard lock(read_mutex_);
+        if (stopping()) return;
+        try {
+          if (!reader_.Fill(piece)) return;
+        } catch (...) {
+          Fail(std::current_exception());
+          return;
+        }
+        sequence = next_sequence_++;
+      }
+      MergePiece(piece, settings_, scratch);
+      {
+        std::unique_lock lock(write_mutex_);
+        turn_changed_.wait(lock, [&] { return stop_ || write_turn_ == sequence; });
+        if (stop_) return;
+        try {
+          writer_.Write(piece);
+        } catch (...) {
+          failure_ = std::current_exception();
+          stop_ = true;
+          lock.unlock();
+          turn_changed_.notify_all();
+          return;
+        }
+        ++write_turn_;
+      }
+      turn_changed_.notify_all();
+      Release(piece);
     }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+  }
+
+  bool stopping() {
+    std::lock_guard lock(write_mutex_);
+    return stop_;
   }
 
   void Fail(std::exception_ptr error) {
-    std::lock_guard lock(mutex_);
-    if (!failure_) failure_ = std::move(error);
-    stop_ = true;
-  }
-
-  Piece& Slot(std::size_t sequence) noexcept { return pieces_[sequence % pieces_.size()]; }
-
-  void ReadLoop() {
-    Reader reader(input_, settings_.check_utf8);
-    for (std::size_t sequence = 0;; ++sequence) {
-      Piece& piece = Slot(sequence);
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || piece.state == Piece::State::kFree; });
-        if (stop_) break;
-      }
-      bool more = false;
-      try {
-        more = reader.Fill(piece);
-      } catch (...) {
-        Fail(std::current_exception());
-        changed_.notify_all();
-        break;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        if (more) {
-          piece.state = Piece::State::kFilled;
-          ++filled_;
-        } else {
-          input_over_ = true;
-        }
-      }
-      changed_.notify_all();
-      if (!more) break;
+    {
+      std::lock_guard lock(write_mutex_);
+      if (!failure_) failure_ = std::move(error);
+      stop_ = true;
     }
+    turn_changed_.notify_all();
   }
 
-  void MergeLoop() {
-    MergeScratch scratch;
-    for (;;) {
-      Piece* piece = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || merge_next_ < filled_ || input_over_; });
-        if (stop_ || merge_next_ >= filled_) return;
-        piece = &Slot(merge_next_++);
-        piece->state = Piece::State::kMerging;
-      }
-      MergePiece(*piece, settings_, scratch);
-      {
-        std::lock_guard lock(mutex_);
-        piece->state = Piece::State::kMerged;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  void WriteLoop() {
-    for (std::size_t sequence = 0;; ++sequence) {
-      Piece& piece = Slot(sequence);
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-          return stop_ || (sequence < filled_ && piece.state == Piece::State::kMerged) ||
-                 (input_over_ && sequence >= filled_);
-        });
-        if (stop_ || sequence >= filled_) return;
-      }
-      try {
-        writer_.Write(piece);
-      } catch (...) {
-        Fail(std::current_exception());
-        changed_.notify_all();
-        return;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        Release(piece);
-      }
-      changed_.notify_all();
-    }
-  }
-
-  Input& input_;
-  Output& output_;
-  const PipelineSettings& settings_;
-  std::vector<Piece> pieces_;
+  Reader reader_;
   Writer writer_;
-  std::vector<std::thread> threads_;
+  const PipelineSettings& settings_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t filled_ = 0;      // pieces read so far
-  std::size_t merge_next_ = 0;  // the next piece to merge
-  bool input_over_ = false;
+  std::mutex read_mutex_;  // the reader, and the order pieces are read in
+  std::size_t next_sequence_ = 0;
+
+  std::mutex write_mutex_;  // the writer, whose turn it is, and failures
+  std::condition_variable turn_changed_;
+  std::size_t write_turn_ = 0;
   bool stop_ = false;
   std::exception_ptr failure_;
 };
@@ -471,12 +403,8 @@ private:
 } // namespace
 
 PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings) {
-  if (settings.worker_threads > 0) {
-    Threads threads(input, output, settings);
-    if (threads.Start()) return threads.Run();
-  }
-  // No threads to be had: the same steps, one piece after the other.
-  return RunInOrder(input, output, settings);
+  Crew crew(input, output, settings);
+  return crew.Run();
 }
 
 } // namespace orvane::cli

@@ -15,7 +15,7 @@ struct PipelineSettings {
   bool check_utf8 = false;       // warn at the first byte that is not UTF-8
   bool quiet = false;            // count warnings without printing them
   std::string file_name;         // as messages show it
-  unsigned worker_threads = 1;   // 0: everything on the calling thread
+  unsigned worker_threads = 1;   // pieces merged side by side; the calling thread is one of them
 };
 
 struct PipelineReport {
@@ -38,7 +38,8 @@ inline constexpr std::size_t kLongLineBytes = std::size_t{8} << 20;
 /// starts at a line the merge takes as a fresh current line (one below a
 /// line without "<text>", or one that begins with "<"), so the pieces can
 /// be merged on several threads and give exactly what one pass over the
-/// whole input gives. Throws IoError, ClosedPipe and OutOfMemory; nothing is
+/// whole input gives. Threads that cannot be started leave their share to
+/// the others. Throws IoError, ClosedPipe and OutOfMemory; nothing is
 /// committed then.
 PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings);
 
