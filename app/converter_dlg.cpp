@@ -37,7 +37,8 @@ public:
     std::memcpy(m_buffer.data(), &size, sizeof size);
     const LRESULT copied =
         m_edit.SendMessage(EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(m_buffer.data()));
-    return orvane::MbString(m_buffer.data(), std::min(byteLength, static_cast<std::size_t>(std::max<LRESULT>(copied, 0))));
+    return orvane::MbString(m_buffer.data(),
+                            std::min(byteLength, static_cast<std::size_t>(std::max<LRESULT>(copied, 0))));
   }
 
 private:
@@ -62,11 +63,9 @@ private:
   bool m_haveWholeText = false;
 };
 
-} // namespace
+}  // namespace
 
-CConverterDlg::CConverterDlg(CWnd* pParent) : CDialog(IDD, pParent) {
-  m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
-}
+CConverterDlg::CConverterDlg(CWnd* pParent) : CDialog(IDD, pParent) { m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME); }
 
 void CConverterDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);

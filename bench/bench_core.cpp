@@ -47,7 +47,8 @@ constexpr JapaneseWord kJapanese[] = {
     {"\x83\x8B\x81\x5B\x83\x4A\x81\x5B", "\xE3\x83\xAB\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xBC"},
     {"\x82\xC9", "\xE3\x81\xAB"},
     {"\x8F\x50\x82\xED\x82\xEA\x82\xBD", "\xE8\xA5\xB2\xE3\x82\x8F\xE3\x82\x8C\xE3\x81\x9F"},
-    {"\x83\x54\x83\x43\x83\x54\x83\x62\x83\x4A\x81\x5B", "\xE3\x82\xB5\xE3\x82\xA4\xE3\x82\xB5\xE3\x83\x83\xE3\x82\xAB\xE3\x83\xBC"},
+    {"\x83\x54\x83\x43\x83\x54\x83\x62\x83\x4A\x81\x5B",
+     "\xE3\x82\xB5\xE3\x82\xA4\xE3\x82\xB5\xE3\x83\x83\xE3\x82\xAB\xE3\x83\xBC"},
     {"\x82\xCC", "\xE3\x81\xAE"},
     {"\x8C\x51\x82\xEA", "\xE7\xBE\xA4\xE3\x82\x8C"},
     {"\x82\xAA", "\xE3\x81\x8C"},
@@ -76,10 +77,11 @@ constexpr JapaneseWord kFullStop = {"\x81\x42", "\xE3\x80\x82"};
 constexpr JapaneseWord kComma = {"\x81\x41", "\xE3\x80\x81"};
 
 constexpr const char* kEnglish[] = {
-    "the", "a", "of", "to", "and", "in", "stalker", "mutant", "weapon", "ammo", "zone", "anomaly", "artifact",
-    "bandits", "attacked", "our", "camp", "near", "Rostok", "north", "of", "the", "bar", "repair", "rifle",
-    "knife", "scientists", "need", "help", "with", "their", "bunker", "watch", "out", "for", "snorks",
-    "emission", "is", "coming", "find", "shelter", "trader", "pays", "well", "documents", "stolen",
+    "the",     "a",       "of",       "to",      "and",       "in",     "stalker",    "mutant", "weapon", "ammo",
+    "zone",    "anomaly", "artifact", "bandits", "attacked",  "our",    "camp",       "near",   "Rostok", "north",
+    "of",      "the",     "bar",      "repair",  "rifle",     "knife",  "scientists", "need",   "help",   "with",
+    "their",   "bunker",  "watch",    "out",     "for",       "snorks", "emission",   "is",     "coming", "find",
+    "shelter", "trader",  "pays",     "well",    "documents", "stolen",
 };
 
 // A string table as the wiki holds it: each entry's "<text>" line has the
@@ -128,9 +130,7 @@ const std::string& Page(Encoding encoding) {
   return encoding == Encoding::kShiftJis ? shift_jis : utf8;
 }
 
-CodePage CodePageFor(Encoding encoding) {
-  return CodePage::FromNumber(encoding == Encoding::kShiftJis ? 932 : 65001);
-}
+CodePage CodePageFor(Encoding encoding) { return CodePage::FromNumber(encoding == Encoding::kShiftJis ? 932 : 65001); }
 
 // One cursor line by line, none of the shipping cursor's shortcuts: the
 // yardstick that shows what the pre-scan and the plain runs are worth.
@@ -243,7 +243,8 @@ void OverPieces(benchmark::State& state, Encoding encoding, Scan scan) {
 }
 
 void BM_Utf8Check(benchmark::State& state) {
-  OverPieces(state, Encoding::kUtf8, [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
+  OverPieces(state, Encoding::kUtf8,
+             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
 }
 void BM_Utf8CheckScalar(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
@@ -317,6 +318,6 @@ BENCHMARK_CAPTURE(BM_MergePass, utf8, Encoding::kUtf8)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_MergePassLineByLine, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

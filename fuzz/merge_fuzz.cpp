@@ -42,8 +42,8 @@ using orvane::MergeEvent;
   std::abort();
 }
 
-#define CHECK(condition, line) \
-  do { \
+#define CHECK(condition, line)                                      \
+  do {                                                              \
     if (!(condition)) Fail(#condition, (line), code_page.number()); \
   } while (false)
 
@@ -132,14 +132,13 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
       CHECK(!orvane::IsMarkup(candidate), i);
       CHECK(sink.out[k] == merge.merged, i);
       CHECK(orvane::MergeTranslationLine(MbString(line), MbString(candidate), code_page).view() == merge.merged, i);
-      CHECK(orvane::naive::MergeTranslationLine(std::string(line), std::string(candidate), code_page) ==
-                merge.merged,
+      CHECK(orvane::naive::MergeTranslationLine(std::string(line), std::string(candidate), code_page) == merge.merged,
             i);
       CHECK(orvane::naive::ExtractUntranslatedText(std::string(line), code_page) == merge.untranslated, i);
       std::string replaced(line);
       CHECK(orvane::naive::Replace(replaced, merge.untranslated, candidate, code_page) == merge.replacements, i);
-      CHECK(merge.first_offset == (merge.untranslated.empty() ? -1
-                                                              : orvane::naive::Find(line, merge.untranslated, code_page)),
+      CHECK(merge.first_offset ==
+                (merge.untranslated.empty() ? -1 : orvane::naive::Find(line, merge.untranslated, code_page)),
             i);
       ++i;  // the translation line is consumed
     } else {
@@ -184,7 +183,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   CHECK(buffer_lines.taken() == n, n);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

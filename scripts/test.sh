@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the debug build (warnings are errors),
-# the sanitizer build, and a short fuzzing run.
+# Sets up, builds and runs every test: the format check, the debug build
+# (warnings are errors), the sanitizer build, and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
 
 scripts/setup.sh
+
+echo "== format"
+# Every C++ file as clang-format (the committed .clang-format) writes it.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 for preset in debug asan; do
   echo "== $preset: build"

@@ -93,7 +93,7 @@ void BM_SetText(benchmark::State& state) {
 BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -54,7 +54,8 @@ bool HoldsAngleBracket(std::string_view text) noexcept {
 #if defined(__SSE2__)
   for (; end - at >= 16; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    const __m128i either =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
     if (_mm_movemask_epi8(either) != 0) return true;
   }
 #endif
@@ -64,7 +65,7 @@ bool HoldsAngleBracket(std::string_view text) noexcept {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool TagsStand(std::string_view before, std::string_view after, const CodePage& code_page) {
   // Each tag of `after` is compared once at most: matching greedily in
@@ -97,9 +98,9 @@ bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {
       const std::ptrdiff_t open = ReverseFindCharByte(head, '<', code_page);
       return open < 0 || FindCharByte(head.substr(static_cast<std::size_t>(open) + 1), '>', code_page) >= 0;
     }();
-    const bool in_step = code_page.is_single_byte() ||
-                         (IsCharBoundary(before, offset + untranslated.size(), code_page) &&
-                          IsCharBoundary(event.translation, event.translation.size(), code_page));
+    const bool in_step =
+        code_page.is_single_byte() || (IsCharBoundary(before, offset + untranslated.size(), code_page) &&
+                                       IsCharBoundary(event.translation, event.translation.size(), code_page));
     if (clear_of_tags && in_step) return true;
   }
   return TagsStand(event.original, outcome.merged, code_page);
@@ -176,11 +177,10 @@ constexpr std::uint8_t kOverlong4 = 1 << 6;
 constexpr std::uint8_t kTwoConts = 1 << 7;
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
-__attribute__((target("ssse3"))) inline __m128i Table(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
-                                                      std::uint8_t b4, std::uint8_t b5, std::uint8_t b6, std::uint8_t b7,
-                                                      std::uint8_t b8, std::uint8_t b9, std::uint8_t b10, std::uint8_t b11,
-                                                      std::uint8_t b12, std::uint8_t b13, std::uint8_t b14,
-                                                      std::uint8_t b15) {
+__attribute__((target("ssse3"))) inline __m128i
+Table(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5,
+      std::uint8_t b6, std::uint8_t b7, std::uint8_t b8, std::uint8_t b9, std::uint8_t b10, std::uint8_t b11,
+      std::uint8_t b12, std::uint8_t b13, std::uint8_t b14, std::uint8_t b15) {
   return _mm_setr_epi8(static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
                        static_cast<char>(b4), static_cast<char>(b5), static_cast<char>(b6), static_cast<char>(b7),
                        static_cast<char>(b8), static_cast<char>(b9), static_cast<char>(b10), static_cast<char>(b11),
@@ -288,8 +288,7 @@ __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Ssse
   return from + *rest;
 }
 
-
-} // namespace
+}  // namespace
 #endif
 
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
@@ -300,4 +299,4 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
   return FirstInvalidUtf8Scalar(bytes);
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -9,8 +9,8 @@ namespace orvane::cli {
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
   if (event.outcome.replacements == 0) {
-    warnings.push_back({event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound,
-                        line_index});
+    warnings.push_back(
+        {event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound, line_index});
     return false;
   }
   // Both of these lose the line's own text without touching its tags.
@@ -43,9 +43,7 @@ std::string FormatWarning(std::string_view file_name, std::size_t line_number, W
     text = "this line has no closing tag, so line " + translation +
            " replaced everything after \"<text>\" (does the entry go on over several lines?)";
     break;
-  case WarningKind::kMarkupChanged:
-    text = "merging line " + translation + " changed the markup of this line";
-    break;
+  case WarningKind::kMarkupChanged: text = "merging line " + translation + " changed the markup of this line"; break;
   }
   std::string message(file_name);
   message += ':';
@@ -60,8 +58,8 @@ std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_numbe
                               unsigned char byte) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
-  return std::string(file_name) + ":" + std::to_string(line_number) +
-         ": warning: the input is not valid UTF-8 (byte " + hex + " at column " + std::to_string(column) +
+  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: the input is not valid UTF-8 (byte " +
+         hex + " at column " + std::to_string(column) +
          "); name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n";
 }
 
@@ -104,4 +102,4 @@ std::string QuoteName(std::string_view name) {
   return quoted;
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -66,8 +66,8 @@ int Merge(const Options& options) {
 
   if (options.verbose) {
     WriteToStandardError(settings.file_name + ": " + std::to_string(report.lines) + " lines read, " +
-                         std::to_string(report.merged) + " translations merged, " +
-                         std::to_string(report.not_applied) + " not applied\n");
+                         std::to_string(report.merged) + " translations merged, " + std::to_string(report.not_applied) +
+                         " not applied\n");
   }
   return options.check && report.warnings + early_warnings > 0 ? 1 : 0;
 }
@@ -79,7 +79,7 @@ int WriteToStandardOutput(const std::string& text) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 int Run(int argc, char** argv) {
   PrepareProcess();
@@ -100,4 +100,4 @@ int Run(int argc, char** argv) {
   }
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

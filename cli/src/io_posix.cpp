@@ -62,7 +62,7 @@ ResolvedPath FollowLinks(const std::string& path, const std::string& display_nam
   throw IoError(display_name + ": " + ErrorText(ELOOP));
 }
 
-} // namespace
+}  // namespace
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
@@ -181,7 +181,8 @@ Output::Output(const std::string& path, const std::string& display_name) : displ
   if (exists) {
     // Owner and group as far as this user may give them; the mode after
     // them, since a change of owner clears the set-id bits.
-    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
+    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0)
+      (void)::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
     ::fchmod(fd_, existing.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -247,4 +248,4 @@ void Output::Commit() {
   g_temp_path.store(nullptr);
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -46,7 +46,8 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     std::string value;
 
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (have_input) return fail("only one FILE may be given (got '" + options.input_path + "' and '" + argument + "')");
+      if (have_input)
+        return fail("only one FILE may be given (got '" + options.input_path + "' and '" + argument + "')");
       options.input_path = argument;
       have_input = true;
       continue;
@@ -121,4 +122,4 @@ const char* HelpText() {
          "of standard output goes away, the run ends without a message.\n";
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -121,8 +121,9 @@ public:
       const std::string_view bytes = piece.bytes();
       if (in_long_line_) {
         const void* line_feed = std::memchr(bytes.data(), '\n', bytes.size());
-        const std::size_t line_end =
-            line_feed == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes.data());
+        const std::size_t line_end = line_feed == nullptr
+                                         ? bytes.size()
+                                         : static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes.data());
         if (FindByteSequence(bytes.substr(0, line_end), "<text>") >= 0) {
           piece.kind = PieceKind::kTagTooFarIn;
           done_ = true;
@@ -172,7 +173,8 @@ private:
   // split between two pieces.
   void KeepTail(Piece& piece) {
     std::size_t split = piece.size - 5;
-    for (int k = 0; k < 3 && utf8_ && split > 0 && (static_cast<unsigned char>(piece.data[split]) & 0xC0) == 0x80; ++k) {
+    for (int k = 0; k < 3 && utf8_ && split > 0 && (static_cast<unsigned char>(piece.data[split]) & 0xC0) == 0x80;
+         ++k) {
       --split;
     }
     carry_.assign(piece.data + split, piece.size - split);
@@ -226,8 +228,8 @@ void MergePiece(Piece& piece, const PipelineSettings& settings, MergeScratch& sc
       if (const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
         const std::string_view before = bytes.substr(0, *bad);
         const std::size_t line_feed = before.rfind('\n');
-        const std::size_t column = line_feed == std::string_view::npos ? piece.column_at_start + *bad
-                                                                         : *bad - (line_feed + 1);
+        const std::size_t column =
+            line_feed == std::string_view::npos ? piece.column_at_start + *bad : *bad - (line_feed + 1);
         piece.utf8_problem = Utf8Problem{CountLineFeeds(before), column + 1, static_cast<unsigned char>(bytes[*bad])};
       }
     }
@@ -267,7 +269,8 @@ public:
     }
     for (const Warning& warning : piece.warnings) {
       ++report_.warnings;
-      if (!settings_.quiet) text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning.kind);
+      if (!settings_.quiet)
+        text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning.kind);
     }
     Emit(text);
     report_.merged += piece.merged;
@@ -400,11 +403,11 @@ private:
   std::exception_ptr failure_;
 };
 
-} // namespace
+}  // namespace
 
 PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings) {
   Crew crew(input, output, settings);
   return crew.Run();
 }
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -46,8 +46,7 @@ inline bool SameBytes(const char* a, const char* b, std::size_t byte_count) noex
 // Each byte is looked at once over all calls, since `known_` only grows.
 class BoundaryTracker {
 public:
-  BoundaryTracker(std::string_view text, const CodePage& code_page) noexcept
-      : text_(text), code_page_(code_page) {}
+  BoundaryTracker(std::string_view text, const CodePage& code_page) noexcept : text_(text), code_page_(code_page) {}
 
   [[nodiscard]] bool IsBoundary(std::size_t offset) noexcept {
     std::size_t run_start = offset;
@@ -74,8 +73,7 @@ bool IsBoundaryFromStart(std::string_view text, std::size_t offset, const CodePa
 // Knuth-Morris-Pratt over text[from, end): reports every byte occurrence in
 // increasing order in linear time, so rejecting occurrences that start inside
 // a character never makes the search quadratic.
-std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_view pattern,
-                         BoundaryTracker& tracker) {
+std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_view pattern, BoundaryTracker& tracker) {
   const std::size_t m = pattern.size();
   struct Free {
     void operator()(char* bytes) const noexcept { FreeBytes(bytes); }
@@ -100,7 +98,7 @@ std::ptrdiff_t FindByKmp(std::string_view text, std::size_t from, std::string_vi
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern, const CodePage& code_page) {
   if (pattern.empty()) return 0;
@@ -164,11 +162,12 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
     while (static_cast<std::size_t>(end - at) >= 16 + last) {
       const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(starts, first_byte), _mm_cmpeq_epi8(ends, last_byte))));
+      auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first_byte), _mm_cmpeq_epi8(ends, last_byte))));
       while (mask != 0) {
         const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
-        if (std::memcmp(at + k + 1, pattern.data() + 1, last - 1) == 0) return (at - begin) + static_cast<std::ptrdiff_t>(k);
+        if (std::memcmp(at + k + 1, pattern.data() + 1, last - 1) == 0)
+          return (at - begin) + static_cast<std::ptrdiff_t>(k);
         mask &= mask - 1;
       }
       at += 16;
@@ -206,4 +205,4 @@ std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c, const CodePage
   return -1;
 }
 
-} // namespace orvane
+}  // namespace orvane

@@ -95,7 +95,7 @@ std::optional<unsigned> ParseNumber(std::string_view digits) noexcept {
   return value;
 }
 
-} // namespace
+}  // namespace
 
 CodePage::CodePage(unsigned number) noexcept : number_(number) {
   auto mark = [this](std::initializer_list<ByteRange> ranges) {
@@ -153,4 +153,4 @@ std::string KnownEncodingList() {
   return list;
 }
 
-} // namespace orvane
+}  // namespace orvane

@@ -65,4 +65,4 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   return count;
 }
 
-} // namespace orvane
+}  // namespace orvane

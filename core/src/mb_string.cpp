@@ -14,8 +14,7 @@ MbString::MbString(std::string_view bytes) { Append(bytes); }
 MbString::MbString(const MbString& other) { Append(other.view()); }
 
 MbString::MbString(MbString&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      byte_length_(std::exchange(other.byte_length_, 0)),
+    : data_(std::exchange(other.data_, nullptr)), byte_length_(std::exchange(other.byte_length_, 0)),
       byte_capacity_(std::exchange(other.byte_capacity_, 0)) {}
 
 MbString& MbString::operator=(const MbString& other) {
@@ -133,8 +132,7 @@ std::ptrdiff_t AppendReplaced(MbString& out, std::string_view text, std::string_
   return count;
 }
 
-std::ptrdiff_t MbString::Replace(std::string_view old_text, std::string_view new_text,
-                                 const CodePage& code_page) {
+std::ptrdiff_t MbString::Replace(std::string_view old_text, std::string_view new_text, const CodePage& code_page) {
   if (old_text.empty()) return 0;
   const std::ptrdiff_t first = Find(old_text, code_page);
   if (first < 0) return 0;
@@ -151,4 +149,4 @@ std::ptrdiff_t MbString::Replace(std::string_view old_text, std::string_view new
   return count;
 }
 
-} // namespace orvane
+}  // namespace orvane

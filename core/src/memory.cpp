@@ -7,7 +7,7 @@ namespace orvane {
 namespace {
 // -1: not armed. Otherwise the number of allocations still allowed.
 std::atomic<long long> g_allocations_left{-1};
-} // namespace
+}  // namespace
 
 char* AllocateBytes(std::size_t byte_count) {
   if (g_allocations_left.load(std::memory_order_relaxed) >= 0 &&
@@ -27,6 +27,6 @@ void FailAllocationsAfter(std::size_t successful_allocations) noexcept {
   g_allocations_left.store(static_cast<long long>(successful_allocations), std::memory_order_relaxed);
 }
 void StopFailingAllocations() noexcept { g_allocations_left.store(-1, std::memory_order_relaxed); }
-} // namespace testing
+}  // namespace testing
 
-} // namespace orvane
+}  // namespace orvane

@@ -109,15 +109,15 @@ struct JoinWithCrLf {
   }
 };
 
-} // namespace
+}  // namespace
 
 MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch) {
   MergeOutcome outcome;
   outcome.untranslated = ExtractInto(line, code_page, scratch.work);
   scratch.merged.Clear();
-  outcome.replacements = AppendReplaced(scratch.merged, line, outcome.untranslated, translation, code_page,
-                                        &outcome.first_offset);
+  outcome.replacements =
+      AppendReplaced(scratch.merged, line, outcome.untranslated, translation, code_page, &outcome.first_offset);
   outcome.merged = scratch.merged.view();
   return outcome;
 }
@@ -142,4 +142,4 @@ MbString ConvertLines(LineSource& source, const CodePage& code_page) {
   return out;
 }
 
-} // namespace orvane
+}  // namespace orvane

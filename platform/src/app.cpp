@@ -19,7 +19,7 @@ QWidget* MessageBoxOwner() {
   return QApplication::activeWindow();
 }
 
-} // namespace
+}  // namespace
 
 QString ApplicationName() {
   if (g_app != nullptr && g_app->m_pszAppName != nullptr) return QString::fromUtf8(g_app->m_pszAppName);
@@ -34,20 +34,11 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
   }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (type & 0xF0u) {
-  case MB_ICONERROR:
-    icon = QMessageBox::Critical;
-    break;
-  case MB_ICONQUESTION:
-    icon = QMessageBox::Question;
-    break;
-  case MB_ICONEXCLAMATION:
-    icon = QMessageBox::Warning;
-    break;
-  case MB_ICONINFORMATION:
-    icon = QMessageBox::Information;
-    break;
-  default:
-    break;
+  case MB_ICONERROR: icon = QMessageBox::Critical; break;
+  case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+  case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+  case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+  default: break;
   }
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if ((type & 0x0Fu) == MB_OKCANCEL) buttons = QMessageBox::Ok | QMessageBox::Cancel;
@@ -56,14 +47,10 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
   box.setWindowModality(Qt::ApplicationModal);
   if ((type & MB_SYSTEMMODAL) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   switch (box.exec()) {
-  case QMessageBox::Cancel:
-    return IDCANCEL;
-  case QMessageBox::Yes:
-    return IDYES;
-  case QMessageBox::No:
-    return IDNO;
-  default:
-    return IDOK;
+  case QMessageBox::Cancel: return IDCANCEL;
+  case QMessageBox::Yes: return IDYES;
+  case QMessageBox::No: return IDNO;
+  default: return IDOK;
   }
 }
 
@@ -77,7 +64,7 @@ void ReportException(const std::exception& error, const MSG* msg) {
   ShowMessageBox(text, ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail
 
 using namespace platform::detail;
 

@@ -71,8 +71,7 @@ bool Encodes(UINT code_page, QStringView text) {
   RequireConverter(encoder, code_page);
   qsizetype at = 0;
   while (at < line.size()) {
-    const qsizetype width =
-        line[at].isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate() ? 2 : 1;
+    const qsizetype width = line[at].isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate() ? 2 : 1;
     (void)QByteArray(encoder.encode(line.mid(at, width)));
     if (encoder.hasError()) break;
     at += width;
@@ -98,7 +97,7 @@ bool Encodes(UINT code_page, QStringView text) {
   throw TextConversionError(message.toUtf8().toStdString());
 }
 
-} // namespace
+}  // namespace
 
 QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -134,7 +133,7 @@ QByteArray EncodeToCodePage(const QString& text, UINT code_page) {
   return bytes;
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail
 
 UINT GetACP() {
   if (const UINT replaced = platform::detail::Hooks().code_page; replaced != 0) return replaced;

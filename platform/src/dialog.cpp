@@ -32,10 +32,8 @@ LRESULT DialogWindow::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
     hdc->painter->fillRect(widget->rect(), widget->palette().window());
     return TRUE;
   }
-  case WM_QUERYDRAGICON:
-    return reinterpret_cast<LRESULT>(big_icon);
-  default:
-    return HWND__::DefProc(message, wParam, lParam);
+  case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(big_icon);
+  default: return HWND__::DefProc(message, wParam, lParam);
   }
 }
 
@@ -59,7 +57,7 @@ void EndModal(HWND dialog, int result) {
   if (window->modal_running && window->widget != nullptr) static_cast<QDialog*>(window->widget.data())->done(result);
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail
 
 using namespace platform::detail;
 
@@ -99,8 +97,7 @@ INT_PTR CDialog::DoModal() {
   }
   QWidget* widget = window->widget.data();
   const QPoint template_position = widget->pos();
-  const LRESULT set_focus =
-      DispatchFromSystem(m_hWnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab_stop), 0);
+  const LRESULT set_focus = DispatchFromSystem(m_hWnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab_stop), 0);
 
   // A dialog that stays where its template put it is centred, unless its
   // template asks for an absolute position.

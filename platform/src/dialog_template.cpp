@@ -19,8 +19,8 @@ namespace {
 // Japanese interface faces of the other platform, and what Linux installs in
 // their place, best first.
 bool IsJapaneseUiFace(const QString& face) {
-  static const std::array<const char*, 6> faces = {"MS UI Gothic", "MS PGothic", "MS Gothic", "Meiryo", "Meiryo UI",
-                                                   "Yu Gothic UI"};
+  static const std::array<const char*, 6> faces = {"MS UI Gothic", "MS PGothic", "MS Gothic",
+                                                   "Meiryo",       "Meiryo UI",  "Yu Gothic UI"};
   for (const char* known : faces) {
     if (face.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return true;
   }
@@ -31,8 +31,8 @@ QString ResolveFontFamily(const QString& face) {
   const QStringList installed = QFontDatabase::families();
   if (installed.contains(face, Qt::CaseInsensitive)) return face;
   if (IsJapaneseUiFace(face)) {
-    static const std::array<const char*, 6> fallbacks = {"IPAPGothic", "IPAGothic", "VL PGothic", "Noto Sans CJK JP",
-                                                         "TakaoPGothic", "Droid Sans Japanese"};
+    static const std::array<const char*, 6> fallbacks = {"IPAPGothic",       "IPAGothic",    "VL PGothic",
+                                                         "Noto Sans CJK JP", "TakaoPGothic", "Droid Sans Japanese"};
     for (const char* candidate : fallbacks) {
       if (installed.contains(QLatin1String(candidate), Qt::CaseInsensitive)) return QLatin1String(candidate);
     }
@@ -55,7 +55,8 @@ QFont DialogFont(const DialogTemplate& t) {
 
 BaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int letters_px = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters_px =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return BaseUnits{(letters_px / 26 + 1) / 2, metrics.height()};
 }
 
@@ -109,7 +110,7 @@ std::unique_ptr<HWND__> CreateControl(const DialogItemTemplate& item, DialogWind
   return handle;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<HWND__> CreateDialogWindow(unsigned template_id, HWND parent) {
   const DialogTemplate* t = FindDialogTemplate(template_id);
@@ -146,4 +147,4 @@ std::unique_ptr<HWND__> CreateDialogWindow(unsigned template_id, HWND parent) {
   return handle;
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail

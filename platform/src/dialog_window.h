@@ -80,4 +80,4 @@ private:
   QMargins centred_margins_;
 };
 
-} // namespace platform::detail
+}  // namespace platform::detail

@@ -106,8 +106,8 @@ const EditWindow::Converted& EditWindow::Convert() {
 
 std::size_t EditWindow::LineLength(const Converted& text, std::size_t line) noexcept {
   const std::size_t start = text.line_starts[line];
-  const std::size_t next = line + 1 < text.line_starts.size() ? text.line_starts[line + 1] - 1
-                                                         : static_cast<std::size_t>(text.bytes.size());
+  const std::size_t next =
+      line + 1 < text.line_starts.size() ? text.line_starts[line + 1] - 1 : static_cast<std::size_t>(text.bytes.size());
   return next - start;
 }
 
@@ -147,26 +147,16 @@ int EditWindow::PositionOfByte(std::size_t byte_offset) {
 LRESULT EditWindow::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (widget == nullptr) return 0;
   switch (message) {
-  case EM_GETLINECOUNT:
-    return OnGetLineCount();
-  case EM_LINEINDEX:
-    return OnLineIndex(static_cast<std::intptr_t>(wParam));
-  case EM_LINEFROMCHAR:
-    return OnLineFromChar(static_cast<std::intptr_t>(wParam));
-  case EM_LINELENGTH:
-    return OnLineLength(static_cast<std::intptr_t>(wParam));
-  case EM_GETLINE:
-    return OnGetLine(wParam, reinterpret_cast<char*>(lParam));
-  case EM_SETSEL:
-    return OnSetSel(static_cast<std::intptr_t>(wParam), lParam);
-  case EM_SCROLLCARET:
-    return OnScrollCaret();
-  case WM_GETTEXTLENGTH:
-    return OnGetTextLength();
-  case WM_GETTEXT:
-    return OnGetText(wParam, reinterpret_cast<char*>(lParam));
-  default:
-    return HWND__::DefProc(message, wParam, lParam);
+  case EM_GETLINECOUNT: return OnGetLineCount();
+  case EM_LINEINDEX: return OnLineIndex(static_cast<std::intptr_t>(wParam));
+  case EM_LINEFROMCHAR: return OnLineFromChar(static_cast<std::intptr_t>(wParam));
+  case EM_LINELENGTH: return OnLineLength(static_cast<std::intptr_t>(wParam));
+  case EM_GETLINE: return OnGetLine(wParam, reinterpret_cast<char*>(lParam));
+  case EM_SETSEL: return OnSetSel(static_cast<std::intptr_t>(wParam), lParam);
+  case EM_SCROLLCARET: return OnScrollCaret();
+  case WM_GETTEXTLENGTH: return OnGetTextLength();
+  case WM_GETTEXT: return OnGetText(wParam, reinterpret_cast<char*>(lParam));
+  default: return HWND__::DefProc(message, wParam, lParam);
   }
 }
 
@@ -259,4 +249,4 @@ LRESULT EditWindow::OnGetText(WPARAM capacity, char* buffer) {
   return static_cast<LRESULT>(copied);
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail

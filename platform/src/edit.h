@@ -82,4 +82,4 @@ private:
   EditWindow* handle_;
 };
 
-} // namespace platform::detail
+}  // namespace platform::detail

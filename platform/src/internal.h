@@ -36,15 +36,15 @@ struct HWND__ {
   virtual void SetText(const QString& text);
 
   QPointer<QWidget> widget;
-  CWnd* attached = nullptr;             // the permanent object, if any
-  std::unique_ptr<CWnd> temporary;      // for FromHandle on an unattached window
+  CWnd* attached = nullptr;         // the permanent object, if any
+  std::unique_ptr<CWnd> temporary;  // for FromHandle on an unattached window
   HWND parent;
   int id;
   DWORD style;
   DWORD ex_style;
   HICON big_icon = nullptr;
   HICON small_icon = nullptr;
-  QPainter* painter = nullptr;          // set while a WM_PAINT may draw
+  QPainter* painter = nullptr;  // set while a WM_PAINT may draw
   std::vector<std::unique_ptr<HWND__>> children;
 };
 
@@ -135,4 +135,4 @@ void InstallKeyboardFilter();
   return static_cast<int>(negative ? (product - half) / denominator : (product + half) / denominator);
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail

@@ -17,26 +17,17 @@ WPARAM VirtualKeyOf(const QKeyEvent& event) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WPARAM>('0' + (key - Qt::Key_0));
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WPARAM>(VK_F1 + (key - Qt::Key_F1));
   switch (key) {
-  case Qt::Key_Escape:
-    return VK_ESCAPE;
+  case Qt::Key_Escape: return VK_ESCAPE;
   case Qt::Key_Return:
-  case Qt::Key_Enter:
-    return VK_RETURN;
+  case Qt::Key_Enter: return VK_RETURN;
   case Qt::Key_Tab:
-  case Qt::Key_Backtab:
-    return VK_TAB;
-  case Qt::Key_Backspace:
-    return VK_BACK;
-  case Qt::Key_Space:
-    return VK_SPACE;
-  case Qt::Key_Shift:
-    return VK_SHIFT;
-  case Qt::Key_Control:
-    return VK_CONTROL;
-  case Qt::Key_Alt:
-    return VK_MENU;
-  default:
-    return 0;
+  case Qt::Key_Backtab: return VK_TAB;
+  case Qt::Key_Backspace: return VK_BACK;
+  case Qt::Key_Space: return VK_SPACE;
+  case Qt::Key_Shift: return VK_SHIFT;
+  case Qt::Key_Control: return VK_CONTROL;
+  case Qt::Key_Alt: return VK_MENU;
+  default: return 0;
   }
 }
 
@@ -92,7 +83,7 @@ protected:
   }
 };
 
-} // namespace
+}  // namespace
 
 void InstallKeyboardFilter() {
   static KeyboardFilter* filter = nullptr;
@@ -101,4 +92,4 @@ void InstallKeyboardFilter() {
   QCoreApplication::instance()->installEventFilter(filter);
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail

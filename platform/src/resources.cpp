@@ -16,7 +16,7 @@ std::vector<const ResourceModule*>& Modules() {
   return modules;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterResourceModule(const ResourceModule& module) { Modules().push_back(&module); }
 
@@ -42,8 +42,8 @@ const IconResource* FindIconResource(unsigned id) {
   return nullptr;
 }
 
-} // namespace detail
-} // namespace platform
+}  // namespace detail
+}  // namespace platform
 
 HICON LoadIcon(HINSTANCE, LPCTSTR name) {
   if (name == nullptr || !IS_INTRESOURCE(name)) return nullptr;
@@ -56,8 +56,8 @@ HICON LoadIcon(HINSTANCE, LPCTSTR name) {
   auto icon = std::make_unique<HICON__>();
   for (std::size_t i = 0; i < resource->image_count; ++i) {
     const platform::IconImage& image = resource->images[i];
-    icon->icon.addPixmap(QPixmap::fromImage(
-        QImage(image.rgba, image.width, image.height, image.width * 4, QImage::Format_RGBA8888)));
+    icon->icon.addPixmap(
+        QPixmap::fromImage(QImage(image.rgba, image.width, image.height, image.width * 4, QImage::Format_RGBA8888)));
   }
   HICON handle = icon.get();
   loaded.emplace(id, std::move(icon));

@@ -13,8 +13,7 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
     detail::Hooks().message_box = nullptr;
     return;
   }
-  detail::Hooks().message_box = [handler = std::move(handler)](const QString& text, const QString& caption,
-                                                               UINT type) {
+  detail::Hooks().message_box = [handler = std::move(handler)](const QString& text, const QString& caption, UINT type) {
     return handler(MessageBoxCall{text.toStdString(), caption.toStdString(), type});
   };
 }
@@ -52,4 +51,4 @@ const char* FindVersionString(const char* key) {
   return nullptr;
 }
 
-} // namespace platform::testing
+}  // namespace platform::testing

@@ -45,7 +45,7 @@ LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return wnd->WindowProc(message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 HWND HandleOf(const QWidget* widget) {
   const auto& registry = HandleRegistry();
@@ -73,7 +73,7 @@ TestHooks& Hooks() {
   return hooks;
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail
 
 using namespace platform::detail;
 
@@ -120,8 +120,7 @@ LRESULT HWND__::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SETTEXTBYTES:
     SetText(DecodeFromCodePage(*reinterpret_cast<const std::string_view*>(lParam), GetACP()));
     return TRUE;
-  case WM_GETTEXTLENGTH:
-    return static_cast<LRESULT>(EncodeToCodePage(Text(), GetACP()).size());
+  case WM_GETTEXTLENGTH: return static_cast<LRESULT>(EncodeToCodePage(Text(), GetACP()).size());
   case WM_GETTEXT: {
     if (wParam == 0 || lParam == 0) return 0;
     const QByteArray bytes = EncodeToCodePage(Text(), GetACP());
@@ -131,8 +130,7 @@ LRESULT HWND__::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
     buffer[copied] = '\0';
     return static_cast<LRESULT>(copied);
   }
-  default:
-    return 0;
+  default: return 0;
   }
 }
 
@@ -193,17 +191,10 @@ int GetWindowTextLength(HWND hWnd) { return static_cast<int>(::SendMessage(hWnd,
 SHORT GetKeyState(int virtualKey) {
   Qt::KeyboardModifier modifier;
   switch (virtualKey) {
-  case VK_CONTROL:
-    modifier = Qt::ControlModifier;
-    break;
-  case VK_SHIFT:
-    modifier = Qt::ShiftModifier;
-    break;
-  case VK_MENU:
-    modifier = Qt::AltModifier;
-    break;
-  default:
-    return 0;
+  case VK_CONTROL: modifier = Qt::ControlModifier; break;
+  case VK_SHIFT: modifier = Qt::ShiftModifier; break;
+  case VK_MENU: modifier = Qt::AltModifier; break;
+  default: return 0;
   }
   return g_input_modifiers.testFlag(modifier) ? static_cast<SHORT>(-0x8000) : static_cast<SHORT>(0);
 }
@@ -216,18 +207,13 @@ BOOL IsIconic(HWND hWnd) {
 int GetSystemMetrics(int index) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   switch (index) {
-  case SM_CXSCREEN:
-    return screen == nullptr ? 0 : screen->geometry().width();
-  case SM_CYSCREEN:
-    return screen == nullptr ? 0 : screen->geometry().height();
+  case SM_CXSCREEN: return screen == nullptr ? 0 : screen->geometry().width();
+  case SM_CYSCREEN: return screen == nullptr ? 0 : screen->geometry().height();
   case SM_CXICON:
-  case SM_CYICON:
-    return 32;
+  case SM_CYICON: return 32;
   case SM_CXSMICON:
-  case SM_CYSMICON:
-    return 16;
-  default:
-    return 0;
+  case SM_CYSMICON: return 16;
+  default: return 0;
   }
 }
 

@@ -26,12 +26,12 @@ TEST(TagsStandTest, TagsOfTheFirstLineInOrderAmongThoseOfTheSecond) {
       {"<text>Hi</text>", "<text>Yo</text>", true},
       {"  <text>Hi</text>", "  <text></text>", true},
       {"no tags", "none here either", true},
-      {"<text>t</text>", "<XeXX>X</XeXX>", false},    // the text was in the tag names
-      {"<text>a</text><br>", "<text>C<br>", false},   // the closing tag went
-      {"<b>x</b>", "</b><b>", false},                 // both there, out of order
-      {"<b>x</b>", "<b><i></i></b>", true},           // more tags after the merge is no loss
-      {"<a<b>", "<b>", false},                        // a tag runs from its "<" to the next ">"
-      {"a < b", "a", true},                           // a "<" with no ">" after it is no tag
+      {"<text>t</text>", "<XeXX>X</XeXX>", false},   // the text was in the tag names
+      {"<text>a</text><br>", "<text>C<br>", false},  // the closing tag went
+      {"<b>x</b>", "</b><b>", false},                // both there, out of order
+      {"<b>x</b>", "<b><i></i></b>", true},          // more tags after the merge is no loss
+      {"<a<b>", "<b>", false},                       // a tag runs from its "<" to the next ">"
+      {"a < b", "a", true},                          // a "<" with no ">" after it is no tag
       {"<text>x", "<text>y", true},
   };
   for (const Row& row : rows) {
@@ -51,8 +51,8 @@ TEST(TagsStandTest, ALeadByteHidesTheBracketAfterIt) {
 std::string Utf8Soup(std::mt19937& random, std::size_t length) {
   static constexpr unsigned char kPicks[] = {'a',  '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
                                              0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x81, 0x82};
-  static const char* const kValid[] = {"\xe6\x97\xa5", "\xc3\xa9", "\xf0\x9f\x98\x80", "abc", "\xed\x9f\xbf",
-                                       "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
+  static const char* const kValid[] = {"\xe6\x97\xa5", "\xc3\xa9",     "\xf0\x9f\x98\x80", "abc",
+                                       "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
   std::string bytes;
   while (bytes.size() < length) {
     if (random() % 4 == 0) {
@@ -110,9 +110,17 @@ TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
     std::size_t offset;
   };
   const Row rows[] = {
-      {"\xc0\xaf", 0},      {"\xc1\xbf", 0},         {"\xe0\x9f\xbf", 0}, {"\xed\xa0\x80", 0},
-      {"\xf0\x8f\xbf\xbf", 0}, {"\xf4\x90\x80\x80", 0}, {"\xf5\x80\x80\x80", 0}, {"\xff", 0},
-      {"\x80", 0},          {"a\xe6\x97", 1},        {"\xe6\x97\xa5\x97", 3},
+      {"\xc0\xaf", 0},
+      {"\xc1\xbf", 0},
+      {"\xe0\x9f\xbf", 0},
+      {"\xed\xa0\x80", 0},
+      {"\xf0\x8f\xbf\xbf", 0},
+      {"\xf4\x90\x80\x80", 0},
+      {"\xf5\x80\x80\x80", 0},
+      {"\xff", 0},
+      {"\x80", 0},
+      {"a\xe6\x97", 1},
+      {"\xe6\x97\xa5\x97", 3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FirstInvalidUtf8(row.bytes), row.offset) << row.bytes;
@@ -121,5 +129,5 @@ TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
   }
 }
 
-} // namespace
-} // namespace orvane::cli
+}  // namespace
+}  // namespace orvane::cli

@@ -31,5 +31,5 @@ TEST(QuoteNameTest, QuotesOnlyNamesWithControlCharacters) {
   }
 }
 
-} // namespace
-} // namespace orvane::cli
+}  // namespace
+}  // namespace orvane::cli

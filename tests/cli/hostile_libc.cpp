@@ -25,14 +25,15 @@ void ShrinkOnce(int fd) {
   static bool done = false;
   const char* path = std::getenv("ORVANE_TEST_SHRINK_INPUT");
   if (done || path == nullptr) return;
-  struct stat named {}, opened {};
+  struct stat named {
+  }, opened{};
   if (::stat(path, &named) != 0 || ::fstat(fd, &opened) != 0) return;
   if (named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) return;
   done = true;
   (void)::truncate(path, named.st_size / 10);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) {

@@ -40,8 +40,7 @@ TEST_P(LineBreaks, OutputKeepsTheInputsStyle) {
 INSTANTIATE_TEST_SUITE_P(
     Filter, LineBreaks,
     ::testing::Values(
-        LineBreakCase{"Empty", "", ""},
-        LineBreakCase{"OneLineBreak", "\n", "\n"},
+        LineBreakCase{"Empty", "", ""}, LineBreakCase{"OneLineBreak", "\n", "\n"},
         LineBreakCase{"NoFinalBreak", "a\nb", "a\nb"},
         LineBreakCase{"Lf", "  <text>Hi</text>\n  Yo\nz\n", "  <text>Yo</text>\nz\n"},
         LineBreakCase{"CrLf", "  <text>Hi</text>\r\n  Yo\r\nz\r\n", "  <text>Yo</text>\r\nz\r\n"},
@@ -59,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A merged line ends with its translation line's break.
         LineBreakCase{"MergedTakesTheTranslationsCrLf", "<text>Hi</text>\nYo\r\nz\n", "<text>Yo</text>\r\nz\n"},
         LineBreakCase{"MergedTakesTheTranslationsLf", "<text>Hi</text>\r\nYo\nz\r\n", "<text>Yo</text>\nz\r\n"},
-        LineBreakCase{"LoneCrIsText", "a\rb\n", "a\rb\n"},
-        LineBreakCase{"CrAtEndIsText", "a\r", "a\r"}),
+        LineBreakCase{"LoneCrIsText", "a\rb\n", "a\rb\n"}, LineBreakCase{"CrAtEndIsText", "a\r", "a\r"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -87,12 +85,12 @@ TEST(Filter, AgreesWithConvertLines) {
       "\t\t<text>t</text>",            // replaces every t, tags too
       "X",
       "<text>untouched</text>",
-      "  </string>",                    // markup, not a translation
-      "<b><text>bold</text>",           // a short tag before "<text>"
+      "  </string>",           // markup, not a translation
+      "<b><text>bold</text>",  // a short tag before "<text>"
       "B",
       "<text>a</text><text>b</text>",
       "C",
-      "<text>keep</text>   ",           // blanks after the closing tag
+      "<text>keep</text>   ",  // blanks after the closing tag
       "K",
       "<text></text>",
       "E",
@@ -143,10 +141,19 @@ std::string OnePass(const std::string& input, unsigned code_page_number) {
 // Random pages with long stretches of plain lines, mixed line breaks and
 // both endings.
 TEST(Filter, AgreesWithOnePassOnGeneratedPages) {
-  const std::vector<std::string> kinds = {
-      "  <string id=\"a\">", "  </string>", "    <text>Hello</text>", "    <text>t</text>",
-      "\t\tTranslation", "", "   ", "plain words", "<text>open", "mid\rline", "x<text>y</text>",
-      "\xe3\x81\x82<text>\xe3\x81\x84</text>", "trailing\r"};
+  const std::vector<std::string> kinds = {"  <string id=\"a\">",
+                                          "  </string>",
+                                          "    <text>Hello</text>",
+                                          "    <text>t</text>",
+                                          "\t\tTranslation",
+                                          "",
+                                          "   ",
+                                          "plain words",
+                                          "<text>open",
+                                          "mid\rline",
+                                          "x<text>y</text>",
+                                          "\xe3\x81\x82<text>\xe3\x81\x84</text>",
+                                          "trailing\r"};
   std::mt19937 random(7);
   for (int page_number = 0; page_number < 24; ++page_number) {
     const bool crlf_mostly = page_number % 2 == 0;
@@ -175,7 +182,8 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
     std::vector<std::string> kinds;  // lines drawn from these
   };
   const std::vector<Shape> shapes = {
-      {"string table", {"  <string id=\"x\">", "    <text>Storm lantern</text>", "    \x96\x68\x95\x97", "  </string>"}},
+      {"string table",
+       {"  <string id=\"x\">", "    <text>Storm lantern</text>", "    \x96\x68\x95\x97", "  </string>"}},
       // Every line holds "<text>" and none begins with "<": the merge's
       // pairs run on for the whole page.
       {"no place to cut", {"x<text>a</text>", "y<text>b</text>", "  z<text>c"}},
@@ -236,9 +244,7 @@ TEST(Encoding, NamesAreAcceptedInAnyCase) {
   }
 }
 
-TEST(Encoding, SeparateValueIsAccepted) {
-  EXPECT_EQ(RunMerge({"--encoding", "cp932"}, {.input = "x\n"}).status, 0);
-}
+TEST(Encoding, SeparateValueIsAccepted) { EXPECT_EQ(RunMerge({"--encoding", "cp932"}, {.input = "x\n"}).status, 0); }
 
 TEST(Encoding, DefaultIsTheLocalesCodeset) {
   const std::string not_utf8 = "\x83\x74\n";
@@ -366,9 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingFile", {"/no/such/page.xml"}, "orvane-merge: /no/such/page.xml: No such file or directory\n"},
         ErrorCase{"Directory", {"/"}, "orvane-merge: /: Is a directory\n"},
         ErrorCase{"UnknownOption", {"--frobnicate"}, "orvane-merge: unknown option '--frobnicate' (see --help)\n"},
-        ErrorCase{"UnknownEncoding", {"--encoding=klingon"},
+        ErrorCase{"UnknownEncoding",
+                  {"--encoding=klingon"},
                   "orvane-merge: unknown encoding 'klingon'; known names: " + orvane::KnownEncodingList() + "\n"},
-        ErrorCase{"EncodingWithoutName", {"--encoding"},
+        ErrorCase{"EncodingWithoutName",
+                  {"--encoding"},
                   "orvane-merge: option '--encoding' needs a name, for instance --encoding=cp932\n"},
         ErrorCase{"OutputWithoutName", {"-o"}, "orvane-merge: option '-o' needs a file name\n"},
         ErrorCase{"TwoFiles", {"a", "b"}, "orvane-merge: only one FILE may be given (got 'a' and 'b')\n"},
@@ -433,4 +441,4 @@ TEST(OutputFile, IsLeftAsItWasOnFailure) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"big.xml", "out.xml"}));
 }
 
-} // namespace
+}  // namespace

@@ -46,7 +46,7 @@ TEST(OutputLinks, SymbolicLinkStaysALinkAndItsTargetIsWritten) {
   const std::string page = dir.File("page.xml", kPage);
   fs::create_directory(dir.path() / "real");
   const std::string target = dir.File("real/out.xml", "old");
-  fs::create_symlink("real/out.xml", dir.path() / "link.xml");    // relative to the link's folder
+  fs::create_symlink("real/out.xml", dir.path() / "link.xml");            // relative to the link's folder
   fs::create_symlink(dir.path() / "link.xml", dir.path() / "link2.xml");  // a link to a link
   fs::create_symlink("real/new.xml", dir.path() / "dangling.xml");
 
@@ -226,8 +226,8 @@ TEST(Surroundings, InputThatShrinksWhileReadIsNoCrash) {
   while (text.size() < (16u << 20)) text += "<text>a</text>\nb\n";
   const std::string page = dir.File("page.xml", text);
   const std::string out = (dir.path() / "out.xml").string();
-  const Result r = RunMerge({"--encoding=utf-8", "-o", out, page},
-                            {.environment = Hostile("ORVANE_TEST_SHRINK_INPUT=" + page)});
+  const Result r =
+      RunMerge({"--encoding=utf-8", "-o", out, page}, {.environment = Hostile("ORVANE_TEST_SHRINK_INPUT=" + page)});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_LT(fs::file_size(page), text.size()) << "the input did not shrink";
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
@@ -247,7 +247,8 @@ constexpr bool kMemoryIsMeasurable = true;
 TEST(Memory, EndlessInputRunsInBoundedMemory) {
   // /dev/zero is one endless line without "<text>": it streams through until
   // the reader has had enough.
-  const Result r = RunMerge({"--encoding=utf-8", "/dev/zero"}, {.stdout_read_limit = 200u << 20, .measure_memory = true});
+  const Result r =
+      RunMerge({"--encoding=utf-8", "/dev/zero"}, {.stdout_read_limit = 200u << 20, .measure_memory = true});
   EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
   EXPECT_GE(r.out.size(), 200u << 20);
   if (kMemoryIsMeasurable) {
@@ -286,7 +287,8 @@ TEST(Memory, TagFarIntoAStreamedLineIsAnErrorAndOutIsKept) {
   const std::string out = dir.File("out.xml", "precious");
   const Result r = RunMerge({"--encoding=utf-8", "-o", out, page});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "orvane-merge: " + page + ":2: \"<text>\" stands more than 8 MiB into this line, too far in to merge it\n");
+  EXPECT_EQ(r.err,
+            "orvane-merge: " + page + ":2: \"<text>\" stands more than 8 MiB into this line, too far in to merge it\n");
   EXPECT_TRUE(Slurp(out) == "precious");
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
 }
@@ -316,4 +318,4 @@ TEST(Names, ALocaleThatIsNotInstalledIsNamed) {
   EXPECT_EQ(RunMerge({"--encoding=utf-8"}, {.input = kPage, .environment = {"LC_ALL=xx_YY.UTF-8"}}).err, "");
 }
 
-} // namespace
+}  // namespace

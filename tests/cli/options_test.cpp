@@ -80,5 +80,5 @@ TEST(HelpTextTest, NamesEveryOption) {
   }
 }
 
-} // namespace
-} // namespace orvane::cli
+}  // namespace
+}  // namespace orvane::cli

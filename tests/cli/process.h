@@ -43,7 +43,7 @@ struct RunOptions {
   std::vector<int> ignored_signals;   // as nohup starts it
   std::vector<int> closed_fds;        // closed in the child before the program starts
   rlim_t file_size_limit = RLIM_INFINITY;
-  std::string stdout_path;  // redirect standard output to this file
+  std::string stdout_path;      // redirect standard output to this file
   bool measure_memory = false;  // fills Result::max_rss_kb
   // Called once `input` has been written, before standard input closes;
   // `more_input` goes after it.
@@ -182,4 +182,4 @@ inline std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-} // namespace orvane::test
+}  // namespace orvane::test

@@ -69,23 +69,60 @@ TEST(CodePageTest, NamesMapToTheirKnownPageAndAnythingElseToNothing) {
   };
   const Row rows[] = {
       // Names users type.
-      {"utf-8", 65001},        {"UTF8", 65001},         {"Utf_8", 65001},     {"cp65001", 65001},
-      {"cp932", 932},          {"CP932", 932},          {"shift_jis", 932},   {"Shift-JIS", 932},
-      {"sjis", 932},           {"windows-31j", 932},    {"ms932", 932},       {"cp936", 936},
-      {"gbk", 936},            {"cp949", 949},          {"cp950", 950},       {"big5", 950},
-      {"BIG5", 950},           {"johab", 1361},         {"latin1", 28591},    {"LATIN-1", 28591},
-      {"iso-8859-1", 28591},   {"latin9", 28605},       {"iso-8859-15", 28605}, {"iso-8859-16", 28606},
-      {"cp1252", 1252},        {"windows-1252", 1252},  {"ascii", 20127},     {"koi8-r", 20866},
+      {"utf-8", 65001},
+      {"UTF8", 65001},
+      {"Utf_8", 65001},
+      {"cp65001", 65001},
+      {"cp932", 932},
+      {"CP932", 932},
+      {"shift_jis", 932},
+      {"Shift-JIS", 932},
+      {"sjis", 932},
+      {"windows-31j", 932},
+      {"ms932", 932},
+      {"cp936", 936},
+      {"gbk", 936},
+      {"cp949", 949},
+      {"cp950", 950},
+      {"big5", 950},
+      {"BIG5", 950},
+      {"johab", 1361},
+      {"latin1", 28591},
+      {"LATIN-1", 28591},
+      {"iso-8859-1", 28591},
+      {"latin9", 28605},
+      {"iso-8859-15", 28605},
+      {"iso-8859-16", 28606},
+      {"cp1252", 1252},
+      {"windows-1252", 1252},
+      {"ascii", 20127},
+      {"koi8-r", 20866},
       // Codesets as glibc spells them.
-      {"UTF-8", 65001},        {"SHIFT_JIS", 932},      {"GBK", 936},         {"EUC-KR", 949},
-      {"ANSI_X3.4-1968", 20127}, {"ISO-8859-9", 28599}, {"iso88595", 28595},  {"KOI8-R", 20866},
+      {"UTF-8", 65001},
+      {"SHIFT_JIS", 932},
+      {"GBK", 936},
+      {"EUC-KR", 949},
+      {"ANSI_X3.4-1968", 20127},
+      {"ISO-8859-9", 28599},
+      {"iso88595", 28595},
+      {"KOI8-R", 20866},
       {"CP1251", 1251},
       // Typos, pages nobody knows and incomplete names.
-      {"", std::nullopt},      {"klingon", std::nullopt}, {"cp", std::nullopt}, {"windows", std::nullopt},
-      {"cp392", std::nullopt}, {"cp99999", std::nullopt}, {"windows-1259", std::nullopt},
-      {"cp0932", std::nullopt}, {"utf-16", std::nullopt}, {"iso-8859", std::nullopt},
-      {"iso-8859-12", std::nullopt}, {"iso-8859-99", std::nullopt}, {"cp93x", std::nullopt},
-      {"EUC-JP", std::nullopt}, {"utf-8\n", std::nullopt},
+      {"", std::nullopt},
+      {"klingon", std::nullopt},
+      {"cp", std::nullopt},
+      {"windows", std::nullopt},
+      {"cp392", std::nullopt},
+      {"cp99999", std::nullopt},
+      {"windows-1259", std::nullopt},
+      {"cp0932", std::nullopt},
+      {"utf-16", std::nullopt},
+      {"iso-8859", std::nullopt},
+      {"iso-8859-12", std::nullopt},
+      {"iso-8859-99", std::nullopt},
+      {"cp93x", std::nullopt},
+      {"EUC-JP", std::nullopt},
+      {"utf-8\n", std::nullopt},
       {"a-name-much-longer-than-any-encoding-name-there-is", std::nullopt},
   };
   for (const Row& row : rows) {
@@ -117,5 +154,5 @@ TEST(IsWhiteSpaceTest, ExactlySixBytes) {
   }
 }
 
-} // namespace
-} // namespace orvane
+}  // namespace
+}  // namespace orvane

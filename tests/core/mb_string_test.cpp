@@ -84,8 +84,7 @@ TEST(MbStringFindTest, MatchesOnlyAtCharacterBoundaries) {
   for (const FindRow& row : rows) {
     const MbString text(row.text);
     EXPECT_EQ(text.Find(row.pattern, *row.code_page), row.expected)
-        << "Find " << Escaped(row.pattern) << " in " << Escaped(row.text) << ", code page "
-        << row.code_page->number();
+        << "Find " << Escaped(row.pattern) << " in " << Escaped(row.text) << ", code page " << row.code_page->number();
   }
 }
 
@@ -155,7 +154,11 @@ TEST(MbStringDeleteTest, ClampsIndexAndCount) {
       {"", 0, 1, ""},
       {"", -1, 7, ""},
       // Bytes, not characters: a character may be cut in two.
-      {"\x83\x74" "a", 1, 1, "\x83" "a"},
+      {"\x83\x74"
+       "a",
+       1, 1,
+       "\x83"
+       "a"},
   };
   for (const DeleteRow& row : rows) {
     MbString s(row.text);
@@ -180,12 +183,30 @@ TEST(MbStringTrimLeftTest, RemovesOnlyLeadingSingleByteWhiteSpace) {
       {"abc", "abc"},
       {"a b", "a b"},
       // The ideographic space and other bytes that look blank are kept.
-      {"\x81\x40" "abc", "\x81\x40" "abc"},
-      {" \x81\x40" "abc", "\x81\x40" "abc"},
-      {"\xA0" "abc", "\xA0" "abc"},
-      {"\x85" "abc", "\x85" "abc"},
-      {"\x08" "abc", "\x08" "abc"},
-      {"\x0E" "abc", "\x0E" "abc"},
+      {"\x81\x40"
+       "abc",
+       "\x81\x40"
+       "abc"},
+      {" \x81\x40"
+       "abc",
+       "\x81\x40"
+       "abc"},
+      {"\xA0"
+       "abc",
+       "\xA0"
+       "abc"},
+      {"\x85"
+       "abc",
+       "\x85"
+       "abc"},
+      {"\x08"
+       "abc",
+       "\x08"
+       "abc"},
+      {"\x0E"
+       "abc",
+       "\x0E"
+       "abc"},
   };
   for (const Row& row : rows) {
     MbString s(row.text);
@@ -285,18 +306,15 @@ TEST(MbStringAppendTest, AddsBytesAtTheEnd) {
     std::string_view expected;
   };
   const Row rows[] = {
-      {"", "abc", 3, "abc"},
-      {"abc", "", 0, "abc"},
-      {"abc", "def", 0, "abc"},
-      {"abc", "defgh", 2, "abcde"},  // only the bytes counted
-      {"ab", "\x83", 1, "ab\x83"},
-      {"", "", 0, ""},
+      {"", "abc", 3, "abc"},       {"abc", "", 0, "abc"},
+      {"abc", "def", 0, "abc"},    {"abc", "defgh", 2, "abcde"},  // only the bytes counted
+      {"ab", "\x83", 1, "ab\x83"}, {"", "", 0, ""},
   };
   for (const Row& row : rows) {
     MbString s(row.text);
     s.Append(row.bytes.data(), row.count);
-    EXPECT_TRUE(HoldsExactly(s, row.expected)) << "Append " << row.count << " of " << Escaped(row.bytes)
-                                               << " to " << Escaped(row.text);
+    EXPECT_TRUE(HoldsExactly(s, row.expected))
+        << "Append " << row.count << " of " << Escaped(row.bytes) << " to " << Escaped(row.text);
   }
 }
 
@@ -420,5 +438,5 @@ TEST(MbStringOutOfMemoryTest, ImpossibleSizesThrow) {
   EXPECT_TRUE(HoldsExactly(s, "abc"));
 }
 
-} // namespace
-} // namespace orvane
+}  // namespace
+}  // namespace orvane

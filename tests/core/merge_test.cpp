@@ -119,7 +119,9 @@ TEST(ConvertLinesTest, ReplacementReachesIntoMarkup) {
        "<text>  Hi"},
       {"a one-letter tag before <text> breaks the opening tag", {"<b><text>Hello</text>", "Hi"}, "<b><teHi</text>"},
       {"two text elements on one line become one", {"<text>A</text><text>B</text>", "Hi"}, "<text>Hi</text>"},
-      {"a tag after the closing tag: the closing tag is replaced too", {"<text>Hello</text><br/>", "Hi"}, "<text>Hi<br/>"},
+      {"a tag after the closing tag: the closing tag is replaced too",
+       {"<text>Hello</text><br/>", "Hi"},
+       "<text>Hi<br/>"},
   });
 }
 
@@ -136,9 +138,7 @@ TEST(ConvertLinesTest, DoubleByteText) {
        {"<text>t</" + Sjis(test::kKatakanaT) + "xt>", "X"},
        "<XexX>X</\x83\x74xX>"},
       {"where UTF-8 sees a t", {"<text>t</\x83\x74xt>", "X"}, "<XexX>X</\x83XxX>", &kUtf8},
-      {"a stray lead byte before the closing tag hides its <",
-       {"<text>abc\x82</text>", "Hi"},
-       "<text>Hi"},
+      {"a stray lead byte before the closing tag hides its <", {"<text>abc\x82</text>", "Hi"}, "<text>Hi"},
       {"which UTF-8 does not do", {"<text>abc\x82</text>", "Hi"}, "<text>Hi</text>", &kUtf8},
   });
 }
@@ -224,9 +224,8 @@ struct RecordingSink {
   void Merged(const MergeEvent& event) {
     log.push_back("merged " + std::to_string(event.line_index) + "+" + std::to_string(event.translation_index) +
                   " original=" + std::string(event.original) + " translation=" + std::string(event.translation) +
-                  " untranslated=" + std::string(event.outcome.untranslated) +
-                  " replacements=" + std::to_string(event.outcome.replacements) +
-                  " first=" + std::to_string(event.outcome.first_offset) +
+                  " untranslated=" + std::string(event.outcome.untranslated) + " replacements=" +
+                  std::to_string(event.outcome.replacements) + " first=" + std::to_string(event.outcome.first_offset) +
                   " merged=" + std::string(event.outcome.merged));
   }
   void Line(SourceLine line, bool is_last) {
@@ -268,5 +267,5 @@ TEST(RunMergePassTest, ReportsEachMergeBeforeItsLine) {
   }
 }
 
-} // namespace
-} // namespace orvane
+}  // namespace
+}  // namespace orvane

@@ -76,5 +76,5 @@ TEST(ConvertLinesOutOfMemoryTest, EveryFailedAllocationThrowsOutOfMemory) {
   }
 }
 
-} // namespace
-} // namespace orvane
+}  // namespace
+}  // namespace orvane

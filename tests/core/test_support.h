@@ -74,4 +74,4 @@ private:
   std::size_t fetches_ = 0;
 };
 
-} // namespace orvane::test
+}  // namespace orvane::test

@@ -54,8 +54,13 @@ public:
   // "<text>" lines, closing tags and stray lead bytes all turn up often.
   std::string Line() {
     static constexpr const char* kPieces[] = {
-        "<text>", "</text>", "<text>", "  ", "\t", "<", ">", "t", "tt", "\x83\x74", "\x83", "\x82",
-        "\x81\x40", "<b>", "<string id=\"a\">", "</string>", "Hello", "\x83\x65\x83\x58\x83\x67", "TEXT", "x",
+        "<text>",    "</text>", "<text>",
+        "  ",        "\t",      "<",
+        ">",         "t",       "tt",
+        "\x83\x74",  "\x83",    "\x82",
+        "\x81\x40",  "<b>",     "<string id=\"a\">",
+        "</string>", "Hello",   "\x83\x65\x83\x58\x83\x67",
+        "TEXT",      "x",
     };
     std::string line;
     const std::size_t pieces = Below(8);
@@ -328,7 +333,8 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
       std::string buffer;
       for (std::size_t k = 0; k < lines.size(); ++k) {
         buffer += lines[k];
-        if (k + 1 < lines.size() || lines[k].empty() || soup.Below(2) == 0) buffer += soup.Below(2) == 0 ? "\r\n" : "\n";
+        if (k + 1 < lines.size() || lines[k].empty() || soup.Below(2) == 0)
+          buffer += soup.Below(2) == 0 ? "\r\n" : "\n";
       }
       CountingCursor cursor(buffer);
       JoiningSink sink;
@@ -343,5 +349,5 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
   EXPECT_GT(plain_lines, 0u) << "the pass never took a plain run";
 }
 
-} // namespace
-} // namespace orvane
+}  // namespace
+}  // namespace orvane

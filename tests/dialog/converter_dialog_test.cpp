@@ -17,37 +17,35 @@ using namespace std::string_literals;
 namespace {
 
 // A page as translators keep it: the translation under each "<text>" line.
-constexpr std::string_view kPage =
-    "<string_table>\r\n"
-    "  <string id=\"st_trg_sako\">\r\n"
-    "    <text>Sako TRG-42</text>\r\n"
-    "    サコー TRG-42\r\n"
-    "  </string>\r\n"
-    "  <string id=\"st_dynamo_hand_name\">\r\n"
-    "    <text>Hand crank charger</text>\r\n"
-    "  </string>\r\n"
-    "  <string id=\"st_grenade\">\r\n"
-    "    <text>Grenade launcher</text>\r\n"
-    "\t\tグレネードランチャー\r\n"
-    "  </string>\r\n"
-    "</string_table>";
+constexpr std::string_view kPage = "<string_table>\r\n"
+                                   "  <string id=\"st_trg_sako\">\r\n"
+                                   "    <text>Sako TRG-42</text>\r\n"
+                                   "    サコー TRG-42\r\n"
+                                   "  </string>\r\n"
+                                   "  <string id=\"st_dynamo_hand_name\">\r\n"
+                                   "    <text>Hand crank charger</text>\r\n"
+                                   "  </string>\r\n"
+                                   "  <string id=\"st_grenade\">\r\n"
+                                   "    <text>Grenade launcher</text>\r\n"
+                                   "\t\tグレネードランチャー\r\n"
+                                   "  </string>\r\n"
+                                   "</string_table>";
 
-constexpr std::string_view kMerged =
-    "<string_table>\r\n"
-    "  <string id=\"st_trg_sako\">\r\n"
-    "    <text>サコー TRG-42</text>\r\n"
-    "  </string>\r\n"
-    "  <string id=\"st_dynamo_hand_name\">\r\n"
-    "    <text>Hand crank charger</text>\r\n"
-    "  </string>\r\n"
-    "  <string id=\"st_grenade\">\r\n"
-    "    <text>グレネードランチャー</text>\r\n"
-    "  </string>\r\n"
-    "</string_table>";
+constexpr std::string_view kMerged = "<string_table>\r\n"
+                                     "  <string id=\"st_trg_sako\">\r\n"
+                                     "    <text>サコー TRG-42</text>\r\n"
+                                     "  </string>\r\n"
+                                     "  <string id=\"st_dynamo_hand_name\">\r\n"
+                                     "    <text>Hand crank charger</text>\r\n"
+                                     "  </string>\r\n"
+                                     "  <string id=\"st_grenade\">\r\n"
+                                     "    <text>グレネードランチャー</text>\r\n"
+                                     "  </string>\r\n"
+                                     "</string_table>";
 
 QPlainTextEdit* Edit(QWidget* widget) { return static_cast<QPlainTextEdit*>(widget); }
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, ExecuteMergesTheBoxAndKeepsTheDialogOpen) {
   const INT_PTR result = Run([&](CConverterDlg&) {
@@ -82,8 +80,7 @@ TEST_P(ExecuteCases, GivesTheMergedText) {
 INSTANTIATE_TEST_SUITE_P(
     Dialog, ExecuteCases,
     ::testing::Values(
-        ExecuteCase{"EmptyBoxStaysEmpty", "", ""},
-        ExecuteCase{"TrailingLineBreakIsKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+        ExecuteCase{"EmptyBoxStaysEmpty", "", ""}, ExecuteCase{"TrailingLineBreakIsKept", "a\r\nb\r\n", "a\r\nb\r\n"},
         ExecuteCase{"EmptyLastLineIsAnEmptyTranslation", "x\r\n<text>Hello</text>\r\n", "x\r\n<text></text>"},
         // A NUL pasted into the box is a character like any other.
         ExecuteCase{"NulInsideATranslation", "<text>A</text>\r\nB\0tail\r\nmore"s, "<text>B\0tail</text>\r\nmore"s},
@@ -165,20 +162,15 @@ TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, SelectAll,
-                         ::testing::Values(SelectAllCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
-                                           SelectAllCase{"CtrlShiftFromButton", IDOK,
-                                                         Qt::ControlModifier | Qt::ShiftModifier},
-                                           SelectAllCase{"CtrlAltFromButton", IDOK,
-                                                         Qt::ControlModifier | Qt::AltModifier},
-                                           SelectAllCase{"CtrlFromBox", IDC_EDIT, Qt::ControlModifier},
-                                           SelectAllCase{"CtrlShiftFromBox", IDC_EDIT,
-                                                         Qt::ControlModifier | Qt::ShiftModifier},
-                                           SelectAllCase{"CtrlAltFromBox", IDC_EDIT,
-                                                         Qt::ControlModifier | Qt::AltModifier}),
-                         [](const ::testing::TestParamInfo<SelectAllCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, SelectAll,
+    ::testing::Values(SelectAllCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
+                      SelectAllCase{"CtrlShiftFromButton", IDOK, Qt::ControlModifier | Qt::ShiftModifier},
+                      SelectAllCase{"CtrlAltFromButton", IDOK, Qt::ControlModifier | Qt::AltModifier},
+                      SelectAllCase{"CtrlFromBox", IDC_EDIT, Qt::ControlModifier},
+                      SelectAllCase{"CtrlShiftFromBox", IDC_EDIT, Qt::ControlModifier | Qt::ShiftModifier},
+                      SelectAllCase{"CtrlAltFromBox", IDC_EDIT, Qt::ControlModifier | Qt::AltModifier}),
+    [](const ::testing::TestParamInfo<SelectAllCase>& param_info) { return std::string(param_info.param.name); });
 
 // What PreTranslateMessage is shown for each key press: system keys are the
 // menu's (Alt without Ctrl, and F10); everything else is an ordinary key.
@@ -223,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyMessageCase{"CtrlA", Qt::Key_A, Qt::ControlModifier, WM_KEYDOWN, 'A'},
                       KeyMessageCase{"CtrlAltA", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, WM_KEYDOWN, 'A'},
                       KeyMessageCase{"AltA", Qt::Key_A, Qt::AltModifier, WM_SYSKEYDOWN, 'A'},
-                      KeyMessageCase{"AltShiftA", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, WM_SYSKEYDOWN,
-                                     'A'},
+                      KeyMessageCase{"AltShiftA", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, WM_SYSKEYDOWN, 'A'},
                       KeyMessageCase{"F10", Qt::Key_F10, Qt::NoModifier, WM_SYSKEYDOWN, VK_F10},
                       KeyMessageCase{"F1", Qt::Key_F1, Qt::NoModifier, WM_KEYDOWN, VK_F1}),
     [](const ::testing::TestParamInfo<KeyMessageCase>& param_info) { return std::string(param_info.param.name); });
@@ -370,14 +361,15 @@ TEST_P(CutCharacter, IsRefusedAndTheBoxKeepsItsText) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialog, CutCharacter,
-    ::testing::Values(CutCharacterCase{"Utf8FirstOfThree", 65001, "<text>abc\xe6"},
-                      CutCharacterCase{"Utf8SecondOfThree", 65001, "a\r\n<text>abc\xe6\x97"},
-                      CutCharacterCase{"Utf8FirstOfFour", 65001, "x\xf0"},
-                      CutCharacterCase{"ShiftJisLeadByte", 932, "<text>abc\x83"},
-                      CutCharacterCase{"ShiftJisLeadByteAfterKanji", 932, "\x96\x7c\x96"}),
-    [](const ::testing::TestParamInfo<CutCharacterCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialog, CutCharacter,
+                         ::testing::Values(CutCharacterCase{"Utf8FirstOfThree", 65001, "<text>abc\xe6"},
+                                           CutCharacterCase{"Utf8SecondOfThree", 65001, "a\r\n<text>abc\xe6\x97"},
+                                           CutCharacterCase{"Utf8FirstOfFour", 65001, "x\xf0"},
+                                           CutCharacterCase{"ShiftJisLeadByte", 932, "<text>abc\x83"},
+                                           CutCharacterCase{"ShiftJisLeadByteAfterKanji", 932, "\x96\x7c\x96"}),
+                         [](const ::testing::TestParamInfo<CutCharacterCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(DialogTest, F1AsksTheApplicationForHelp) {
   Run([&](CConverterDlg&) {

@@ -22,7 +22,7 @@ std::string GetLine(HWND edit, WPARAM line, WORD capacity) {
   return buffer.substr(0, static_cast<std::size_t>(copied));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, LineMessagesCountBytesWithCrLfBetweenLines) {
   Run([&](CConverterDlg&) {

@@ -17,7 +17,7 @@ struct LocaleCase {
   const char* source;   // localedef's -i, or null for a locale every system has
   const char* charmap;  // localedef's -f
   unsigned code_page;
-  bool merges;          // else Execute refuses the Japanese text
+  bool merges;  // else Execute refuses the Japanese text
 };
 
 class LocaleCodePage : public ::testing::TestWithParam<LocaleCase> {
@@ -92,4 +92,4 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"Latin1", "en_US.ISO-8859-1", "en_US", "ISO-8859-1", 28591, false}),
     [](const ::testing::TestParamInfo<LocaleCase>& param_info) { return std::string(param_info.param.name); });
 
-} // namespace
+}  // namespace

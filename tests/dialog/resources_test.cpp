@@ -26,7 +26,7 @@ constexpr ItemExpectation kItems[] = {
     {IDC_EDIT, "EDIT", "", 6, 29, 312, 217, 0x50B11084u},
 };
 
-} // namespace
+}  // namespace
 
 TEST(DialogTemplate, HoldsTheConverterDialog) {
   const platform::DialogTemplate* t = platform::testing::FindDialogTemplate(CConverterDlg::IDD);

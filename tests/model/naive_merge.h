@@ -97,8 +97,7 @@ inline std::string ExtractUntranslatedText(std::string line, const CodePage& cod
   return line;
 }
 
-inline std::string MergeTranslationLine(std::string line, const std::string& translation,
-                                        const CodePage& code_page) {
+inline std::string MergeTranslationLine(std::string line, const std::string& translation, const CodePage& code_page) {
   const std::string untranslated = ExtractUntranslatedText(line, code_page);
   Replace(line, untranslated, translation, code_page);
   return line;
@@ -125,4 +124,4 @@ inline std::string ConvertLines(const std::vector<std::string>& lines, const Cod
   return out;
 }
 
-} // namespace orvane::naive
+}  // namespace orvane::naive

@@ -32,4 +32,4 @@ namespace orvane::cli {
 /// FirstInvalidUtf8 one byte at a time: the reference the fast one is held to.
 [[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Scalar(std::string_view bytes) noexcept;
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -12,11 +12,11 @@
 namespace orvane::cli {
 
 enum class WarningKind {
-  kNothingToReplace,    // the "<text>" line had no text between its tags
-  kNotFound,            // the text to replace occurs nowhere in the line
-  kBlankTranslation,    // a blank line was taken as an empty translation
-  kNoClosingTag,        // the line has no closing tag: an entry over several lines?
-  kMarkupChanged,       // the merge changed the line's tags
+  kNothingToReplace,  // the "<text>" line had no text between its tags
+  kNotFound,          // the text to replace occurs nowhere in the line
+  kBlankTranslation,  // a blank line was taken as an empty translation
+  kNoClosingTag,      // the line has no closing tag: an entry over several lines?
+  kMarkupChanged,     // the merge changed the line's tags
 };
 
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
@@ -35,12 +35,12 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
 [[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind);
 
 /// The warning for the first byte that is not UTF-8.
-[[nodiscard]] std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number,
-                                            std::size_t column, unsigned char byte);
+[[nodiscard]] std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
+                                            unsigned char byte);
 
 /// A file name as messages show it: as it is, or, when it holds control
 /// characters, quoted the way the shell reads it back ('a'$'\n''b'), so that
 /// every message stays one line and no escape sequence reaches a terminal.
 [[nodiscard]] std::string QuoteName(std::string_view name);
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -7,4 +7,4 @@ namespace orvane::cli {
 /// --check, 2 an error).
 [[nodiscard]] int Run(int argc, char** argv);
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -93,4 +93,4 @@ void WriteToStandardError(std::string_view text) noexcept;
 /// "cause" for an errno value.
 [[nodiscard]] std::string ErrorText(int error);
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

@@ -8,8 +8,8 @@
 namespace orvane::cli {
 
 struct Options {
-  std::string input_path;   // "-" for standard input
-  std::string output_path;  // empty for standard output
+  std::string input_path;             // "-" for standard input
+  std::string output_path;            // empty for standard output
   std::optional<unsigned> code_page;  // nullopt: the locale's
   bool check = false;
   bool quiet = false;
@@ -29,4 +29,4 @@ struct ParseResult {
 
 [[nodiscard]] const char* HelpText();
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

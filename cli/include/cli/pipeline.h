@@ -12,10 +12,10 @@ namespace orvane::cli {
 
 struct PipelineSettings {
   CodePage code_page;
-  bool check_utf8 = false;       // warn at the first byte that is not UTF-8
-  bool quiet = false;            // count warnings without printing them
-  std::string file_name;         // as messages show it
-  unsigned worker_threads = 1;   // pieces merged side by side; the calling thread is one of them
+  bool check_utf8 = false;      // warn at the first byte that is not UTF-8
+  bool quiet = false;           // count warnings without printing them
+  std::string file_name;        // as messages show it
+  unsigned worker_threads = 1;  // pieces merged side by side; the calling thread is one of them
 };
 
 struct PipelineReport {
@@ -43,4 +43,4 @@ inline constexpr std::size_t kLongLineBytes = std::size_t{8} << 20;
 /// committed then.
 PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings);
 
-} // namespace orvane::cli
+}  // namespace orvane::cli

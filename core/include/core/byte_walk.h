@@ -19,30 +19,24 @@ namespace orvane {
 [[nodiscard]] constexpr bool IsWhiteSpace(unsigned char byte) noexcept {
   return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
 }
-[[nodiscard]] constexpr bool IsWhiteSpace(char byte) noexcept {
-  return IsWhiteSpace(static_cast<unsigned char>(byte));
-}
+[[nodiscard]] constexpr bool IsWhiteSpace(char byte) noexcept { return IsWhiteSpace(static_cast<unsigned char>(byte)); }
 
 /// Offset of the first occurrence of `pattern` that begins at a character
 /// boundary and fits in `text`, or -1. An empty pattern is found at 0.
 /// Linear in the length of `text` plus the length of `pattern`.
-[[nodiscard]] std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern,
-                                       const CodePage& code_page);
+[[nodiscard]] std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern, const CodePage& code_page);
 
 /// Offset of the first single-byte character equal to `c`, or -1. A lead
 /// byte never matches: it is half of a double-byte character.
-[[nodiscard]] std::ptrdiff_t FindCharByte(std::string_view text, char c,
-                                          const CodePage& code_page) noexcept;
+[[nodiscard]] std::ptrdiff_t FindCharByte(std::string_view text, char c, const CodePage& code_page) noexcept;
 
 /// Offset of the last single-byte character equal to `c`, or -1.
-[[nodiscard]] std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c,
-                                                 const CodePage& code_page) noexcept;
+[[nodiscard]] std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c, const CodePage& code_page) noexcept;
 
 /// Whether the walk of `text` has a character boundary at `byte_offset`
 /// (byte_offset <= size; the size itself is one unless the text ends
 /// with a lead byte that has lost its second byte).
-[[nodiscard]] bool IsCharBoundary(std::string_view text, std::size_t byte_offset,
-                                  const CodePage& code_page) noexcept;
+[[nodiscard]] bool IsCharBoundary(std::string_view text, std::size_t byte_offset, const CodePage& code_page) noexcept;
 
 /// Offset of the first occurrence of `pattern` as plain bytes, wherever it
 /// begins, or -1: no character walk. A cheap filter before FindBytes, for
@@ -57,4 +51,4 @@ namespace orvane {
   return text.substr(start);
 }
 
-} // namespace orvane
+}  // namespace orvane

@@ -25,9 +25,7 @@ public:
   [[nodiscard]] static CodePage FromNumber(unsigned number) noexcept { return CodePage(number); }
 
   [[nodiscard]] bool IsLeadByte(unsigned char byte) const noexcept { return is_lead_[byte]; }
-  [[nodiscard]] bool IsLeadByte(char byte) const noexcept {
-    return is_lead_[static_cast<unsigned char>(byte)];
-  }
+  [[nodiscard]] bool IsLeadByte(char byte) const noexcept { return is_lead_[static_cast<unsigned char>(byte)]; }
   [[nodiscard]] bool is_single_byte() const noexcept { return single_byte_; }
   [[nodiscard]] unsigned number() const noexcept { return number_; }
 
@@ -64,4 +62,4 @@ struct KnownEncoding {
 /// The known names, one line, for messages: "utf-8, cp932 (shift_jis), ...".
 [[nodiscard]] std::string KnownEncodingList();
 
-} // namespace orvane
+}  // namespace orvane

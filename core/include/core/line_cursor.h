@@ -91,4 +91,4 @@ private:
 /// Number of LF bytes in `bytes`.
 [[nodiscard]] std::size_t CountLineFeeds(std::string_view bytes) noexcept;
 
-} // namespace orvane
+}  // namespace orvane

@@ -95,4 +95,4 @@ std::ptrdiff_t AppendReplaced(MbString& out, std::string_view text, std::string_
                               std::string_view new_text, const CodePage& code_page,
                               std::ptrdiff_t* first_offset = nullptr);
 
-} // namespace orvane
+}  // namespace orvane

@@ -22,6 +22,6 @@ namespace testing {
 /// makes every later one throw OutOfMemory, until StopFailingAllocations.
 void FailAllocationsAfter(std::size_t successful_allocations) noexcept;
 void StopFailingAllocations() noexcept;
-} // namespace testing
+}  // namespace testing
 
-} // namespace orvane
+}  // namespace orvane

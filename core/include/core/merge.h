@@ -56,8 +56,8 @@ struct MergeOutcome {
 };
 
 /// The merge on views, with its result in `scratch`.
-[[nodiscard]] MergeOutcome MergeInto(std::string_view line, std::string_view translation,
-                                     const CodePage& code_page, MergeScratch& scratch);
+[[nodiscard]] MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
+                                     MergeScratch& scratch);
 
 /// Whether `line` makes the line below it a candidate translation.
 [[nodiscard]] inline bool IsTextLine(std::string_view line, const CodePage& code_page) {
@@ -126,7 +126,9 @@ concept MergeSink = requires(Sink& sink, const MergeEvent& event, SourceLine lin
 
 /// A sink that takes plain runs (PlainRunCursor) in place of one Line each.
 template <class Sink>
-concept PlainRunSink = MergeSink<Sink> && requires(Sink& sink, PlainRun run) { sink.PlainRun(run); };
+concept PlainRunSink = MergeSink<Sink> && requires(Sink& sink, PlainRun run) {
+  sink.PlainRun(run);
+};
 
 /// The one pass behind ConvertLines and every other front end: every
 /// decision of the merge is taken here.
@@ -188,4 +190,4 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
   }
 }
 
-} // namespace orvane
+}  // namespace orvane

@@ -32,52 +32,56 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                          \
-protected:                                             \
-  static const AFX_MSGMAP* GetThisMessageMap();        \
-  const AFX_MSGMAP* GetMessageMap() const override;    \
-                                                       \
+#define DECLARE_MESSAGE_MAP()                       \
+protected:                                          \
+  static const AFX_MSGMAP* GetThisMessageMap();     \
+  const AFX_MSGMAP* GetMessageMap() const override; \
+                                                    \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                             \
-    using ThisClass [[maybe_unused]] = theClass;                                               \
-    using TheBaseClass = baseClass;                                             \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
 
-#define END_MESSAGE_MAP()                                                  \
-  {0, 0, 0, nullptr}};                                                     \
+// clang-format off: the entries end inside the macro.
+#define END_MESSAGE_MAP()                                                           \
+  { 0, 0, 0, nullptr }                                                              \
+  }                                                                                 \
+  ;                                                                                 \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
-  return &messageMap;                                                      \
+  return &messageMap;                                                               \
   }
+// clang-format on
 
-#define ON_COMMAND(id, memberFxn)                                                          \
+#define ON_COMMAND(id, memberFxn)                                                            \
   {WM_COMMAND, 0, static_cast<UINT>(id), [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
-     (static_cast<ThisClass*>(target)->*(memberFxn))();                                    \
-     return 0;                                                                             \
+     (static_cast<ThisClass*>(target)->*(memberFxn))();                                      \
+     return 0;                                                                               \
    }},
 
-#define ON_BN_CLICKED(id, memberFxn)                                                                \
+#define ON_BN_CLICKED(id, memberFxn)                                                                  \
   {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
-     (static_cast<ThisClass*>(target)->*(memberFxn))();                                             \
-     return 0;                                                                                      \
+     (static_cast<ThisClass*>(target)->*(memberFxn))();                                               \
+     return 0;                                                                                        \
    }},
 
 /// LRESULT memberFxn(WPARAM, LPARAM).
-#define ON_MESSAGE(message, memberFxn)                                                       \
+#define ON_MESSAGE(message, memberFxn)                                                                 \
   {static_cast<UINT>(message), 0, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT { \
-     return (static_cast<ThisClass*>(target)->*(memberFxn))(wParam, lParam);                 \
+     return (static_cast<ThisClass*>(target)->*(memberFxn))(wParam, lParam);                           \
    }},
 
-#define ON_WM_PAINT()                                                          \
-  {WM_PAINT, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {         \
-     static_cast<ThisClass*>(target)->OnPaint();                               \
-     return 0;                                                                 \
+#define ON_WM_PAINT()                                                  \
+  {WM_PAINT, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
+     static_cast<ThisClass*>(target)->OnPaint();                       \
+     return 0;                                                         \
    }},
 
-#define ON_WM_QUERYDRAGICON()                                                          \
-  {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {         \
+#define ON_WM_QUERYDRAGICON()                                                              \
+  {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {             \
      return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(target)->OnQueryDragIcon()); \
    }},
 

@@ -75,4 +75,4 @@ struct ResourceModule {
 /// calls it during static initialisation. Later modules do not hide earlier ones.
 void RegisterResourceModule(const ResourceModule& module);
 
-} // namespace platform
+}  // namespace platform

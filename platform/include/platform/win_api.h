@@ -40,4 +40,3 @@ void InitCommonControls();
 /// UTF-8 codeset, 932 for Shift_JIS and its aliases, 936, 949, 950 for GBK,
 /// EUC-KR/CP949 and BIG5, otherwise a single-byte page.
 [[nodiscard]] UINT GetACP();
-

@@ -47,4 +47,4 @@ void MapDialogRect(HWND dialog, RECT& rect);
 /// The value of `key` in that version block, or null.
 [[nodiscard]] const char* FindVersionString(const char* key);
 
-} // namespace platform::testing
+}  // namespace platform::testing
