@@ -212,7 +212,7 @@ void Output::Write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  if (!temp_path_.empty()) {
+  if (!temp_path_.empty() && byte_count > 0) {
     // Starts the disk writing now, so that the sync before the rename has
     // little left to wait for. scripts/bench-filter.sh, -o OUT on the 200 MB
     // page: 264 ms with it, 289 ms without.

@@ -209,6 +209,33 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
   }
 }
 
+// Warnings from every piece name their own line, and the UTF-8 warning comes
+// first even when its byte is pieces after the others.
+TEST(Filter, WarningsAcrossPiecesNameTheirLines) {
+  std::string input;
+  std::string expected_err;
+  std::size_t line = 0;
+  auto add = [&](const std::string& text) {
+    input += text + "\n";
+    ++line;
+  };
+  for (int piece = 0; piece < 4; ++piece) {
+    while (input.size() < static_cast<std::size_t>(piece) * (3u << 20)) add("  <string id=\"x\"></string>");
+    add("<text></text>");
+    expected_err += "<stdin>:" + std::to_string(line) + ": warning: translation on line " + std::to_string(line + 1) +
+                    " was not applied: this line has no text to replace\n";
+    add("Hi");
+  }
+  add("bad \xff byte");
+  const std::string utf8_warning = "<stdin>:" + std::to_string(line) +
+                                   ": warning: the input is not valid UTF-8 (byte 0xFF at column 5); name its "
+                                   "encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n";
+  const Result r = RunMerge({"--encoding=utf-8", "-v"}, {.input = input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, utf8_warning + expected_err + "<stdin>: " + std::to_string(line) +
+                       " lines read, 0 translations merged, 4 not applied\n");
+}
+
 TEST(Filter, MergesALineOfMegabytesWhole) {
   const std::string english(3 << 20, 'e');
   const std::string japanese(2 << 20, 'j');
