@@ -13,10 +13,22 @@
 namespace orvane {
 namespace {
 
-// Most lines are short: below this many bytes a plain loop beats a call.
+// Most lines are short, and what is looked for in them mostly near: the
+// first sixteen bytes are compared at once, a plain loop takes a short rest,
+// and memchr, whose call costs more than that, a long one. Instructions on
+// a 10 MB UTF-8 page (callgrind, orvane-merge): 86.8 M without the first
+// compare, 85.3 M with it.
 constexpr std::ptrdiff_t kShortRun = 32;
 
 inline const char* FindByte(const char* from, const char* end, char c) noexcept {
+#if defined(__SSE2__)
+  if (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    if (mask != 0) return from + __builtin_ctz(mask);
+    from += 16;
+  }
+#endif
   if (end - from < kShortRun) {
     for (; from < end; ++from) {
       if (*from == c) return from;
@@ -26,8 +38,21 @@ inline const char* FindByte(const char* from, const char* end, char c) noexcept 
   return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
 }
 
+// Compares short runs a word at a time, the two words overlapping where the
+// run is not a multiple of their size. Same page: 88.8 M instructions with a
+// loop per byte, 86.8 M so.
 inline bool SameBytes(const char* a, const char* b, std::size_t byte_count) noexcept {
-  if (byte_count <= 16) {
+  const auto same = [a, b]<class Word>(std::size_t offset, Word) {
+    Word x, y;
+    std::memcpy(&x, a + offset, sizeof x);
+    std::memcpy(&y, b + offset, sizeof y);
+    return x == y;
+  };
+  if (byte_count >= 8 && byte_count <= 16) {
+    return same(0, std::uint64_t{}) && same(byte_count - 8, std::uint64_t{});
+  }
+  if (byte_count >= 4 && byte_count < 8) return same(0, std::uint32_t{}) && same(byte_count - 4, std::uint32_t{});
+  if (byte_count < 4) {
     for (std::size_t k = 0; k < byte_count; ++k) {
       if (a[k] != b[k]) return false;
     }

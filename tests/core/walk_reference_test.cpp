@@ -349,5 +349,22 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
   EXPECT_GT(plain_lines, 0u) << "the pass never took a plain run";
 }
 
+// The count of line feeds takes sixteen bytes, then eight, then the last
+// eight again: every length and every offset must come out exact.
+TEST(WalkReferenceTest, CountLineFeedsAgreesWithAPlainCount) {
+  std::mt19937 random(10);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 80, 'x');
+    for (char& c : bytes) {
+      if (random() % 4 == 0) c = '\n';
+      if (random() % 9 == 0) c = '\x8a';  // a line feed's bits with the high bit set
+    }
+    const std::size_t start = bytes.empty() ? 0 : random() % bytes.size();
+    const std::string_view view = std::string_view(bytes).substr(start);
+    ASSERT_EQ(CountLineFeeds(view), static_cast<std::size_t>(std::count(view.begin(), view.end(), '\n')))
+        << Escaped(view);
+  }
+}
+
 }  // namespace
 }  // namespace orvane
