@@ -62,7 +62,7 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   }
   if (at < end && bytes.size() >= 16) {
     // The last sixteen bytes once more, of which only those from `at` on
-    // are new: 84.0 M instructions on bench's 10 MB page against 85.3 M for
+    // are new: on a 10 MB UTF-8 page, 84.0 M instructions against 85.3 M for
     // a loop over them (callgrind, orvane-merge).
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, line_feed)));
