@@ -309,7 +309,7 @@ async function main() {
     // Every request the server saw was for the page itself.
     const paths = [...new Set(server.requests)];
     try {
-      assert.deepEqual(paths.filter((p) => p !== '/' && p !== '/index.html' && p !== '/favicon.ico'), []);
+      assert.deepEqual(paths.filter((p) => p !== '/'), []);
       console.log(`ok    the server saw requests for ${paths.join(', ')} only`);
     } catch (error) {
       ++failed;
