@@ -43,6 +43,14 @@ async function openPage(context, url, { languages } = {}) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
+  // Every request the page makes, from the first: only its own address, and
+  // the blob its worker starts from, may be asked for.
+  const own = new URL(url).protocol === 'file:' ? url : `${new URL(url).origin}/`;
+  page.outside = [];
+  page.on('request', (request) => {
+    const asked = request.url();
+    if (!asked.startsWith(own) && !/^(blob|data):/.test(asked)) page.outside.push(asked);
+  });
   await page.goto(url, { waitUntil: 'load' });
   // The worker says it is ready by filling the list of encodings.
   await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
@@ -275,6 +283,7 @@ test('opened from file://, the page merges too', async ({ context, tmp }) => {
   await paste(page, samplePage);
   assert.equal(await execute(page), SAMPLE_MERGED);
   assert.deepEqual(page.errors, []);
+  assert.deepEqual(page.outside, []);
   await page.close();
 });
 
@@ -287,16 +296,11 @@ async function main() {
       const context = await browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
       const started = Date.now();
-      const outside = [];
       try {
         const page = await openPage(context, `${server.origin}/`);
-        page.on('request', (request) => {
-          const url = request.url();
-          if (!url.startsWith(`${server.origin}/`) && !/^(blob|data):/.test(url)) outside.push(url);
-        });
         await body({ page, context, tmp, origin: server.origin });
         assert.deepEqual(page.errors, [], 'errors on the page');
-        assert.deepEqual(outside, [], 'requests outside the page\'s origin');
+        assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
         console.log(`ok    ${name} (${Date.now() - started} ms)`);
       } catch (error) {
         ++failed;
