@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the format check, the debug build
-# (warnings are errors), the sanitizer build, and a short fuzzing run.
+# (warnings are errors), the sanitizer build, the web page (the core's suites
+# in WebAssembly under node, the page in headless chromium), and a short
+# fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -19,6 +21,8 @@ for preset in debug asan; do
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+
+scripts/test-web.sh build/debug/cli/orvane-merge
 
 echo "== fuzz"
 scripts/fuzz-short.sh

@@ -23,7 +23,7 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
   return true;
 }
 
-std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
+std::string WarningText(std::size_t line_number, WarningKind kind) {
   const std::string translation = std::to_string(line_number + 1);
   std::string text;
   switch (kind) {
@@ -45,6 +45,11 @@ std::string FormatWarning(std::string_view file_name, std::size_t line_number, W
     break;
   case WarningKind::kMarkupChanged: text = "merging line " + translation + " changed the markup of this line"; break;
   }
+  return text;
+}
+
+std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
+  const std::string text = WarningText(line_number, kind);
   std::string message(file_name);
   message += ':';
   message += std::to_string(line_number);

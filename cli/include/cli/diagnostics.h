@@ -30,6 +30,10 @@ struct Warning {
 /// they are printed. Returns true when the translation replaced something.
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings);
 
+/// The TEXT of a warning of `kind` about line `line_number` (from 1), as
+/// FormatWarning and the web page show it.
+[[nodiscard]] std::string WarningText(std::size_t line_number, WarningKind kind);
+
 /// "FILE:LINE: warning: TEXT\n" for a warning of `kind`; `line_number`
 /// counts from 1 and the translation line is the one after it.
 [[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind);

@@ -1,0 +1,154 @@
+// The page's way into the merge: one call per "Execute", on the bytes of the
+// box or of an opened file, with the filter's warnings and counts.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/diagnostics.h"
+#include "core/code_page.h"
+#include "core/line_cursor.h"
+#include "core/merge.h"
+
+namespace {
+
+using emscripten::val;
+using orvane::CodePage;
+using orvane::SourceLine;
+
+// The lines of the box as the desktop dialog counts them: a final line break
+// leaves an empty last line, and an empty box holds one empty line.
+class BoxLines {
+public:
+  explicit BoxLines(std::string_view bytes) noexcept
+      : lines_(bytes), empty_last_(bytes.empty() || bytes.back() == '\n'), end_(bytes.data() + bytes.size()) {}
+
+  [[nodiscard]] bool HasNext() const noexcept { return lines_.HasNext() || empty_last_; }
+  [[nodiscard]] SourceLine Next() noexcept {
+    if (lines_.HasNext()) return lines_.Next();
+    empty_last_ = false;
+    return SourceLine(std::string_view(end_, 0));
+  }
+  [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
+    return line.empty() ? -1 : lines_.FirstTextTagBytes(line);
+  }
+  [[nodiscard]] orvane::PlainRun TakePlainRun() noexcept { return lines_.TakePlainRun(); }
+  /// Lines counted as orvane-merge counts them: the empty last line is not one.
+  [[nodiscard]] std::size_t taken() const noexcept { return lines_.taken(); }
+
+private:
+  orvane::BufferLineCursor lines_;
+  bool empty_last_;
+  const char* end_;
+};
+
+// Lines go out with the break they came with, as the filter writes them; in
+// the box that is the dialog's join, since only the last line has none.
+struct PageSink {
+  const CodePage& code_page;
+  std::string& out;
+  std::vector<orvane::cli::Warning> warnings;
+  std::vector<std::size_t> output_lines;  // where the line of each warning stands in `out`, from 0
+  std::size_t lines_out = 0;
+  std::size_t merged = 0;
+  std::size_t not_applied = 0;
+
+  void Merged(const orvane::MergeEvent& event) {
+    if (orvane::cli::JudgeMerge(event, code_page, warnings)) {
+      ++merged;
+    } else {
+      ++not_applied;
+    }
+    // The merged line is the next one out.
+    output_lines.resize(warnings.size(), lines_out);
+  }
+  void Line(SourceLine line, bool /*is_last*/) {
+    out.append(line.text);
+    out.append(line.line_break);
+    ++lines_out;
+  }
+  void PlainRun(orvane::PlainRun run) {
+    out.append(run.bytes);
+    lines_out += run.line_count;
+  }
+};
+
+// Past this many the list would only slow the page; the count says the rest.
+constexpr std::size_t kListedWarnings = 5000;
+
+val Failure(const char* message) {
+  val result = val::object();
+  result.set("error", val(std::string(message)));
+  return result;
+}
+
+template <class Lines>
+val MergeBytes(std::string_view bytes, const CodePage& code_page) {
+  std::string out;
+  out.reserve(bytes.size());
+  PageSink sink{code_page, out, {}, {}};
+  Lines lines(bytes);
+  orvane::MergeScratch scratch;
+  orvane::RunMergePass(lines, code_page, sink, scratch);
+
+  val warnings = val::array();
+  const std::size_t listed = std::min(sink.warnings.size(), kListedWarnings);
+  for (std::size_t k = 0; k < listed; ++k) {
+    const orvane::cli::Warning& warning = sink.warnings[k];
+    val item = val::object();
+    item.set("line", val(static_cast<double>(warning.line_index + 1)));
+    item.set("outputLine", val(static_cast<double>(sink.output_lines[k] + 1)));
+    item.set("text", val(orvane::cli::WarningText(warning.line_index + 1, warning.kind)));
+    warnings.call<void>("push", item);
+  }
+  val result = val::object();
+  // A copy the page owns, so that the next call may reuse this memory.
+  result.set("bytes",
+             val::global("Uint8Array")
+                 .new_(emscripten::typed_memory_view(out.size(), reinterpret_cast<const unsigned char*>(out.data()))));
+  result.set("lines", val(static_cast<double>(lines.taken())));
+  result.set("merged", val(static_cast<double>(sink.merged)));
+  result.set("notApplied", val(static_cast<double>(sink.not_applied)));
+  result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
+  result.set("warnings", warnings);
+  return result;
+}
+
+// `input` is a Uint8Array. `as_box` takes its lines as the dialog's box does;
+// otherwise as orvane-merge reads a file. Running out of memory gives
+// { error } and nothing else, so the page keeps what it has.
+val Merge(val input, unsigned code_page_number, bool as_box) {
+  try {
+    std::string bytes(input["length"].as<std::size_t>(), '\0');
+    val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
+        .call<void>("set", input);
+    const CodePage code_page = CodePage::FromNumber(code_page_number);
+    return as_box ? MergeBytes<BoxLines>(bytes, code_page) : MergeBytes<orvane::BufferLineCursor>(bytes, code_page);
+  } catch (const std::bad_alloc&) {
+    return Failure("Out of memory.");
+  }
+}
+
+// The code pages orvane-merge knows, in its order: { codePage, name, label }.
+val Encodings() {
+  val list = val::array();
+  for (const orvane::KnownEncoding& encoding : orvane::KnownEncodings()) {
+    val item = val::object();
+    item.set("codePage", val(encoding.code_page));
+    item.set("name", val(std::string(encoding.name)));
+    item.set("label", val(std::string(encoding.converter_name)));
+    list.call<void>("push", item);
+  }
+  return list;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(orvane) {
+  emscripten::function("merge", &Merge);
+  emscripten::function("encodings", &Encodings);
+}

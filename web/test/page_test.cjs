@@ -1,0 +1,333 @@
+// Drives the built page in headless chromium, served on 127.0.0.1 by a
+// server of its own, and from file://.
+//   node page_test.cjs SITE_DIR ORVANE_MERGE
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launchBrowser, serve } = require('./harness.cjs');
+
+const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
+const samplePage = fs.readFileSync(path.join(__dirname, '../../scripts/sample-page.txt'), 'utf8');
+const CAPTION = 'ORVANE WIKI テキスト変換機';
+
+// The sample page as the dialog merges it.
+const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
+<string_table>
+  <string id="st_lantern_name">
+    <text>防風ランタン</text>
+  </string>
+  <string id="st_lantern_descr">
+    <text>雨風の中でも消えないランタン。</text>
+  </string>
+  <string id="st_untranslated">
+    <text>Not translated yet</text>
+  </string>
+</string_table>
+`;
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+async function openPage(context, url, { languages } = {}) {
+  const page = await context.newPage();
+  if (languages) {
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(navigator, 'languages', { get: () => list });
+      Object.defineProperty(navigator, 'language', { get: () => list[0] });
+    }, languages);
+  }
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.errors = errors;
+  // Every request the page makes, from the first: only its own address, and
+  // the blob its worker starts from, may be asked for.
+  const own = new URL(url).protocol === 'file:' ? url : `${new URL(url).origin}/`;
+  page.outside = [];
+  page.on('request', (request) => {
+    const asked = request.url();
+    if (!asked.startsWith(own) && !/^(blob|data):/.test(asked)) page.outside.push(asked);
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  // The worker says it is ready by filling the list of encodings.
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  return page;
+}
+
+// Types `text` into the box as a paste does.
+async function paste(page, text) {
+  await page.focus('#box');
+  const session = await page.createCDPSession();
+  await session.send('Input.insertText', { text });
+  await session.detach();
+}
+
+async function execute(page) {
+  await page.click('#execute');
+  await page.waitForFunction(() => !document.getElementById('execute').disabled);
+  return page.$eval('#box', (box) => box.value);
+}
+
+async function selection(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('box');
+    return {
+      focused: document.activeElement === box,
+      start: box.selectionStart,
+      end: box.selectionEnd,
+      direction: box.selectionDirection,
+      length: box.value.length,
+    };
+  });
+}
+
+test('title, heading, focus and the box', async ({ page }) => {
+  assert.equal(await page.title(), CAPTION);
+  assert.equal(await page.$eval('h1', (h) => h.textContent), CAPTION);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'execute');
+  assert.equal(await page.$eval('#execute', (b) => b.textContent), 'Execute');
+  const box = await page.$eval('#box', (b) => ({
+    wrap: b.getAttribute('wrap'),
+    whiteSpace: getComputedStyle(b).whiteSpace,
+    overflowX: getComputedStyle(b).overflowX,
+    overflowY: getComputedStyle(b).overflowY,
+    width: b.getBoundingClientRect().width,
+    height: b.getBoundingClientRect().height,
+  }));
+  assert.equal(box.wrap, 'off');
+  assert.equal(box.whiteSpace, 'pre');
+  assert.deepEqual([box.overflowX, box.overflowY], ['scroll', 'scroll']);
+  const viewport = await page.evaluate(() => ({ w: innerWidth, h: innerHeight }));
+  assert.ok(box.width > viewport.w * 0.9 && box.height > viewport.h * 0.5, JSON.stringify({ box, viewport }));
+});
+
+test('a pasted page merges in place', async ({ page }) => {
+  await paste(page, samplePage);
+  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  assert.equal(await execute(page), SAMPLE_MERGED);
+  assert.match(await page.$eval('#summary', (s) => s.textContent), /^\D*14\D+2\D+0\D*$/);
+});
+
+test('Enter in the box is a line break; Execute merges what was typed', async ({ page }) => {
+  await page.focus('#box');
+  await page.keyboard.type('<text>a</text>');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('b');
+  assert.equal(await execute(page), '<text>b</text>');
+});
+
+// The box's lines as the dialog counts them: a final line break leaves an
+// empty last line, which a "<text>" line above takes as a blank translation.
+const BOX_CASES = [
+  ['', ''],
+  ['a\nb\n', 'a\nb\n'],
+  ['<text>v</text>\n', '<text></text>'],
+  ['<text>v</text>\ny\n', '<text>y</text>\n'],
+  ['<text>x</text>\n  </string>\n', '<text>x</text>\n  </string>\n'],
+  ['<text>x</text>', '<text>x</text>'],
+  ['\t\t<text>Lamp</text>\n\t\tランプ\nz', '\t\t<text>ランプ</text>\nz'],
+];
+test('line breaks: the empty last line and the dialog cases', async ({ page }) => {
+  for (const [input, expected] of BOX_CASES) {
+    await page.$eval('#box', (box, value) => { box.value = value; box.dispatchEvent(new Event('input')); }, input);
+    assert.equal(await execute(page), expected, `input ${JSON.stringify(input)}`);
+  }
+});
+
+test('Ctrl+A selects the whole box from the button and from the box', async ({ page }) => {
+  await paste(page, samplePage);
+  for (const [from, keys] of [['#execute', ['Control']], ['#box', ['Control']], ['#execute', ['Control', 'Shift']]]) {
+    await page.focus(from);
+    if (from === '#box') await page.$eval('#box', (b) => b.setSelectionRange(3, 3));
+    for (const key of keys) await page.keyboard.down(key);
+    await page.keyboard.press('KeyA');
+    for (const key of keys.reverse()) await page.keyboard.up(key);
+    const s = await selection(page);
+    assert.deepEqual(s, { focused: true, start: 0, end: s.length, direction: 'forward', length: samplePage.length },
+                     `Ctrl+A from ${from} with ${keys}`);
+  }
+  // Without Ctrl, A is typing.
+  await page.$eval('#box', (b) => b.setSelectionRange(0, 0));
+  await page.keyboard.press('KeyA');
+  assert.equal(await page.$eval('#box', (b) => b.value), `a${samplePage}`);
+});
+
+test('Execute is disabled, the box read-only and the progress shown while it merges', async ({ page }) => {
+  const big = samplePage.repeat(2000);
+  await page.$eval('#box', (box, value) => { box.value = value; }, big);
+  const during = await page.evaluate(() => {
+    document.getElementById('execute').click();
+    return {
+      disabled: document.getElementById('execute').disabled,
+      readOnly: document.getElementById('box').readOnly,
+      progress: !document.getElementById('progress').hidden,
+    };
+  });
+  assert.deepEqual(during, { disabled: true, readOnly: true, progress: true });
+  await page.waitForFunction(() => !document.getElementById('execute').disabled);
+  const after = await page.evaluate(() => ({
+    progress: !document.getElementById('progress').hidden,
+    readOnly: document.getElementById('box').readOnly,
+    length: document.getElementById('box').value.length,
+  }));
+  assert.deepEqual(after, { progress: false, readOnly: false, length: SAMPLE_MERGED.length * 2000 });
+});
+
+function shiftJisPage(dir) {
+  // The sample page in Shift_JIS with CR LF breaks and no final one, made
+  // by the browser-independent encoder of the test's own python.
+  const file = path.join(dir, 'lantern_sjis.xml');
+  const text = samplePage.replace(/\n$/, '').replace(/\n/g, '\r\n');
+  execFileSync('python3', ['-c',
+    'import sys; open(sys.argv[1], "wb").write(sys.stdin.read().encode("cp932"))', file], { input: text });
+  return file;
+}
+
+async function openWithChooser(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([file]);
+}
+
+test('a Shift_JIS file opens, merges and saves as orvane-merge writes it', async ({ page, context, tmp }) => {
+  const file = shiftJisPage(tmp);
+  await page.select('#encoding', 'cp932');
+  await openWithChooser(page, file);
+  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
+  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
+  assert.equal(await execute(page), SAMPLE_MERGED.replace(/\n$/, ''));
+
+  const downloads = path.join(tmp, 'downloads');
+  fs.mkdirSync(downloads);
+  const session = await page.browser().target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+                     { behavior: 'allow', downloadPath: downloads, browserContextId: context.id, eventsEnabled: true });
+  const finished = new Promise((resolve) => session.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'inProgress') resolve(event.state);
+  }));
+  await page.click('#save');
+  assert.equal(await finished, 'completed');
+  await session.detach();
+  const saved = path.join(downloads, 'lantern_sjis.xml');
+  const expected = execFileSync(orvaneMerge, ['--encoding=cp932', file]);
+  assert.ok(expected.includes(Buffer.from('\r\n')), 'the fixture has CR LF breaks');
+  assert.deepEqual(fs.readFileSync(saved), expected);
+
+  // The choice is remembered.
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  assert.equal(await page.$eval('#encoding', (s) => s.value), 'cp932');
+});
+
+test('a file not valid in the chosen encoding changes nothing and suggests one', async ({ page, tmp }) => {
+  const file = shiftJisPage(tmp);
+  await paste(page, 'kept');
+  await page.select('#encoding', 'utf-8');
+  await openWithChooser(page, file);
+  await page.waitForFunction(() => document.querySelector('#status.error button'));
+  assert.equal(await page.$eval('#box', (b) => b.value), 'kept');
+  assert.match(await page.$eval('#status', (s) => s.textContent), /lantern_sjis\.xml.*utf-8/);
+  await page.click('#status button');
+  assert.equal(await page.$eval('#encoding', (s) => s.value), 'cp932');
+  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
+});
+
+test('a file dropped on the page opens', async ({ page }) => {
+  await page.select('#encoding', 'utf-8');
+  await page.evaluate((text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], 'dropped.txt'));
+    document.getElementById('box').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, samplePage);
+  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
+  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  assert.equal(await execute(page), SAMPLE_MERGED);
+});
+
+test('warnings are listed; a click selects the line in the box', async ({ page }) => {
+  const text = 'head\n<text>a</text>\n\n<text></text>\nx\n<s id="a"><text>c</text>\ny\ntail';
+  await paste(page, text);
+  const merged = await execute(page);
+  assert.equal(merged, 'head\n<text></text>\n<text></text>\n<s id="a"><text>c</text>\ntail');
+  const items = await page.$$eval('#warnings li', (list) => list.map((li) => li.textContent));
+  assert.equal(items.length, 3, items.join('\n'));
+  assert.match(items[0], /^(line 2|2 行目)line 3 is blank/);
+  assert.match(items[1], /^(line 4|4 行目)translation on line 5 was not applied: this line has no text/);
+  assert.match(items[2], /^(line 6|6 行目)translation on line 7 was not applied/);
+  assert.match(await page.$eval('#summary', (s) => s.textContent), /^\D*8\D+1\D+2\D*$/);
+
+  await page.click('#warnings li:nth-child(3)');
+  const s = await selection(page);
+  assert.equal(merged.slice(s.start, s.end), '<s id="a"><text>c</text>');
+  assert.ok(s.focused);
+});
+
+test('page texts follow the browser language; caption and Execute do not', async ({ context, origin }) => {
+  for (const [languages, open] of [[['ja-JP', 'en'], '開く…'], [['en-GB'], 'Open…'], [['fr', 'ja'], '開く…']]) {
+    const page = await openPage(context, `${origin}/`, { languages });
+    assert.equal(await page.$eval('#open', (b) => b.textContent), open, String(languages));
+    assert.equal(await page.$eval('#execute', (b) => b.textContent), 'Execute');
+    assert.equal(await page.title(), CAPTION);
+    await page.close();
+  }
+});
+
+test('opened from file://, the page merges too', async ({ context, tmp }) => {
+  // A copy of the folder, as a user would keep it.
+  const copy = path.join(tmp, 'site');
+  fs.cpSync(siteDir, copy, { recursive: true });
+  const page = await openPage(context, `file://${copy}/index.html`);
+  await paste(page, samplePage);
+  assert.equal(await execute(page), SAMPLE_MERGED);
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual(page.outside, []);
+  await page.close();
+});
+
+async function main() {
+  const server = await serve(siteDir);
+  const browser = await launchBrowser();
+  let failed = 0;
+  try {
+    for (const { name, body } of tests) {
+      const context = await browser.createBrowserContext();
+      const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
+      const started = Date.now();
+      try {
+        const page = await openPage(context, `${server.origin}/`);
+        await body({ page, context, tmp, origin: server.origin });
+        assert.deepEqual(page.errors, [], 'errors on the page');
+        assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
+        console.log(`ok    ${name} (${Date.now() - started} ms)`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAIL  ${name}\n${error.stack || error}`);
+      } finally {
+        await context.close();
+        fs.rmSync(tmp, { recursive: true, force: true });
+      }
+    }
+    // Every request the server saw was for the page itself.
+    const paths = [...new Set(server.requests)];
+    try {
+      assert.deepEqual(paths.filter((p) => p !== '/'), []);
+      console.log(`ok    the server saw requests for ${paths.join(', ')} only`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAIL  requests to the server\n${error.message}`);
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  console.log(failed ? `${failed} of ${tests.length + 1} page tests failed` : `all ${tests.length + 1} page tests passed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
