@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the format check, the debug build
-# (warnings are errors), the sanitizer build, and a short fuzzing run.
+# (warnings are errors), the sanitizer build, the Windows build with its
+# tests under wine, and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -19,6 +20,12 @@ for preset in debug asan; do
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== windows: build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "== windows: test (under wine)"
+ctest --preset windows -j "$jobs"
 
 echo "== fuzz"
 scripts/fuzz-short.sh
