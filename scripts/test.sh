@@ -25,7 +25,9 @@ echo "== windows: build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "== windows: test (under wine)"
-ctest --preset windows -j "$jobs"
+# One virtual X server for the run: wine's desktop takes the display of the
+# first program of its prefix, and the dialog tests need it.
+xvfb-run -a ctest --preset windows -j "$jobs"
 
 echo "== fuzz"
 scripts/fuzz-short.sh
