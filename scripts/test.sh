@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the format check, the debug build
-# (warnings are errors), the sanitizer build, the web page (the core's suites
-# in WebAssembly under node, the page in headless chromium), and a short
-# fuzzing run.
+# (warnings are errors), the sanitizer build, the Windows build with its
+# tests under wine, the web page (the core's suites in WebAssembly under
+# node, the page in headless chromium), and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,6 +21,14 @@ for preset in debug asan; do
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== windows: build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "== windows: test (under wine)"
+# One virtual X server for the run: wine's desktop takes the display of the
+# first program of its prefix, and the dialog tests need it.
+xvfb-run -a ctest --preset windows -j "$jobs"
 
 scripts/test-web.sh build/debug/cli/orvane-merge
 

@@ -81,10 +81,15 @@ int WriteToStandardOutput(const std::string& text) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+
+#ifdef _WIN32
+int Run(int argc, wchar_t** argv) { return Run(ArgumentsFromWide(argc, argv)); }
+#endif
+
+int Run(const std::vector<std::string>& arguments) {
   PrepareProcess();
   try {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());

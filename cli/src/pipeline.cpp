@@ -13,6 +13,7 @@
 
 #include "cli/checks.h"
 #include "cli/diagnostics.h"
+#include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 #include "core/line_cursor.h"
 #include "core/memory.h"
@@ -83,10 +84,10 @@ void Release(Piece& piece) noexcept {
 std::size_t SafeCut(std::string_view bytes) noexcept {
   std::size_t end = bytes.size();
   while (end > 0) {
-    const void* found = memrchr(bytes.data(), '\n', end);
+    const void* found = ScanBackForByte(bytes.data(), '\n', end);
     if (found == nullptr) return 0;
     const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    const void* before = memrchr(bytes.data(), '\n', line_feed);
+    const void* before = ScanBackForByte(bytes.data(), '\n', line_feed);
     const std::size_t line_start =
         before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
     if (FindByteSequence(bytes.substr(line_start, line_feed - line_start), "<text>") < 0) return line_feed + 1;

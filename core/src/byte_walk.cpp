@@ -1,3 +1,4 @@
+#include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 
 #include <cstdint>
@@ -155,7 +156,7 @@ std::ptrdiff_t FindBytes(std::string_view text, std::string_view pattern, const 
       // Every occurrence starts a character in a single-byte page, so the
       // first one memmem finds (linear, in constant space) is the answer.
       if (code_page.is_single_byte()) {
-        const void* hit = memmem(at + 1, text.size() - from, pattern.data(), m);
+        const void* hit = ScanForBytes(at + 1, text.size() - from, pattern.data(), m);
         return hit == nullptr ? -1 : static_cast<const char*>(hit) - begin;
       }
       return FindByKmp(text, from, pattern, tracker);
@@ -199,7 +200,7 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
     }
   }
 #endif
-  const void* hit = memmem(at, static_cast<std::size_t>(end - at), pattern.data(), pattern.size());
+  const void* hit = ScanForBytes(at, static_cast<std::size_t>(end - at), pattern.data(), pattern.size());
   return hit == nullptr ? -1 : static_cast<const char*>(hit) - begin;
 }
 
@@ -221,7 +222,7 @@ std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c, const CodePage
   // A candidate is not a lead byte, so each look-back stops at the candidate
   // before it: every byte is looked at a bounded number of times.
   for (std::size_t length = text.size(); length > 0;) {
-    const void* hit = memrchr(text.data(), c, length);
+    const void* hit = ScanBackForByte(text.data(), c, length);
     if (hit == nullptr) return -1;
     const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     if (IsBoundaryFromStart(text, offset, code_page)) return static_cast<std::ptrdiff_t>(offset);

@@ -1,3 +1,4 @@
+#include "core/raw_bytes.h"
 #include "core/line_cursor.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ PlainRun BufferLineCursor::TakePlainRun() noexcept {
   const char* limit = last_line_start_;
   if (const char* tag = NextTagFrom(at_); tag < limit) {
     // Up to the start of the line that holds the tag.
-    const void* line_feed = memrchr(at_, '\n', static_cast<std::size_t>(tag - at_));
+    const void* line_feed = ScanBackForByte(at_, '\n', static_cast<std::size_t>(tag - at_));
     limit = line_feed == nullptr ? at_ : static_cast<const char*>(line_feed) + 1;
   }
   if (limit <= at_) return {};

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::cli {
 
@@ -37,8 +38,13 @@ public:
   [[nodiscard]] std::size_t Read(char* buffer, std::size_t byte_count);
 
 private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+  bool owns_handle_ = false;
+#else
   int fd_ = 0;
   bool owns_fd_ = false;
+#endif
   std::string display_name_;
 };
 
@@ -65,11 +71,19 @@ public:
   void Commit();
 
 private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+  bool owns_handle_ = false;
+  bool target_exists_ = false;
+  std::wstring target_path_;  // the file replaced; empty when written directly
+  std::wstring temp_path_;
+#else
   int fd_ = 1;
-  std::string display_name_;
   std::string target_path_;  // the file renamed over; empty when written directly
   std::string temp_path_;
   std::size_t written_ = 0;
+#endif
+  std::string display_name_;
   bool committed_ = false;
 };
 
@@ -92,5 +106,10 @@ void WriteToStandardError(std::string_view text) noexcept;
 
 /// "cause" for an errno value.
 [[nodiscard]] std::string ErrorText(int error);
+
+#ifdef _WIN32
+/// The arguments of wmain (without the program name) as UTF-8.
+[[nodiscard]] std::vector<std::string> ArgumentsFromWide(int argc, wchar_t** argv);
+#endif
 
 }  // namespace orvane::cli

@@ -236,6 +236,9 @@ public:
 
 private:
   HWND m_hWnd;
+#ifdef _WIN32
+  PAINTSTRUCT m_ps{};
+#endif
 };
 
 /// Binds dialog control `nIDC` to `rControl` when filling the controls.

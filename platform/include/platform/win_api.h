@@ -5,6 +5,12 @@
 
 #include "platform/win_types.h"
 
+#ifdef _WIN32
+// The system's functions themselves, and one the class library adds:
+/// The window's text is the `byteLength` bytes at `text`, NUL bytes
+/// included, in the active code page.
+BOOL SetWindowText(HWND hWnd, LPCTSTR text, std::size_t byteLength);
+#else
 /// Delivers a message to a window's procedure and returns its answer. A null
 /// window answers 0. When this call is the outermost dispatch (nothing else is
 /// being dispatched), an exception that a handler throws ends the message
@@ -40,3 +46,4 @@ void InitCommonControls();
 /// UTF-8 codeset, 932 for Shift_JIS and its aliases, 936, 949, 950 for GBK,
 /// EUC-KR/CP949 and BIG5, otherwise a single-byte page.
 [[nodiscard]] UINT GetACP();
+#endif  // _WIN32

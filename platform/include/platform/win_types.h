@@ -9,6 +9,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows they are the system's own, ANSI names (SendMessage is
+// SendMessageA): the text the program sees is bytes of the active code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first.
+#include <commctrl.h>
+
+// The class library's own numbers, which the system headers do not have.
+inline constexpr UINT ID_HELP = 0xE146;
+inline constexpr int IDC_STATIC = -1;
+#else
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -193,3 +210,4 @@ inline constexpr DWORD LANG_ENGLISH = 0x09u;
 inline constexpr DWORD LANG_JAPANESE = 0x11u;
 inline constexpr DWORD SUBLANG_NEUTRAL = 0x00u;
 inline constexpr DWORD SUBLANG_DEFAULT = 0x01u;
+#endif  // _WIN32

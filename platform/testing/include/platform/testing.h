@@ -10,8 +10,10 @@
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
+#ifndef _WIN32
 class QIcon;
 class QWidget;
+#endif
 
 namespace platform::testing {
 
@@ -26,6 +28,10 @@ struct MessageBoxCall {
 /// handler's answer is returned as the button pressed. An empty handler
 /// brings the real message box back.
 void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
+
+#ifndef _WIN32
+// The Qt backend's own seams; on Windows GetACP, the windows and the
+// resources are the system's, reached by its own functions.
 
 /// Makes GetACP answer `code_page` from now on; 0 goes back to the locale's.
 /// Text already converted by an edit box is converted again on next use.
@@ -46,5 +52,6 @@ void MapDialogRect(HWND dialog, RECT& rect);
 [[nodiscard]] const VersionInfo* FindVersionInfo();
 /// The value of `key` in that version block, or null.
 [[nodiscard]] const char* FindVersionString(const char* key);
+#endif
 
 }  // namespace platform::testing

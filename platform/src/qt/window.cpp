@@ -241,35 +241,6 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
 
 void InitCommonControls() {}
 
-// --- CCmdTarget -------------------------------------------------------------
-
-const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr}};
-  static const AFX_MSGMAP messageMap = {nullptr, entries};
-  return &messageMap;
-}
-
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
-
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT nCode, UINT nID) const {
-  for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
-       map = map->pfnGetBaseMap == nullptr ? nullptr : map->pfnGetBaseMap()) {
-    for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry->nMessage != 0; ++entry) {
-      if (entry->nMessage != message) continue;
-      if (message == WM_COMMAND && (entry->nCode != nCode || entry->nID != nID)) continue;
-      return entry;
-    }
-  }
-  return nullptr;
-}
-
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode) {
-  const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
-  if (entry == nullptr) return FALSE;
-  entry->pfn(this, 0, 0);
-  return TRUE;
-}
-
 // --- CWnd -------------------------------------------------------------------
 
 CWnd::~CWnd() {
@@ -344,39 +315,9 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   w->setProperty("orvane_centred", true);
 }
 
-BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
-  CDataExchange dx(this, bSaveAndValidate);
-  DoDataExchange(&dx);
-  return TRUE;
-}
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
-  return result;
-}
-
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
-
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_COMMAND) {
-    if (!OnCommand(wParam, lParam)) return FALSE;
-    *pResult = 0;
-    return TRUE;
-  }
-  const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message, 0, 0);
-  if (entry == nullptr) return FALSE;
-  *pResult = entry->pfn(this, wParam, lParam);
-  return TRUE;
-}
-
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); }
-
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return m_hWnd == nullptr ? 0 : m_hWnd->DefProc(message, wParam, lParam);
 }
-
-void CWnd::DoDataExchange(CDataExchange*) {}
 
 LRESULT CWnd::Default() {
   for (auto it = g_current_messages.rbegin(); it != g_current_messages.rend(); ++it) {
@@ -390,14 +331,6 @@ void CWnd::OnPaint() { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 
 // --- Data exchange and painting -------------------------------------------
-
-void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
-  if (rControl.m_hWnd != nullptr || pDX->m_bSaveAndValidate) return;
-  HWND control = ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
-  if (control == nullptr || !rControl.SubclassWindow(control)) {
-    throw std::logic_error("Dialog control " + std::to_string(nIDC) + " cannot be bound: it is missing or taken.");
-  }
-}
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->m_hWnd) {
   if (m_hWnd != nullptr && m_hWnd->painter != nullptr) m_hDC = new HDC__{m_hWnd->painter};

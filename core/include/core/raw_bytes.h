@@ -1,0 +1,44 @@
+// memmem and memrchr where the C library has them (glibc), and plain loops
+// where it does not (the Windows C runtime).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace orvane {
+
+/// The first `needle_size` bytes equal to `needle` in `haystack`, or null.
+[[nodiscard]] inline const void* ScanForBytes(const void* haystack, std::size_t size, const void* needle,
+                                              std::size_t needle_size) noexcept {
+#ifdef __GLIBC__
+  return ::memmem(haystack, size, needle, needle_size);
+#else
+  if (needle_size == 0) return haystack;
+  const auto* at = static_cast<const unsigned char*>(haystack);
+  const auto* first = static_cast<const unsigned char*>(needle);
+  const unsigned char* const last_start = at + (size >= needle_size ? size - needle_size + 1 : 0);
+  while (at < last_start) {
+    const void* hit = std::memchr(at, *first, static_cast<std::size_t>(last_start - at));
+    if (hit == nullptr) return nullptr;
+    at = static_cast<const unsigned char*>(hit);
+    if (std::memcmp(at, first, needle_size) == 0) return at;
+    ++at;
+  }
+  return nullptr;
+#endif
+}
+
+/// The last byte `c` among the first `size` bytes at `bytes`, or null.
+[[nodiscard]] inline const void* ScanBackForByte(const void* bytes, int c, std::size_t size) noexcept {
+#ifdef __GLIBC__
+  return ::memrchr(bytes, c, size);
+#else
+  const auto* begin = static_cast<const unsigned char*>(bytes);
+  for (const unsigned char* at = begin + size; at != begin;) {
+    if (*--at == static_cast<unsigned char>(c)) return at;
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace orvane

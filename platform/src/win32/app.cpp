@@ -1,0 +1,131 @@
+// The application object, the program's start and the message box, on the
+// Windows API.
+#include <cstdio>
+
+#include "internal.h"
+
+namespace platform::detail {
+namespace {
+CWinApp* g_app = nullptr;
+}  // namespace
+
+TestHooks& Hooks() {
+  static TestHooks hooks;
+  return hooks;
+}
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string ApplicationName() {
+  if (g_app != nullptr && g_app->m_pszAppName != nullptr) return g_app->m_pszAppName;
+  return "orvane";
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
+  if (Hooks().message_box) return Hooks().message_box(text, caption, type);
+  HWND owner = g_app != nullptr && g_app->m_pMainWnd != nullptr ? g_app->m_pMainWnd->m_hWnd : nullptr;
+  return ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
+}
+
+void ReportException(const std::exception& error, const MSG* msg) {
+  if (g_app != nullptr) {
+    g_app->ProcessWndProcException(error, msg);
+    return;
+  }
+  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp* AfxGetApp() noexcept { return g_app; }
+HINSTANCE AfxGetInstanceHandle() noexcept { return ::GetModuleHandleW(nullptr); }
+HINSTANCE AfxGetResourceHandle() noexcept { return ::GetModuleHandleW(nullptr); }
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) {
+  if (lpszAppName != nullptr) {
+    m_appName = lpszAppName;
+    m_pszAppName = m_appName.c_str();
+  }
+  g_app = this;
+}
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run() {
+  MSG msg{};
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return ExitInstance();
+}
+
+void CWinApp::ProcessWndProcException(const std::exception& error, const MSG*) {
+  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+  return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
+}
+
+void CWinApp::OnHelp() {
+  ShowMessageBox("No help is available for " + ApplicationName() + ".", ApplicationName(), MB_OK | MB_ICONINFORMATION);
+}
+
+void CWinApp::SetNamesFromExecutable(const char* argv0) {
+  if (m_pszAppName != nullptr) return;
+  std::string name = argv0 == nullptr ? "" : argv0;
+  if (name.empty()) {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    name = Utf8FromWide(path);
+  }
+  const std::size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  m_appName = name;
+  m_pszAppName = m_appName.c_str();
+}
+
+BOOL AfxWinInit(int, char**) {
+  static bool started = false;
+  if (started) return TRUE;
+  started = true;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  return TRUE;
+}
+
+int AfxWinMain(int argc, char** argv) {
+  AfxWinInit(argc, argv);
+  CWinApp* app = AfxGetApp();
+  if (app == nullptr) return 1;
+  app->SetNamesFromExecutable(argc > 0 && argv != nullptr ? argv[0] : nullptr);
+  return app->InitInstance() ? app->Run() : app->ExitInstance();
+}

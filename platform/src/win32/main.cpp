@@ -1,0 +1,3 @@
+#include "platform/classlib.h"
+
+extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return AfxWinMain(0, nullptr); }
