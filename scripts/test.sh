@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the format check, the debug build
 # (warnings are errors), the sanitizer build, the Windows build with its
 # tests under wine, the web page (the core's suites in WebAssembly under
-# node, the page in headless chromium), and a short fuzzing run.
+# node, the page in headless chromium), the Debian package (lintian, then
+# its programs run from the unpacked files), and a short fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -31,6 +32,10 @@ echo "== windows: test (under wine)"
 xvfb-run -a ctest --preset windows -j "$jobs"
 
 scripts/test-web.sh build/debug/cli/orvane-merge
+
+echo "== package"
+scripts/package.sh
+scripts/test-deb.sh
 
 echo "== fuzz"
 scripts/fuzz-short.sh

@@ -12,11 +12,16 @@ by nearest colour.  Transparency comes from the 1-bit AND mask.
 
 Standard library only and deterministic: the same bytes on every run.
 Usage:  python3 app/res/make_icon.py
+        python3 app/res/make_icon.py --png 256 icon-256.png --svg icon.svg
+The second form draws the desktop's icons: PNGs with alpha at any size
+(the 48 px layout scaled, 16 and 32 px their own) and a scalable SVG.
 """
 
+import argparse
 import math
 import os
 import struct
+import zlib
 
 SUPERSAMPLE = 4
 
@@ -83,15 +88,22 @@ def inset(poly, d):
 
 
 class Canvas:
-    """Painter's-algorithm rasteriser on a supersampled grid."""
+    """Painter's-algorithm rasteriser on a supersampled grid.  A layout
+    drawn for `design` pixels is scaled to `size`; the large sizes need
+    fewer samples per pixel for smooth edges."""
 
-    def __init__(self, size):
+    def __init__(self, size, design=None, supersample=SUPERSAMPLE):
         self.size = size
-        self.n = size * SUPERSAMPLE
+        self.scale = size / (design or size)
+        self.s = supersample
+        self.n = size * supersample
         self.samples = [[None] * self.n for _ in range(self.n)]
 
     def fill(self, poly, fill):
-        s = SUPERSAMPLE
+        s = self.s
+        k = self.scale
+        if k != 1:
+            poly = [(x * k, y * k) for x, y in poly]
         ys = [p[1] for p in poly]
         row0 = max(0, int(min(ys) * s) - 1)
         row1 = min(self.n, int(max(ys) * s) + 2)
@@ -105,7 +117,7 @@ class Canvas:
             if not xs:
                 continue
             xs.sort()
-            colour = colour_at(fill, sy)
+            colour = colour_at(fill, sy / k)
             line = self.samples[row]
             for a, b in zip(xs[0::2], xs[1::2]):
                 # sample column c is inside when a <= (c + 0.5) / s < b
@@ -120,7 +132,7 @@ class Canvas:
 
     def pixels(self):
         """Resolve to rows of (r, g, b) or None (transparent), top row first."""
-        s = SUPERSAMPLE
+        s = self.s
         rows = []
         for py in range(self.size):
             row = []
@@ -145,11 +157,71 @@ class Canvas:
             rows.append(row)
         return rows
 
+    def rgba(self):
+        """Rows of (r, g, b, a): coverage becomes alpha, for PNG."""
+        s = self.s
+        rows = []
+        for py in range(self.size):
+            row = []
+            for px in range(self.size):
+                acc = [0.0, 0.0, 0.0]
+                count = 0
+                for sy in range(py * s, py * s + s):
+                    line = self.samples[sy]
+                    for c in line[px * s:px * s + s]:
+                        if c is not None:
+                            count += 1
+                            acc[0] += c[0]
+                            acc[1] += c[1]
+                            acc[2] += c[2]
+                if count:
+                    row.append(tuple(min(255, int(v / count + 0.5)) for v in acc) +
+                               (int(255 * count / (s * s) + 0.5),))
+                else:
+                    row.append((0, 0, 0, 0))
+            rows.append(row)
+        return rows
+
+
+class SvgCanvas:
+    """Records the same drawing as SVG polygons in the layout's units."""
+
+    def __init__(self, size):
+        self.size = size
+        self.gradients = []
+        self.shapes = []
+
+    def fill(self, poly, fill):
+        points = " ".join(f"{x:.3f},{y:.3f}".replace(".000", "") for x, y in poly)
+        if isinstance(fill, Gradient):
+            name = f"g{len(self.gradients)}"
+            self.gradients.append(
+                f'<linearGradient id="{name}" gradientUnits="userSpaceOnUse" x1="0" y1="{fill.y0}" '
+                f'x2="0" y2="{fill.y1}"><stop offset="0" stop-color="{hex_colour(fill.c0)}"/>'
+                f'<stop offset="1" stop-color="{hex_colour(fill.c1)}"/></linearGradient>')
+            paint = f"url(#{name})"
+        else:
+            paint = hex_colour(fill)
+        self.shapes.append(f'<polygon points="{points}" fill="{paint}"/>')
+
+    def outlined(self, poly, edge, fill, width=1.0):
+        self.fill(poly, edge)
+        self.fill(inset(poly, width), fill)
+
+    def text(self):
+        n = self.size
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{n}" height="{n}" viewBox="0 0 {n} {n}">\n'
+                f'<defs>{"".join(self.gradients)}</defs>\n' + "\n".join(self.shapes) + "\n</svg>\n")
+
+
+def hex_colour(c):
+    return "#%02x%02x%02x" % tuple(int(v + 0.5) for v in c)
+
 
 # ----------------------------------------------------------------- layouts
 
-def draw_48():
-    c = Canvas(48)
+def draw_48(c=None):
+    c = c if c is not None else Canvas(48)
     paper = [(3, 1), (23, 1), (31, 9), (31, 42), (3, 42)]
     c.outlined(paper, OUTLINE, Gradient(1, PAPER_TOP, 42, PAPER_BOTTOM))
     c.outlined([(23, 1), (31, 9), (23, 9)], OUTLINE, Gradient(1, FOLD_TOP, 9, FOLD_BOTTOM))
@@ -328,12 +400,47 @@ def build_ico():
     return bytes(out)
 
 
+def png(rows):
+    """An 8-bit RGBA PNG of `rows`, with no timestamp: the same bytes every run."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    h, w = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def draw_png(size):
+    """The desktop's sizes: 16 keeps its pixel-fitted layout, the others are
+    the 48 px layout scaled (24 down, 64 and up)."""
+    if size == 16:
+        return draw_16().rgba()
+    if size == 32:
+        return draw_32().rgba()
+    return draw_48(Canvas(size, design=48, supersample=4 if size <= 64 else 2)).rgba()
+
+
 def main():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "converter.ico")
-    data = build_ico()
-    with open(path, "wb") as f:
-        f.write(data)
-    print(f"wrote {path} ({len(data)} bytes)")
+    parser = argparse.ArgumentParser(description="Draw the application icon.")
+    parser.add_argument("--png", nargs=2, action="append", default=[], metavar=("SIZE", "OUT"),
+                        help="write a PNG of SIZE pixels (with alpha) to OUT")
+    parser.add_argument("--svg", metavar="OUT", help="write the scalable icon to OUT")
+    args = parser.parse_args()
+    if not args.png and not args.svg:
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "converter.ico")
+        data = build_ico()
+        with open(path, "wb") as f:
+            f.write(data)
+        print(f"wrote {path} ({len(data)} bytes)")
+        return
+    for size, out in args.png:
+        with open(out, "wb") as f:
+            f.write(png(draw_png(int(size))))
+    if args.svg:
+        svg = SvgCanvas(48)
+        draw_48(svg)
+        with open(args.svg, "w", encoding="utf-8") as f:
+            f.write(svg.text())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the Debian package scripts/package.sh builds: lintian finds no
+# error, apt would install it, and the programs run from a throw-away root
+# the package is unpacked into.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deb="${1:-$root/build/package/orvane-converter_1.0.0.1_amd64.deb}"
+[[ -f "$deb" ]] || { echo "test-deb: no package at $deb (scripts/package.sh builds it)" >&2; exit 1; }
+
+echo "== lintian"
+# Warnings and notes are shown; an error fails the run.
+report="$(lintian --tag-display-limit 0 "$deb" 2>/dev/null)" || true
+[[ -z "$report" ]] || echo "$report"
+if grep -q '^E:' <<<"$report"; then
+  echo "test-deb: lintian reports errors" >&2
+  exit 1
+fi
+
+echo "== fields"
+[[ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" == \
+   "Package: orvane-converter Version: 1.0.0.1 Architecture: amd64 " ]]
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6'
+dpkg-deb -f "$deb" Recommends | grep -qx 'fonts-ipafont-gothic'
+# What apt would do on this system: every dependency resolvable.
+apt-get install --simulate -qq "$deb" >/dev/null
+
+echo "== unpacked"
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+dpkg -x "$deb" "$unpacked"
+usr="$unpacked/usr"
+[[ "$("$usr/bin/orvane-merge" --version)" == "orvane-merge 1.0.0.1" ]]
+printf '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n' >"$unpacked/page.txt"
+"$usr/bin/orvane-merge" --check -o "$unpacked/table.txt" "$unpacked/page.txt"
+diff <(printf '<string id="st_lantern">\n  <text>防風ランタン</text>\n</string>\n') "$unpacked/table.txt"
+desktop-file-validate "$usr/share/applications/net.orvane.converter.desktop"
+appstreamcli validate --no-net --no-color "$usr/share/metainfo/net.orvane.converter.metainfo.xml" >/dev/null
+[[ "$(file -b --mime-type "$usr/share/net.orvane.converter/screenshots/dialog.png")" == image/png ]]
+for page in man1/orvane-merge man1/orvane-converter ja/man1/orvane-merge ja/man1/orvane-converter; do
+  LC_ALL=C.UTF-8 man -l "$usr/share/man/$page.1.gz" | grep -q 'orvane'
+done
+# The installed dialog, in a virtual X server.
+python3 "$root/tests/dialog/screenshot.py" "$usr/bin/orvane-converter" "$unpacked/dialog.png" >/dev/null
+echo "The package is good."
