@@ -237,6 +237,20 @@ TEST_F(Win32DialogTest, ExecuteRefusesACharacterTheCodePageCannotHold) {
       EXPECT_NE(boxes_[0].text.find(std::string("(") + row.named + ")"), std::string::npos) << boxes_[0].text;
       EXPECT_NE(boxes_[0].text.find("code page " + std::to_string(::GetACP())), std::string::npos) << boxes_[0].text;
       EXPECT_EQ(boxes_[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+      // Ctrl+A still selects it all, to copy out, with nothing more to say.
+      ::SetFocus(Item(IDC_EDIT));
+      BYTE keys[256] = {};
+      ::GetKeyboardState(keys);
+      keys[VK_CONTROL] = 0x80;
+      ::SetKeyboardState(keys);
+      Key(Item(IDC_EDIT), 'A');
+      keys[VK_CONTROL] = 0;
+      ::SetKeyboardState(keys);
+      DWORD start = 1, end = 0;
+      ::SendMessageW(Item(IDC_EDIT), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(page.size()));
+      EXPECT_EQ(boxes_.size(), 1u);
     }
   });
 }

@@ -7,7 +7,8 @@ In a Japanese locale (code page 932) a pasted page whose Japanese has
 Shift_JIS trail bytes in the ASCII range (0x5C among them) is merged, and
 what Ctrl+A and Ctrl+C copy out is compared with the expected merge. In an
 English locale (code page 1252) the same page makes Execute refuse with a
-message naming the character and the code page.
+message naming the character and the code page, and the box keeps the
+pasted text.
 
 usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT
 """
@@ -160,7 +161,7 @@ def refuses_in_code_page_1252(session, program, page):
     # its trace channel gives the text instead.
     trace_path = os.path.join(session.work, 'msgbox.log')
     with open(trace_path, 'w') as trace:
-        converter, _ = open_converter(session, program, 'en_US.UTF-8', WINEDEBUG='+msgbox', stderr=trace)
+        converter, window = open_converter(session, program, 'en_US.UTF-8', WINEDEBUG='+msgbox', stderr=trace)
         session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return')
         wait_for(lambda: session.windows('^orvane-converter$'), 30, 'the message box')
     message = wait_for(lambda: next((line for line in open(trace_path, encoding='utf-8', errors='replace')
@@ -168,8 +169,16 @@ def refuses_in_code_page_1252(session, program, page):
     for part in ('U+30BD', 'code page 1252', 'Nothing was changed.'):
         if part not in message:
             raise AssertionError(f'the message lacks {part!r}: {message.strip()!r}')
-    if converter.poll() is not None:
-        raise RuntimeError(f'the converter ended with {converter.returncode} on the refusal')
+    session.key('Return')
+    wait_for(lambda: not session.windows('^orvane-converter$'), 10, 'the message box to close')
+    # The clipboard still holds the page: only a copy from the box can
+    # change it back to the page.
+    session.set_clipboard('-')
+    session.key('ctrl+a', 'Tab', 'ctrl+c')
+    kept = session.wait_for_clipboard_other_than('-', 'the box text on the clipboard')
+    if kept != page:
+        raise AssertionError('code page 1252: the box ' + report_difference(kept, page))
+    close_converter(session, converter)
 
 
 def main():

@@ -181,6 +181,9 @@ LRESULT EditByteMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, b
     return static_cast<LRESULT>(count);
   }
   case EM_SETSEL: {
+    // 0 and -1 are the same in bytes and in characters: selecting the whole
+    // box must work when the code page cannot hold its text.
+    if (static_cast<LPARAM>(wParam) <= 0 && lParam <= 0) return ::SendMessageW(edit, EM_SETSEL, wParam, lParam);
     const Converted& text = Convert(edit);
     return ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(ByteToWide(text, static_cast<LPARAM>(wParam))),
                           ByteToWide(text, lParam));
