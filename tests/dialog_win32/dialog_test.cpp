@@ -10,6 +10,9 @@
 #include "converter_dlg.h"
 #include "core/memory.h"
 #include "platform/testing.h"
+#include "platform/win_api.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -201,6 +204,71 @@ TEST_F(Win32DialogTest, CtrlASelectsTheWholeBoxFromButtonAndBox) {
       EXPECT_EQ(end, 8u);
       EXPECT_EQ(BoxText(), L"one\r\ntwo") << "the A was typed";
     }
+  });
+}
+
+TEST_F(Win32DialogTest, APlainATypesIntoTheBox) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(L"one");
+    ::SetFocus(Item(IDC_EDIT));
+    ::SendMessageW(Item(IDC_EDIT), EM_SETSEL, 3, 3);
+    Key(Item(IDC_EDIT), 'A');
+    EXPECT_EQ(BoxText(), L"onea");
+  });
+}
+
+// No ANSI code page holds these; a best-fit "A" or "?" would lose them.
+TEST_F(Win32DialogTest, ExecuteRefusesACharacterTheCodePageCannotHold) {
+  struct Row {
+    const wchar_t* character;
+    const char* named;
+  };
+  const Row rows[] = {{L"\U0001F600", "U+1F600"}, {L"\u0100", "U+0100"}};
+  Run([&](CConverterDlg&) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.named);
+      boxes_.clear();
+      const std::wstring page = L"<text>a</text>\r\nb\r\nc " + std::wstring(row.character) + L"\r\n";
+      SetBoxText(page);
+      ClickExecute();
+      EXPECT_EQ(BoxText(), page);
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].text.find(std::string("Line 3 holds the character")), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find(std::string("(") + row.named + ")"), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("code page " + std::to_string(::GetACP())), std::string::npos) << boxes_[0].text;
+      EXPECT_EQ(boxes_[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+      // Ctrl+A still selects it all, to copy out, with nothing more to say.
+      ::SetFocus(Item(IDC_EDIT));
+      BYTE keys[256] = {};
+      ::GetKeyboardState(keys);
+      keys[VK_CONTROL] = 0x80;
+      ::SetKeyboardState(keys);
+      Key(Item(IDC_EDIT), 'A');
+      keys[VK_CONTROL] = 0;
+      ::SetKeyboardState(keys);
+      DWORD start = 1, end = 0;
+      ::SendMessageW(Item(IDC_EDIT), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(page.size()));
+      EXPECT_EQ(boxes_.size(), 1u);
+    }
+  });
+}
+
+// The system's edit control cannot hold a NUL: the text is refused whole,
+// never cut short at it.
+TEST_F(Win32DialogTest, TextWithANulIsRefusedAndTheBoxKeepsItsText) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(L"kept");
+    const std::string text = "<text>a</text>\r\nb\0tail"s;
+    try {
+      ::SetWindowText(Item(IDC_EDIT), text.data(), text.size());
+      ADD_FAILURE() << "the text was taken";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find("Line 2 of the new text holds a NUL"), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(BoxText(), L"kept");
   });
 }
 

@@ -181,6 +181,9 @@ LRESULT EditByteMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, b
     return static_cast<LRESULT>(count);
   }
   case EM_SETSEL: {
+    // 0 and -1 are the same in bytes and in characters: selecting the whole
+    // box must work when the code page cannot hold its text.
+    if (static_cast<LPARAM>(wParam) <= 0 && lParam <= 0) return ::SendMessageW(edit, EM_SETSEL, wParam, lParam);
     const Converted& text = Convert(edit);
     return ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(ByteToWide(text, static_cast<LPARAM>(wParam))),
                           ByteToWide(text, lParam));
@@ -219,6 +222,14 @@ void SetTextFromBytes(HWND hWnd, std::string_view bytes) {
     }
     wide.resize(static_cast<std::size_t>(length));
     ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
+  }
+  // The system's window text ends at its first NUL: rather than lose what
+  // follows, the box keeps what it had.
+  if (const std::size_t nul = wide.find(L'\0'); nul != std::wstring::npos) {
+    const auto line = 1 + std::count(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(nul), L'\n');
+    throw TextConversionError("Line " + std::to_string(line) +
+                              " of the new text holds a NUL character, which a Windows edit box cannot hold, so "
+                              "the text was not put in the box. Nothing was changed.");
   }
   ForgetEditText(hWnd);
   ::SetWindowTextW(hWnd, wide.c_str());

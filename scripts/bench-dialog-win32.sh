@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Times "Execute" of orvane-converter.exe on a generated 10 MB page against
+# setting the same result text, on the system's edit control under wine, in
+# a Japanese locale (code page 932): medians of RUNS runs each (5 by default).
+#   scripts/bench-dialog-win32.sh [RUNS]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+runs="${1:-5}"
+scripts/setup.sh
+build=build/windows-bench
+cmake --preset windows -B "$build" -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_dialog_win32 -j "$(nproc)" >/dev/null
+
+work="$(mktemp -d)"
+trap 'scripts/wine-prefix.sh remove "$work/prefix"; rm -rf "$work"' EXIT
+mkdir "$work/locales"
+localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
+[[ -d "$work/locales/ja_JP.UTF-8" ]] || { echo "localedef could not make ja_JP.UTF-8" >&2; exit 1; }
+scripts/wine-prefix.sh create "$work/prefix"
+WINEPREFIX="$(cat "$work/prefix")" LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 \
+  xvfb-run -a scripts/wine-run.sh "$build/bench/dialog_win32/bench_dialog_win32.exe" "$runs"

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""orvane-converter.exe in a real window under wine: openbox on the run's X
+display, keys from xdotool, the clipboard through xclip, and the system code
+page set by the locale wine starts in.
+
+In a Japanese locale (code page 932) a pasted page whose Japanese has
+Shift_JIS trail bytes in the ASCII range (0x5C among them) is merged, and
+what Ctrl+A and Ctrl+C copy out is compared with the expected merge. In an
+English locale (code page 1252) the same page makes Execute refuse with a
+message naming the character and the code page, and the box keeps the
+pasted text.
+
+usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CAPTION = 'ORVANE WIKI テキスト変換機'
+# Each of these has a second byte in the ASCII range in code page 932:
+# 0x5C for ソ 表 能 十 予, 'e' 'L' 'X' 'g' for テキスト.
+JAPANESE = 'ソ表能十予テキスト'
+
+
+def page_and_merge(entries):
+    """A page of `entries` strings, most with a translation, and its merge,
+    with LF line breaks as the X clipboard carries them."""
+    page = ['<string_table>']
+    merged = ['<string_table>']
+    for i in range(entries):
+        page += [f'  <string id="st_item_{i}">', f'    <text>Item\\number {i}</text>']
+        merged += [f'  <string id="st_item_{i}">']
+        if i % 7 == 3:
+            merged += [f'    <text>Item\\number {i}</text>']
+        else:
+            page += [f'    {JAPANESE} {i} 番']
+            merged += [f'    <text>{JAPANESE} {i} 番</text>']
+        page += ['  </string>']
+        merged += ['  </string>']
+    page += ['</string_table>']
+    merged += ['</string_table>']
+    return '\n'.join(page), '\n'.join(merged)
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise RuntimeError(f'timed out waiting for {what}')
+
+
+class Session:
+    def __init__(self, work, wine_run):
+        self.work = work
+        self.wine_run = wine_run
+        self.processes = []
+        self.env = dict(os.environ, LOCPATH=os.path.join(work, 'locales'))
+
+    def make_locales(self, names):
+        # Generated here, so that the test needs no locale installed on the system.
+        os.makedirs(self.env['LOCPATH'])
+        for name in names:
+            language, charset = name.split('.')
+            subprocess.run(['localedef', '-i', language, '-f', charset, os.path.join(self.env['LOCPATH'], name)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            if not os.path.isdir(os.path.join(self.env['LOCPATH'], name)):
+                raise RuntimeError(f'localedef could not make {name}')
+
+    def run(self, args, check=True, timeout=20, **kwargs):
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout, **kwargs)
+        if check and result.returncode != 0:
+            raise RuntimeError(f'{args[0]} failed: {result.stderr.decode(errors="replace").strip()}')
+        return result
+
+    def start(self, args, env=None, stderr=subprocess.DEVNULL):
+        process = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL, stderr=stderr)
+        self.processes.append(process)
+        return process
+
+    def key(self, *keys):
+        for key in keys:
+            self.run(['xdotool', 'key', '--clearmodifiers', key])
+            time.sleep(0.1)
+
+    def set_clipboard(self, text):
+        # xclip forks a process that keeps serving the selection; it must not
+        # hold our pipes open.
+        subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=text.encode('utf-8'), env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+
+    def clipboard(self):
+        result = self.run(['xclip', '-selection', 'clipboard', '-o'], check=False)
+        return result.stdout.decode('utf-8', errors='replace') if result.returncode == 0 else None
+
+    def wait_for_clipboard_other_than(self, old, what):
+        return wait_for(lambda: (lambda now: now if now is not None and now != old else None)(self.clipboard()), 30,
+                        what)
+
+    def windows(self, name):
+        return self.run(['xdotool', 'search', '--onlyvisible', '--name', name], check=False).stdout.split()
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def open_converter(session, program, locale, stderr=subprocess.DEVNULL, **environment):
+    env = dict(session.env, LC_ALL=locale, LANG=locale, **environment)
+    converter = session.start([session.wine_run, program], env=env, stderr=stderr)
+    window = wait_for(lambda: session.windows('^ORVANE WIKI'), 60, 'the converter window')[0]
+    name = session.run(['xdotool', 'getwindowname', window]).stdout.decode().strip()
+    if name != CAPTION:
+        raise AssertionError(f'caption is {name!r}')
+    session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
+    time.sleep(0.3)
+    return converter, window
+
+
+def close_converter(session, converter):
+    session.key('Escape')
+    wait_for(lambda: converter.poll() is not None, 20, 'the converter to end after Esc')
+    if converter.returncode != 0:
+        raise RuntimeError(f'the converter exited with {converter.returncode}')
+
+
+def report_difference(copied, expected):
+    first = next((i for i, (a, b) in enumerate(zip(copied, expected)) if a != b), min(len(copied), len(expected)))
+    return (f'differs at character {first} (lengths {len(copied)} and {len(expected)}):\n'
+            f'  got      {copied[max(first - 40, 0):first + 40]!r}\n'
+            f'  expected {expected[max(first - 40, 0):first + 40]!r}')
+
+
+def merges_in_code_page_932(session, program, page, expected):
+    session.set_clipboard(page)
+    converter, window = open_converter(session, program, 'ja_JP.UTF-8')
+    # The first focus is on Execute: Tab to the box, paste, back to the
+    # button, Execute, select all from the button, into the box to copy.
+    session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c')
+    copied = session.wait_for_clipboard_other_than(page, 'the merged text on the clipboard')
+    if copied.encode('cp932') != expected.encode('cp932'):
+        raise AssertionError('code page 932: the copied text ' + report_difference(copied, expected))
+    close_converter(session, converter)
+
+
+def refuses_in_code_page_1252(session, program, page):
+    session.set_clipboard(page)
+    # wine's message box does not copy its text on Ctrl+C as Windows' does;
+    # its trace channel gives the text instead.
+    trace_path = os.path.join(session.work, 'msgbox.log')
+    with open(trace_path, 'w') as trace:
+        converter, window = open_converter(session, program, 'en_US.UTF-8', WINEDEBUG='+msgbox', stderr=trace)
+        session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return')
+        wait_for(lambda: session.windows('^orvane-converter$'), 30, 'the message box')
+    message = wait_for(lambda: next((line for line in open(trace_path, encoding='utf-8', errors='replace')
+                                     if 'MSGBOX_OnInit' in line), None), 10, 'the message box text')
+    for part in ('U+30BD', 'code page 1252', 'Nothing was changed.'):
+        if part not in message:
+            raise AssertionError(f'the message lacks {part!r}: {message.strip()!r}')
+    session.key('Return')
+    wait_for(lambda: not session.windows('^orvane-converter$'), 10, 'the message box to close')
+    # The clipboard still holds the page: only a copy from the box can
+    # change it back to the page.
+    session.set_clipboard('-')
+    session.key('ctrl+a', 'Tab', 'ctrl+c')
+    kept = session.wait_for_clipboard_other_than('-', 'the box text on the clipboard')
+    if kept != page:
+        raise AssertionError('code page 1252: the box ' + report_difference(kept, page))
+    close_converter(session, converter)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    program, wine_run = sys.argv[1], sys.argv[2]
+    for tool in ('openbox', 'xdotool', 'xclip', 'localedef'):
+        if shutil.which(tool) is None:
+            print(f'{tool} is not installed (scripts/packages.txt lists it)', file=sys.stderr)
+            return 1
+    if not os.environ.get('DISPLAY'):
+        print('no DISPLAY: run under xvfb-run, as scripts/test.sh does', file=sys.stderr)
+        return 1
+    page, expected = page_and_merge(2000)
+    trail_bytes = [b for c in JAPANESE for b in c.encode('cp932')[1:]]
+    assert 0x5C in trail_bytes and all(b < 0x80 for b in trail_bytes), 'the page must hold ASCII-range trail bytes'
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory() as work:
+        session = Session(work, wine_run)
+        try:
+            session.make_locales(['ja_JP.UTF-8', 'en_US.UTF-8'])
+            session.start(['openbox', '--sm-disable'])
+            wait_for(lambda: session.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
+                     'the window manager to start')
+            merges_in_code_page_932(session, program, page, expected)
+            refuses_in_code_page_1252(session, program, page)
+        except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
+            print(f'FAILED: {error}', file=sys.stderr)
+            return 1
+        finally:
+            session.stop()
+    print(f'real-window test passed in {time.monotonic() - started:.1f} s')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
