@@ -256,7 +256,6 @@ public:
     }
     output_.Write(piece.kind == PieceKind::kLines ? std::string_view(piece.out) : piece.bytes());
     if (piece.size > 0) ends_with_line_feed_ = piece.data[piece.size - 1] == '\n';
-    any_bytes_ = any_bytes_ || piece.size > 0;
 
     std::string text;
     if (piece.utf8_problem && !utf8_reported_) {
@@ -283,7 +282,7 @@ public:
     Emit({});
     if (!held_.empty()) WriteToStandardError(held_);
     held_.clear();
-    report_.lines = base_line_ + (any_bytes_ && !ends_with_line_feed_ ? 1 : 0);
+    report_.lines = base_line_ + (ends_with_line_feed_ ? 0 : 1);
     return report_;
   }
 
@@ -306,9 +305,8 @@ private:
   Output& output_;
   const PipelineSettings& settings_;
   PipelineReport report_;
-  std::size_t base_line_ = 0;  // line feeds before the piece being written
-  bool ends_with_line_feed_ = false;
-  bool any_bytes_ = false;
+  std::size_t base_line_ = 0;        // line feeds before the piece being written
+  bool ends_with_line_feed_ = true;  // no line is left open (none is before the first byte)
   bool holding_;
   bool utf8_reported_ = false;
   std::string held_;

@@ -11,7 +11,6 @@
 namespace platform::detail {
 namespace {
 
-CWinApp* g_app = nullptr;
 QApplication* g_qt_application = nullptr;
 
 QWidget* MessageBoxOwner() {
@@ -22,7 +21,8 @@ QWidget* MessageBoxOwner() {
 }  // namespace
 
 QString ApplicationName() {
-  if (g_app != nullptr && g_app->m_pszAppName != nullptr) return QString::fromUtf8(g_app->m_pszAppName);
+  const CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->m_pszAppName != nullptr) return QString::fromUtf8(app->m_pszAppName);
   return QCoreApplication::applicationName();
 }
 
@@ -55,8 +55,8 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
 }
 
 void ReportException(const std::exception& error, const MSG* msg) {
-  if (g_app != nullptr) {
-    g_app->ProcessWndProcException(error, msg);
+  if (CWinApp* app = AfxGetApp(); app != nullptr) {
+    app->ProcessWndProcException(error, msg);
     return;
   }
   const QString text = dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? QStringLiteral("Out of memory.")
@@ -68,8 +68,6 @@ void ReportException(const std::exception& error, const MSG* msg) {
 
 using namespace platform::detail;
 
-CWinApp* AfxGetApp() noexcept { return g_app; }
-
 HINSTANCE AfxGetInstanceHandle() noexcept {
   static HINSTANCE__ module{0};
   return &module;
@@ -78,27 +76,6 @@ HINSTANCE AfxGetInstanceHandle() noexcept {
 HINSTANCE AfxGetResourceHandle() noexcept { return AfxGetInstanceHandle(); }
 
 // --- CWinApp ------------------------------------------------------------------
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCTSTR lpszAppName) {
-  if (lpszAppName != nullptr) {
-    m_appName = lpszAppName;
-    m_pszAppName = m_appName.c_str();
-  }
-  g_app = this;
-}
-
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
-// This platform has no language satellite libraries: the resources linked
-// into the program are the only ones.
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() { return QApplication::exec(); }
 

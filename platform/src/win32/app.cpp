@@ -5,9 +5,6 @@
 #include "internal.h"
 
 namespace platform::detail {
-namespace {
-CWinApp* g_app = nullptr;
-}  // namespace
 
 TestHooks& Hooks() {
   static TestHooks hooks;
@@ -32,19 +29,21 @@ std::string Utf8FromWide(std::wstring_view wide) {
 }
 
 std::string ApplicationName() {
-  if (g_app != nullptr && g_app->m_pszAppName != nullptr) return g_app->m_pszAppName;
+  const CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
   return "orvane";
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
   if (Hooks().message_box) return Hooks().message_box(text, caption, type);
-  HWND owner = g_app != nullptr && g_app->m_pMainWnd != nullptr ? g_app->m_pMainWnd->m_hWnd : nullptr;
+  const CWinApp* app = AfxGetApp();
+  HWND owner = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : nullptr;
   return ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
 }
 
 void ReportException(const std::exception& error, const MSG* msg) {
-  if (g_app != nullptr) {
-    g_app->ProcessWndProcException(error, msg);
+  if (CWinApp* app = AfxGetApp(); app != nullptr) {
+    app->ProcessWndProcException(error, msg);
     return;
   }
   ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
@@ -54,28 +53,8 @@ void ReportException(const std::exception& error, const MSG* msg) {
 
 using namespace platform::detail;
 
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp* AfxGetApp() noexcept { return g_app; }
 HINSTANCE AfxGetInstanceHandle() noexcept { return ::GetModuleHandleW(nullptr); }
 HINSTANCE AfxGetResourceHandle() noexcept { return ::GetModuleHandleW(nullptr); }
-
-CWinApp::CWinApp(LPCTSTR lpszAppName) {
-  if (lpszAppName != nullptr) {
-    m_appName = lpszAppName;
-    m_pszAppName = m_appName.c_str();
-  }
-  g_app = this;
-}
-
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() {
   MSG msg{};
