@@ -246,6 +246,10 @@ void BM_Utf8Check(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
 }
+void BM_Utf8CheckSsse3(benchmark::State& state) {
+  OverPieces(state, Encoding::kUtf8,
+             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Ssse3(piece).has_value(); });
+}
 void BM_Utf8CheckScalar(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Scalar(piece).has_value(); });
@@ -299,6 +303,7 @@ void BM_TagsStandOnRunsOfOpeningBrackets(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8CheckScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextTagMemmem)->Unit(benchmark::kMillisecond);

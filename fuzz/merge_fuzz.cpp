@@ -16,7 +16,9 @@
 // - the filter's cursor (orvane::BufferLineCursor), which lets the pass skip
 //   lines without "<text>" bytes and hand plain runs over whole, gives the
 //   same lines, and its bytes are the input's with each merged pair replaced
-//   by the merged line and the translation line's break.
+//   by the merged line and the translation line's break;
+// - the filter's markup and closing-tag checks, with their shortcuts, say
+//   what TagsStand on the whole lines and a search for the closing "<" say.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/checks.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/mb_string.h"
@@ -66,11 +69,23 @@ struct Recorded {
 };
 
 struct RecordingSink {
+  explicit RecordingSink(const CodePage& page) noexcept : code_page(page) {}
+  const CodePage& code_page;
   std::vector<Recorded> merges;
   std::vector<std::string> out;
   std::vector<bool> last_flags;
   std::string bytes;  // every line with its break, plain runs as they came
   void Merged(const MergeEvent& event) {
+    const std::size_t line = static_cast<std::size_t>(event.line_index);
+    if (event.outcome.replacements > 0) {
+      CHECK(orvane::cli::MarkupStands(event, code_page) ==
+                orvane::cli::TagsStand(event.original, event.outcome.merged, code_page),
+            line);
+      const std::ptrdiff_t tag = orvane::FindBytes(event.original, "<text>", code_page);
+      const bool closing = tag >= 0 && orvane::FindCharByte(event.original.substr(static_cast<std::size_t>(tag) + 6),
+                                                            '<', code_page) >= 0;
+      CHECK(orvane::cli::HasClosingTag(event, code_page) == closing, line);
+    }
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),
                       std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
@@ -108,7 +123,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
                const CodePage& code_page) {
   std::vector<std::string_view> lines;
   for (const orvane::SourceLine& line : source_lines) lines.push_back(line.text);
-  RecordingSink sink;
+  RecordingSink sink(code_page);
   ViewLines cursor{source_lines};
   orvane::MergeScratch scratch;
   orvane::RunMergePass(cursor, code_page, sink, scratch);
@@ -174,7 +189,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
     }
   }
   CHECK(sink.bytes == expected_bytes, n);
-  RecordingSink buffer_sink;
+  RecordingSink buffer_sink(code_page);
   orvane::BufferLineCursor buffer_lines(buffer);
   orvane::RunMergePass(buffer_lines, code_page, buffer_sink, scratch);
   CHECK(buffer_sink.out == sink.out, n);

@@ -80,6 +80,49 @@ std::string_view ExtractInto(std::string_view line, const CodePage& code_page, M
   return ExtractByEditing(line, code_page, work);
 }
 
+// The merge of the usual line, indentation, "<text>", its text and "</text>",
+// found without the general searches; false leaves `outcome` alone for them.
+//
+// With nothing but white space before "<text>" and no "<" or ">" inside the
+// element, the first ">" is that of "<text>" and the last "<" that of
+// "</text>", provided "</text>" starts a character, so the untranslated text
+// is the element's text less its leading white space. That text begins with
+// a byte that is no white space and holds no "<" or ">", so it cannot occur
+// in the indentation or straddle a tag; unless it is part of "/text", it is
+// found once only, where it stands, and every byte before it is a character
+// of its own. Most lines of a page are of this shape: on a 10 MB UTF-8 page,
+// 84.0 M instructions for the whole filter without this path and the
+// checks' use of `whole_element`, 64.7 M with them (callgrind).
+bool MergeWholeElement(std::string_view line, std::string_view translation, const CodePage& code_page,
+                       MergeScratch& scratch, MergeOutcome& outcome) {
+  constexpr std::string_view kOpen = "<text>";
+  constexpr std::string_view kClose = "</text>";
+  std::size_t indent = 0;
+  while (indent < line.size() && IsWhiteSpace(line[indent])) ++indent;
+  if (line.size() - indent < kOpen.size() + kClose.size() || line.compare(indent, kOpen.size(), kOpen) != 0 ||
+      !line.ends_with(kClose)) {
+    return false;
+  }
+  const std::size_t close = line.size() - kClose.size();
+  std::size_t start = indent + kOpen.size();
+  while (start < close && IsWhiteSpace(line[start])) ++start;
+  const std::string_view untranslated = line.substr(start, close - start);
+  if (untranslated.empty() || HoldsAngleBracket(untranslated) || kClose.find(untranslated) != std::string_view::npos ||
+      (!code_page.is_single_byte() && !IsCharBoundary(line, close, code_page))) {
+    return false;
+  }
+  scratch.merged.Clear();
+  scratch.merged.Append(line.substr(0, start));
+  scratch.merged.Append(translation);
+  scratch.merged.Append(kClose);
+  outcome.untranslated = untranslated;
+  outcome.merged = scratch.merged.view();
+  outcome.replacements = 1;
+  outcome.first_offset = static_cast<std::ptrdiff_t>(start);
+  outcome.whole_element = true;
+  return true;
+}
+
 // Hands ConvertLines' two most recent lines out of two alternating buffers.
 class SourceLines {
 public:
@@ -114,6 +157,7 @@ struct JoinWithCrLf {
 MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch) {
   MergeOutcome outcome;
+  if (MergeWholeElement(line, translation, code_page, scratch, outcome)) return outcome;
   outcome.untranslated = ExtractInto(line, code_page, scratch.work);
   scratch.merged.Clear();
   outcome.replacements =

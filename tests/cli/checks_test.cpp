@@ -7,6 +7,7 @@
 
 #include "cli/checks.h"
 #include "core/code_page.h"
+#include "core/merge.h"
 
 namespace orvane::cli {
 namespace {
@@ -64,9 +65,62 @@ std::string Utf8Soup(std::mt19937& random, std::size_t length) {
   return bytes;
 }
 
-// The vector check takes 64 bytes at a time and hands the rest, and any
-// group with an error, to the byte-by-byte check: it must find exactly the
-// same first bad byte whatever the length and wherever the error stands.
+// The judgement of a merge, read off the merge itself: the markup check and
+// the closing-tag check against what the merged line shows. The usual line,
+// tags around its text and nothing else, is answered without a search, so
+// its rows sit beside the shapes that need one.
+TEST(MergeChecksTest, MarkupAndClosingTagOfMergedLines) {
+  struct Row {
+    const char* line;
+    const char* translation;
+    const CodePage* code_page;
+    bool markup_stands;
+    bool has_closing_tag;
+  };
+  const Row rows[] = {
+      {"\t<text>Hello</text>", "Hi", &kUtf8, true, true},
+      {"  <text>  Hello</text>", "Hi", &kSjis, true, true},
+      {"<text>Hello</text>", "", &kUtf8, true, true},
+      // A translation that ends in a lead byte takes the "<" of the closing tag.
+      {"<text>Hello</text>", "X\x81", &kSjis, false, true},
+      {"<text>Hello</text>", "X\x81", &kUtf8, true, true},
+      // A text that is also part of the tags' names is replaced in them too.
+      {"<text>ext</text>", "E", &kUtf8, false, true},
+      {"<text>t</text>", "X", &kSjis, false, true},
+      // A text that ends in a lead byte hides the closing tag's "<".
+      {"<text>a\x81</text>", "X", &kSjis, true, false},
+      {"<text>a\x81</text>", "X", &kUtf8, true, true},
+      {"<b><text>bold</text>", "B", &kUtf8, false, true},
+      {"<text>a</text><br>", "C", &kUtf8, false, true},
+      {"<text>first half", "X", &kUtf8, true, false},
+      // A "<" in the translation opens a tag that takes in the closing one;
+      // a ">" alone closes nothing.
+      {"<text>Hello</text>", "X<Y", &kUtf8, false, true},
+      {"  <text>Hello</text>", "X<Y", &kSjis, false, true},
+      {"<text>Hello</text>", "a>b", &kUtf8, true, true},
+      // The "<" right after the replaced text is that of "<text>" itself.
+      {"\x82<text>", "X", &kUtf8, true, false},
+  };
+  for (const Row& row : rows) {
+    MergeScratch scratch;
+    MergeEvent event;
+    event.original = row.line;
+    event.translation = row.translation;
+    event.outcome = MergeInto(row.line, row.translation, *row.code_page, scratch);
+    ASSERT_GT(event.outcome.replacements, 0) << row.line;
+    EXPECT_EQ(MarkupStands(event, *row.code_page), row.markup_stands)
+        << row.line << " <- " << row.translation << " in " << row.code_page->number();
+    EXPECT_EQ(MarkupStands(event, *row.code_page), TagsStand(row.line, event.outcome.merged, *row.code_page))
+        << row.line;
+    EXPECT_EQ(HasClosingTag(event, *row.code_page), row.has_closing_tag)
+        << row.line << " <- " << row.translation << " in " << row.code_page->number();
+  }
+}
+
+// Both vector checks (AVX2, and SSSE3 for processors without it) take 64
+// bytes at a time and hand the rest, and any group with an error, to the
+// byte-by-byte check: they must find exactly the same first bad byte
+// whatever the length and wherever the error stands.
 TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
   std::mt19937 random(8);
   for (int round = 0; round < 100000; ++round) {
@@ -78,7 +132,9 @@ TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
       if (!valid.empty() && round % 4 == 0) valid[random() % valid.size()] = static_cast<char>(0x80 + random() % 0x80);
       bytes = valid;
     }
-    ASSERT_EQ(FirstInvalidUtf8(bytes), FirstInvalidUtf8Scalar(bytes)) << "round " << round;
+    const std::optional<std::size_t> expected = FirstInvalidUtf8Scalar(bytes);
+    ASSERT_EQ(FirstInvalidUtf8(bytes), expected) << "round " << round;
+    ASSERT_EQ(FirstInvalidUtf8Ssse3(bytes), expected) << "round " << round;
   }
 }
 
@@ -102,7 +158,6 @@ TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
       all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  EXPECT_EQ(FirstInvalidUtf8(all), std::nullopt);
 
   const std::string padding(70, 'a');  // past the first vector group
   struct Row {
@@ -122,10 +177,13 @@ TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
       {"a\xe6\x97", 1},
       {"\xe6\x97\xa5\x97", 3},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(FirstInvalidUtf8(row.bytes), row.offset) << row.bytes;
-    EXPECT_EQ(FirstInvalidUtf8(padding + row.bytes), padding.size() + row.offset) << row.bytes;
-    EXPECT_EQ(FirstInvalidUtf8(padding + row.bytes + padding), padding.size() + row.offset) << row.bytes;
+  for (const auto check : {FirstInvalidUtf8, FirstInvalidUtf8Ssse3}) {
+    EXPECT_EQ(check(all), std::nullopt);
+    for (const Row& row : rows) {
+      EXPECT_EQ(check(row.bytes), row.offset) << row.bytes;
+      EXPECT_EQ(check(padding + row.bytes), padding.size() + row.offset) << row.bytes;
+      EXPECT_EQ(check(padding + row.bytes + padding), padding.size() + row.offset) << row.bytes;
+    }
   }
 }
 

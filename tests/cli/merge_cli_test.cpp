@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "<stdin>:1: warning: merging line 2 changed the markup of this line\n"},
         WarningCase{"TrailingTag", "<text>a</text><br>\nC\n",
                     "<stdin>:1: warning: merging line 2 changed the markup of this line\n"},
+        WarningCase{"TranslationOpensATag", "  <text>Hi</text>\n  X<Y\n",
+                    "<stdin>:1: warning: merging line 2 changed the markup of this line\n"},
         WarningCase{"CleanMerge", "  <text>Hi</text>\n  Yo\n", ""},
         // Merges that keep the tags but lose the line's own text.
         WarningCase{"BlankLineBelow", "<text>Hi</text>\n   \nz\n",

@@ -198,6 +198,17 @@ TEST(MergeTranslationLineTest, ReplacesTheUntranslatedTextInTheWholeLine) {
       // The translation holding the untranslated text is not searched again.
       {"<text>a</text>", "aa", "<text>aa</text>"},
       {"", "Hi", ""},
+      // Lines of the usual shape, indentation and tags around the text.
+      {"\t\t<text>Hello</text>", "Hi", "\t\t<text>Hi</text>"},
+      {"<text> \tHello</text>", "Hi", "<text> \tHi</text>"},
+      {"<text>ext</text>", "E", "<tE>E</tE>"},
+      {"<text>text</text>", "T", "<T>T</T>"},
+      {"<text>/text</text>", "S", "<text>S<S>"},
+      {"<text>Hello</text>\r", "Hi", "<text>Hello</text>\r"},
+      // In code page 932 a lead byte at the end of the text takes the "<" of
+      // "</text>": the closing tag is no tag, and the text runs to the end.
+      {"<text>a\x81</text>", "X", "<text>X"},
+      {"<text>\x81\x81</text>", "X", "<text>X</text>"},
   };
   for (const Row& row : rows) {
     const MbString line(row.line);

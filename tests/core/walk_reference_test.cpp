@@ -131,6 +131,23 @@ struct JoiningSink {
 const CodePage kPages[] = {CodePage::FromNumber(932), CodePage::FromNumber(936), CodePage::FromNumber(1361),
                            CodePage::FromNumber(65001)};
 
+// The bracket test reads whole blocks and words, the last of them
+// overlapping the one before: a bracket, or a byte one bit away from one,
+// at every place of texts of every length up to a few blocks.
+TEST(WalkReferenceTest, HoldsAngleBracketAtEveryPlace) {
+  const char probes[] = {'<', '>', '=', '?', '\x3D', '\xBC', '\xBE', '\x7C', '\x1C'};
+  for (std::size_t size = 0; size <= 50; ++size) {
+    for (std::size_t at = 0; at < std::max<std::size_t>(size, 1); ++at) {
+      for (const char probe : probes) {
+        std::string text(size, 'a');
+        if (size > 0) text[at] = probe;
+        const bool expected = text.find_first_of("<>") != std::string::npos;
+        ASSERT_EQ(HoldsAngleBracket(text), expected) << "size " << size << ", byte " << int(probe) << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(WalkReferenceTest, FindAgreesWithTheCharacterWalk) {
   ByteSoup soup(932);
   for (const CodePage& code_page : kPages) {

@@ -29,6 +29,9 @@ namespace orvane::cli {
 /// sequence cut short by the end of `bytes` is not well-formed.
 [[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept;
 
+/// FirstInvalidUtf8 sixteen bytes at a time, where the processor has no AVX2.
+[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Ssse3(std::string_view bytes) noexcept;
+
 /// FirstInvalidUtf8 one byte at a time: the reference the fast one is held to.
 [[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Scalar(std::string_view bytes) noexcept;
 

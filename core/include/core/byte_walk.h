@@ -44,6 +44,9 @@ namespace orvane {
 /// found at 0.
 [[nodiscard]] std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern) noexcept;
 
+/// Whether `text` holds a "<" or a ">" byte, wherever it stands.
+[[nodiscard]] bool HoldsAngleBracket(std::string_view text) noexcept;
+
 /// `text` without its leading white space (see IsWhiteSpace).
 [[nodiscard]] constexpr std::string_view TrimLeftBytes(std::string_view text) noexcept {
   std::size_t start = 0;

@@ -53,6 +53,10 @@ struct MergeOutcome {
   std::string_view merged;        // the line after the merge
   std::ptrdiff_t replacements = 0;
   std::ptrdiff_t first_offset = -1;  // where the first replaced occurrence began in the line
+  // The line was white space, "<text>", the untranslated text (after white
+  // space) and "</text>", nothing more, and the one replacement was of that
+  // text between the two tags: no tag was touched.
+  bool whole_element = false;
 };
 
 /// The merge on views, with its result in `scratch`.
