@@ -31,21 +31,25 @@ def environment(**settings):
 def main():
     converter, probe = sys.argv[1], sys.argv[2]
     display = free_display()
+    english = environment(LC_ALL='C.UTF-8')
     cases = [
-        ('no DISPLAY', environment(LC_ALL='C.UTF-8'),
-         'orvane-converter: cannot open a display: DISPLAY is not set\n'),
-        ('nothing at DISPLAY', environment(LC_ALL='C.UTF-8', DISPLAY=display),
+        ('no DISPLAY', [], english, 'orvane-converter: cannot open a display: DISPLAY is not set\n'),
+        ('nothing at DISPLAY', [], environment(LC_ALL='C.UTF-8', DISPLAY=display),
          f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
-        ('a platform Qt lacks', environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='nonesuch'),
+        ('nothing at -display', ['-display', display], english,
+         f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
+        ('a platform Qt lacks', [], environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='nonesuch'),
          'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
-        ('Japanese locale', environment(LC_ALL='ja_JP.UTF-8'),
+        ('--platform Qt lacks', ['--platform', 'nonesuch'], english,
+         'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
+        ('Japanese locale', [], environment(LC_ALL='ja_JP.UTF-8'),
          'orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません\n'),
-        ('LANGUAGE', environment(LC_ALL='C.UTF-8', LANGUAGE='ja', DISPLAY=display),
+        ('LANGUAGE', [], environment(LC_ALL='C.UTF-8', LANGUAGE='ja', DISPLAY=display),
          f'orvane-converter: ディスプレイを開けません: {display} で応答するウィンドウシステムがありません\n'),
     ]
     failures = []
-    for name, env, expected in cases:
-        result = subprocess.run([converter], env=env, capture_output=True, timeout=60)
+    for name, arguments, env, expected in cases:
+        result = subprocess.run([converter] + arguments, env=env, capture_output=True, timeout=60)
         err = result.stderr.decode('utf-8', 'replace')
         if result.returncode != 1 or err != expected or result.stdout:
             failures.append(f'{name}: status {result.returncode}, stderr {err!r}, expected {expected!r}')

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "i18n/messages.h"
@@ -23,20 +25,30 @@ QWidget* MessageBoxOwner() {
   return QApplication::activeWindow();
 }
 
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
+// What the command line or else the environment asks of Qt: "-platform
+// NAME" before QT_QPA_PLATFORM, "-display NAME" before DISPLAY.
+std::string QtSetting(const std::vector<std::string>& arguments, std::string_view option,
+                      std::initializer_list<const char*> variables) {
+  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == option || (argument.size() == option.size() + 1 && argument.substr(1) == option))
+      return arguments[i + 1];
+  }
+  for (const char* variable : variables) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
 }
 
-// Why no window system took the program, from what the environment asked of
-// Qt: Qt's own account is several lines of its plugin search.
-std::string NoDisplayReason() {
+// Why no window system took the program: Qt's own account is several lines
+// of its plugin search.
+std::string NoDisplayReason(const std::vector<std::string>& arguments) {
   using orvane::i18n::Format;
   using orvane::i18n::Translate;
-  if (const std::string platform = EnvironmentValue("QT_QPA_PLATFORM"); !platform.empty())
+  if (const std::string platform = QtSetting(arguments, "-platform", {"QT_QPA_PLATFORM"}); !platform.empty())
     return Format(Translate("the Qt platform %1 could not be started"), {platform});
-  std::string display = EnvironmentValue("DISPLAY");
-  if (display.empty()) display = EnvironmentValue("WAYLAND_DISPLAY");
+  const std::string display = QtSetting(arguments, "-display", {"DISPLAY", "WAYLAND_DISPLAY"});
   if (display.empty()) return Translate("DISPLAY is not set");
   return Format(Translate("no window system answers at %1"), {display});
 }
@@ -57,12 +69,14 @@ std::mutex g_start_mutex;
 std::vector<StartMessage> g_start_messages;
 QtMessageHandler g_qt_handler = nullptr;
 std::string g_program_name;
+std::vector<std::string> g_arguments;  // as the program got them: QApplication takes its own out
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     const std::string line =
         g_program_name + ": " +
-        orvane::i18n::Format(orvane::i18n::Translate("cannot open a display: %1"), {NoDisplayReason()}) + "\n";
+        orvane::i18n::Format(orvane::i18n::Translate("cannot open a display: %1"), {NoDisplayReason(g_arguments)}) +
+        "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     // Qt would abort next; nothing has been done that needs undoing.
@@ -186,6 +200,7 @@ BOOL AfxWinInit(int argc, char** argv) {
     // QApplication keeps a reference to the count for its whole life.
     static int s_argc = 0;
     s_argc = argc;
+    g_arguments.assign(argv, argv + argc);
     g_qt_handler = qInstallMessageHandler(HoldStartMessage);
     g_qt_application = new QApplication(s_argc, argv);
     qInstallMessageHandler(g_qt_handler);
