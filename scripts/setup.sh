@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency from Debian's packages.
-# Does nothing when they are all present already.
+# Installs every build and test dependency from Debian's packages and
+# makes the ja_JP.UTF-8 locale. Does nothing when all are present already.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -14,19 +14,34 @@ for package in "${wanted[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
   [[ "$status" == "install ok installed" || "$provided" == *" $package "* ]] || missing+=("$package")
 done
-if ((${#missing[@]} == 0)); then
-  exit 0
+as_root() {
+  if [[ "$(id -u)" -eq 0 ]]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: $1 needs root, and neither root nor sudo is available" >&2
+    exit 1
+  fi
+}
+
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-if [[ "$(id -u)" -eq 0 ]]; then
-  as_root=()
-elif command -v sudo >/dev/null; then
-  as_root=(sudo)
-else
-  echo "setup: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
-  exit 1
+# The Japanese locale the message tests run in. Listed in /etc/locale.gen
+# too, so that a later locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "Generating the locale ja_JP.UTF-8"
+  if [[ -f /etc/locale.gen ]] && ! grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+    if grep -qx '# *ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+      as_root sed -i 's/^# *ja_JP.UTF-8 UTF-8$/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+    else
+      echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+  fi
+  as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq "${missing[@]}"

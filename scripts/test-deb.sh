@@ -33,6 +33,27 @@ usr="$unpacked/usr"
 printf '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n' >"$unpacked/page.txt"
 "$usr/bin/orvane-merge" --check -o "$unpacked/table.txt" "$unpacked/page.txt"
 diff <(printf '<string id="st_lantern">\n  <text>防風ランタン</text>\n</string>\n') "$unpacked/table.txt"
+# Japanese messages, from the catalogue the package carries, found beside
+# the unpacked programs; the warning's FILE:LINE: warning: stays as it is.
+[[ -f "$usr/share/locale/ja/LC_MESSAGES/orvane.mo" ]]
+expect_stderr() {
+  local expected_status="$1" expected="$2" status=0 got
+  shift 2
+  got="$("$@" 2>&1 >"$unpacked/stdout" </dev/null)" || status=$?
+  if [[ "$status" -ne "$expected_status" || "$got" != "$expected" ]]; then
+    echo "test-deb: $* said (status $status): $got" >&2
+    exit 1
+  fi
+}
+expect_stderr 2 "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)" \
+  env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-merge" --frobnicate
+printf '<text></text>\nHi\n' >"$unpacked/untranslatable.txt"
+expect_stderr 0 "$unpacked/untranslatable.txt:1: warning: 2 行目の翻訳は適用されませんでした: この行には置き換えるテキストがありません" \
+  env -i LANGUAGE=ja LC_ALL=C.UTF-8 "$usr/bin/orvane-merge" "$unpacked/untranslatable.txt"
+expect_stderr 1 "orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません" \
+  env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-converter"
+expect_stderr 2 "orvane-merge: unknown option '--frobnicate' (see --help)" \
+  env -i LC_ALL=C.UTF-8 "$usr/bin/orvane-merge" --frobnicate
 desktop-file-validate "$usr/share/applications/net.orvane.converter.desktop"
 appstreamcli validate --no-net --no-color "$usr/share/metainfo/net.orvane.converter.metainfo.xml" >/dev/null
 [[ "$(file -b --mime-type "$usr/share/net.orvane.converter/screenshots/dialog.png")" == image/png ]]

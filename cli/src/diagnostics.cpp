@@ -3,8 +3,12 @@
 #include <cstdio>
 
 #include "cli/checks.h"
+#include "i18n/messages.h"
 
 namespace orvane::cli {
+
+using i18n::Format;
+using i18n::Translate;
 
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
@@ -24,32 +28,32 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
 }
 
 std::string WarningText(std::size_t line_number, WarningKind kind) {
-  const std::string translation = std::to_string(line_number + 1);
-  std::string text;
+  const char* pattern = "";
   switch (kind) {
   case WarningKind::kNothingToReplace:
-    text = "translation on line " + translation + " was not applied: this line has no text to replace";
+    pattern = Translate("translation on line %1 was not applied: this line has no text to replace");
     break;
   case WarningKind::kNotFound:
-    text = "translation on line " + translation +
-           " was not applied: the text to replace could not be located in this line "
-           "(markup before \"<text>\" or after its closing tag?)";
+    pattern = Translate("translation on line %1 was not applied: the text to replace could not be located in this "
+                        "line (markup before \"<text>\" or after its closing tag?)");
     break;
   case WarningKind::kBlankTranslation:
-    text = "line " + translation +
-           " is blank, so it was taken as an empty translation and the text of this line was removed";
+    pattern =
+        Translate("line %1 is blank, so it was taken as an empty translation and the text of this line was removed");
     break;
   case WarningKind::kNoClosingTag:
-    text = "this line has no closing tag, so line " + translation +
-           " replaced everything after \"<text>\" (does the entry go on over several lines?)";
+    pattern = Translate("this line has no closing tag, so line %1 replaced everything after \"<text>\" (does the "
+                        "entry go on over several lines?)");
     break;
-  case WarningKind::kMarkupChanged: text = "merging line " + translation + " changed the markup of this line"; break;
+  case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
   }
-  return text;
+  return Format(pattern, {std::to_string(line_number + 1)});
 }
 
 std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
   const std::string text = WarningText(line_number, kind);
+  // "FILE:LINE: warning: " stays as it is in every language: editors and
+  // scripts read it.
   std::string message(file_name);
   message += ':';
   message += std::to_string(line_number);
@@ -63,9 +67,11 @@ std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_numbe
                               unsigned char byte) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
-  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: the input is not valid UTF-8 (byte " +
-         hex + " at column " + std::to_string(column) +
-         "); name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n";
+  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: " +
+         Format(Translate("the input is not valid UTF-8 (byte %1 at column %2); name its encoding with --encoding, "
+                          "for instance --encoding=cp932 for Shift_JIS"),
+                {hex, std::to_string(column)}) +
+         "\n";
 }
 
 std::string QuoteName(std::string_view name) {

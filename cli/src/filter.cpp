@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/pipeline.h"
 #include "core/code_page.h"
+#include "i18n/messages.h"
 
 #ifndef ORVANE_VERSION
 #define ORVANE_VERSION "0"
@@ -19,6 +20,9 @@
 
 namespace orvane::cli {
 namespace {
+
+using i18n::Format;
+using i18n::Translate;
 
 constexpr const char* kProgram = "orvane-merge";
 
@@ -50,9 +54,11 @@ int Merge(const Options& options) {
     if (!not_installed.empty()) {
       ++early_warnings;
       if (!options.quiet) {
-        WriteToStandardError(std::string(kProgram) + ": warning: the locale " + QuoteName(not_installed) +
-                             " is not installed, so the text is read as single bytes; name its encoding with "
-                             "--encoding, for instance --encoding=utf-8\n");
+        WriteToStandardError(std::string(kProgram) + ": warning: " +
+                             Format(Translate("the locale %1 is not installed, so the text is read as single bytes; "
+                                              "name its encoding with --encoding, for instance --encoding=utf-8"),
+                                    {QuoteName(not_installed)}) +
+                             "\n");
       }
     }
   }
@@ -65,9 +71,11 @@ int Merge(const Options& options) {
   output.Commit();
 
   if (options.verbose) {
-    WriteToStandardError(settings.file_name + ": " + std::to_string(report.lines) + " lines read, " +
-                         std::to_string(report.merged) + " translations merged, " + std::to_string(report.not_applied) +
-                         " not applied\n");
+    WriteToStandardError(
+        settings.file_name + ": " +
+        Format(Translate("%1 lines read, %2 translations merged, %3 not applied"),
+               {std::to_string(report.lines), std::to_string(report.merged), std::to_string(report.not_applied)}) +
+        "\n");
   }
   return options.check && report.warnings + early_warnings > 0 ? 1 : 0;
 }
@@ -90,6 +98,7 @@ int Run(int argc, wchar_t** argv) { return Run(ArgumentsFromWide(argc, argv)); }
 int Run(const std::vector<std::string>& arguments) {
   PrepareProcess();
   try {
+    i18n::UseLocaleLanguage(i18n::Encoding::kLocale);
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
@@ -101,6 +110,7 @@ int Run(const std::vector<std::string>& arguments) {
   } catch (const IoError& error) {
     return Fail(error.what());
   } catch (const std::bad_alloc&) {
+    // As it is in every language: a lookup in the catalogue may need memory.
     return Fail("Out of memory.");
   }
 }

@@ -15,8 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "i18n/messages.h"
+
 namespace orvane::cli {
 namespace {
+
+using i18n::Format;
+using i18n::Translate;
 
 // The temporary output of the run, for the signal handler: an interrupted
 // run leaves no half-written file behind.
@@ -173,7 +178,8 @@ Output::Output(const std::string& path, const std::string& display_name) : displ
   std::string pattern = folder + "/.orvane-merge-XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    throw IoError(display_name_ + ": cannot create a temporary file in " + folder + ": " + ErrorText(errno));
+    throw IoError(display_name_ + ": " +
+                  Format(Translate("cannot create a temporary file in %1: %2"), {folder, ErrorText(errno)}));
   }
   temp_path_ = std::move(pattern);
   target_path_ = resolved.path;
@@ -208,7 +214,7 @@ void Output::Write(std::string_view bytes) {
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE && fd_ == 1) throw ClosedPipe();
-      throw IoError(display_name_ + ": write failed: " + ErrorText(errno));
+      throw IoError(display_name_ + ": " + Format(Translate("write failed: %1"), {ErrorText(errno)}));
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -224,10 +230,12 @@ void Output::Write(std::string_view bytes) {
 void Output::Commit() {
   if (temp_path_.empty()) {
     committed_ = true;
-    if (fd_ > 2 && ::close(fd_) != 0) throw IoError(display_name_ + ": write failed: " + ErrorText(errno));
+    if (fd_ > 2 && ::close(fd_) != 0)
+      throw IoError(display_name_ + ": " + Format(Translate("write failed: %1"), {ErrorText(errno)}));
     return;
   }
-  if (::fsync(fd_) != 0) throw IoError(display_name_ + ": write failed: " + ErrorText(errno));
+  if (::fsync(fd_) != 0)
+    throw IoError(display_name_ + ": " + Format(Translate("write failed: %1"), {ErrorText(errno)}));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
@@ -235,14 +243,14 @@ void Output::Commit() {
     ::unlink(temp_path_.c_str());
     committed_ = true;
     g_temp_path.store(nullptr);
-    throw IoError(display_name_ + ": write failed: " + ErrorText(error));
+    throw IoError(display_name_ + ": " + Format(Translate("write failed: %1"), {ErrorText(error)}));
   }
   if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp_path_.c_str());
     committed_ = true;
     g_temp_path.store(nullptr);
-    throw IoError(display_name_ + ": cannot replace the file: " + ErrorText(error));
+    throw IoError(display_name_ + ": " + Format(Translate("cannot replace the file: %1"), {ErrorText(error)}));
   }
   committed_ = true;
   g_temp_path.store(nullptr);

@@ -3,8 +3,12 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "i18n/messages.h"
 
 namespace orvane::cli {
+
+using i18n::Format;
+using i18n::Translate;
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   ParseResult result;
@@ -47,7 +51,8 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
 
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
       if (have_input)
-        return fail("only one FILE may be given (got '" + options.input_path + "' and '" + argument + "')");
+        return fail(
+            Format(Translate("only one FILE may be given (got '%1' and '%2')"), {options.input_path, argument}));
       options.input_path = argument;
       have_input = true;
       continue;
@@ -67,13 +72,16 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "-v" || arg == "--verbose") {
       options.verbose = true;
     } else if (Value given = value_of("--output", "-o", value); given != Value::kNone) {
-      if (given == Value::kMissing || value.empty()) return fail("option '" + argument + "' needs a file name");
+      if (given == Value::kMissing || value.empty())
+        return fail(Format(Translate("option '%1' needs a file name"), {argument}));
       options.output_path = value;
     } else if (Value named = value_of("--encoding", "", value); named != Value::kNone) {
-      if (named == Value::kMissing) return fail("option '--encoding' needs a name, for instance --encoding=cp932");
-      if (!set_encoding(value)) return fail("unknown encoding '" + value + "'; known names: " + KnownEncodingList());
+      if (named == Value::kMissing)
+        return fail(Translate("option '--encoding' needs a name, for instance --encoding=cp932"));
+      if (!set_encoding(value))
+        return fail(Format(Translate("unknown encoding '%1'; known names: %2"), {value, KnownEncodingList()}));
     } else {
-      return fail("unknown option '" + argument + "' (see --help)");
+      return fail(Format(Translate("unknown option '%1' (see --help)"), {argument}));
     }
   }
   if (!have_input) options.input_path = "-";
@@ -81,45 +89,45 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 const char* HelpText() {
-  return "Usage: orvane-merge [OPTIONS] [FILE]\n"
-         "Fold the translations of a wiki page back into its \"<text>\" lines.\n"
-         "\n"
-         "Each line below a line holding \"<text>\" that does not begin with \"<\" is a\n"
-         "translation: it replaces the untranslated text of the line above, and the\n"
-         "translation line goes. Every other line passes through byte for byte.\n"
-         "FILE is read (standard input when absent or \"-\") and the merged text is\n"
-         "written to standard output. Every line keeps its own line break (LF or\n"
-         "CR LF); a merged line ends with the line break of its translation line.\n"
-         "\n"
-         "Options:\n"
-         "  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
-         "                      went well, so a failed run leaves it as it was.\n"
-         "                      It keeps its mode, owner and group; a symbolic link\n"
-         "                      stays a link and the file it points to is replaced;\n"
-         "                      another hard link to OUT keeps the old text. A FIFO\n"
-         "                      or a device (/dev/stdout) is written to directly\n"
-         "      --encoding=NAME the code page the text is in; bytes are never converted.\n"
-         "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
-         "                      cp949 (euc-kr), cp950 (big5), johab, and single-byte\n"
-         "                      pages: us-ascii, iso-8859-1..16 (latin1..latin10),\n"
-         "                      windows-874, windows-1250..1258 (cp1250..cp1258),\n"
-         "                      koi8-r, koi8-u. Default: the locale's codeset\n"
-         "      --check         exit with status 1 when any warning was found\n"
-         "  -q, --quiet         do not print warnings (--check still counts them)\n"
-         "  -v, --verbose       print a summary line: lines read, translations merged,\n"
-         "                      translations not applied\n"
-         "  -h, --help          show this help and exit\n"
-         "      --version       show the version and exit\n"
-         "\n"
-         "Warnings, on standard error as FILE:LINE: warning: ...\n"
-         "  a translation line that replaced nothing; a blank line taken as an empty\n"
-         "  translation; a merge into a line that has no closing tag (an entry written\n"
-         "  over several lines); a merge that changed the markup of its line; UTF-8\n"
-         "  input that is not valid UTF-8.\n"
-         "\n"
-         "Exit status: 0 when all went well, 1 when --check found warnings,\n"
-         "2 on an error (bad option, unreadable FILE, failed write). When the reader\n"
-         "of standard output goes away, the run ends without a message.\n";
+  return Translate("Usage: orvane-merge [OPTIONS] [FILE]\n"
+                   "Fold the translations of a wiki page back into its \"<text>\" lines.\n"
+                   "\n"
+                   "Each line below a line holding \"<text>\" that does not begin with \"<\" is a\n"
+                   "translation: it replaces the untranslated text of the line above, and the\n"
+                   "translation line goes. Every other line passes through byte for byte.\n"
+                   "FILE is read (standard input when absent or \"-\") and the merged text is\n"
+                   "written to standard output. Every line keeps its own line break (LF or\n"
+                   "CR LF); a merged line ends with the line break of its translation line.\n"
+                   "\n"
+                   "Options:\n"
+                   "  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
+                   "                      went well, so a failed run leaves it as it was.\n"
+                   "                      It keeps its mode, owner and group; a symbolic link\n"
+                   "                      stays a link and the file it points to is replaced;\n"
+                   "                      another hard link to OUT keeps the old text. A FIFO\n"
+                   "                      or a device (/dev/stdout) is written to directly\n"
+                   "      --encoding=NAME the code page the text is in; bytes are never converted.\n"
+                   "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
+                   "                      cp949 (euc-kr), cp950 (big5), johab, and single-byte\n"
+                   "                      pages: us-ascii, iso-8859-1..16 (latin1..latin10),\n"
+                   "                      windows-874, windows-1250..1258 (cp1250..cp1258),\n"
+                   "                      koi8-r, koi8-u. Default: the locale's codeset\n"
+                   "      --check         exit with status 1 when any warning was found\n"
+                   "  -q, --quiet         do not print warnings (--check still counts them)\n"
+                   "  -v, --verbose       print a summary line: lines read, translations merged,\n"
+                   "                      translations not applied\n"
+                   "  -h, --help          show this help and exit\n"
+                   "      --version       show the version and exit\n"
+                   "\n"
+                   "Warnings, on standard error as FILE:LINE: warning: ...\n"
+                   "  a translation line that replaced nothing; a blank line taken as an empty\n"
+                   "  translation; a merge into a line that has no closing tag (an entry written\n"
+                   "  over several lines); a merge that changed the markup of its line; UTF-8\n"
+                   "  input that is not valid UTF-8.\n"
+                   "\n"
+                   "Exit status: 0 when all went well, 1 when --check found warnings,\n"
+                   "2 on an error (bad option, unreadable FILE, failed write). When the reader\n"
+                   "of standard output goes away, the run ends without a message.\n");
 }
 
 }  // namespace orvane::cli

@@ -18,6 +18,7 @@
 #include "core/line_cursor.h"
 #include "core/memory.h"
 #include "core/merge.h"
+#include "i18n/messages.h"
 
 namespace orvane::cli {
 namespace {
@@ -251,8 +252,10 @@ public:
   void Write(const Piece& piece) {
     if (piece.error) std::rethrow_exception(piece.error);
     if (piece.kind == PieceKind::kTagTooFarIn) {
-      throw IoError(settings_.file_name + ":" + std::to_string(base_line_ + 1) + ": \"<text>\" stands more than " +
-                    std::to_string(kLongLineBytes >> 20) + " MiB into this line, too far in to merge it");
+      throw IoError(settings_.file_name + ":" + std::to_string(base_line_ + 1) + ": " +
+                    i18n::Format(i18n::Translate("\"<text>\" stands more than %1 MiB into this line, too far in to "
+                                                 "merge it"),
+                                 {std::to_string(kLongLineBytes >> 20)}));
     }
     output_.Write(piece.kind == PieceKind::kLines ? std::string_view(piece.out) : piece.bytes());
     if (piece.size > 0) ends_with_line_feed_ = piece.data[piece.size - 1] == '\n';

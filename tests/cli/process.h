@@ -49,6 +49,7 @@ struct RunOptions {
   // `more_input` goes after it.
   std::function<void(pid_t)> after_input;
   std::string more_input;
+  std::string program = ORVANE_MERGE_PATH;  // or a copy of it elsewhere
 };
 
 inline std::string ReadAll(int fd, std::size_t limit = 0) {
@@ -76,7 +77,7 @@ inline Result RunMerge(const std::vector<std::string>& arguments, const RunOptio
   if (options.measure_memory) ::close(::mkstemp(rss_path));
   std::vector<std::string> argv_storage;
   if (options.measure_memory) argv_storage = {ORVANE_PEAK_MEMORY, rss_path};
-  argv_storage.push_back(ORVANE_MERGE_PATH);
+  argv_storage.push_back(options.program);
   argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argv_storage) argv.push_back(a.data());

@@ -1,6 +1,7 @@
 // The code page a started program takes from its locale, and what that
 // means for a Japanese paste: each case starts the program afresh with
-// LC_ALL set, some with a locale compiled here for the purpose.
+// LC_ALL set, some with a locale compiled here for the purpose. The refusal
+// comes in the language of the locale's messages.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,7 +18,9 @@ struct LocaleCase {
   const char* source;   // localedef's -i, or null for a locale every system has
   const char* charmap;  // localedef's -f
   unsigned code_page;
-  bool merges;  // else Execute refuses the Japanese text
+  bool merges;                     // else Execute refuses the Japanese text
+  const char* language = nullptr;  // LANGUAGE, when set
+  const char* refusal = nullptr;   // the message box's text, when Execute refuses
 };
 
 class LocaleCodePage : public ::testing::TestWithParam<LocaleCase> {
@@ -29,6 +32,7 @@ protected:
   // The program's output, started with LC_ALL=`lc_all`.
   std::string RunProbe(const LocaleCase& c) {
     std::string env = "env -u LANG -u LANGUAGE LC_ALL=" + std::string(c.lc_all);
+    if (c.language != nullptr) env += " LANGUAGE=" + std::string(c.language);
     if (c.source != nullptr) {
       char pattern[] = "/tmp/orvane-locales-XXXXXX";
       const char* dir = mkdtemp(pattern);
@@ -72,9 +76,7 @@ TEST_P(LocaleCodePage, SettlesTheCodePageAndWhatAJapanesePasteBecomes) {
     EXPECT_NE(output.find("box: <text>グレネードランチャー</text>\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("message box:"), std::string::npos) << output;
   } else {
-    EXPECT_NE(output.find("message box: Line 2 holds the character \"グ\""), std::string::npos) << output;
-    EXPECT_NE(output.find("code page " + std::to_string(c.code_page) + " cannot represent"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("message box: " + std::string(c.refusal) + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("box: <text>Grenade launcher</text>\n\t\tグレネードランチャー\n"), std::string::npos)
         << output;
   }
@@ -89,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"CUtf8", "C.UTF-8", nullptr, nullptr, 65001, true},
                       LocaleCase{"EucJp", "ja_JP.EUC-JP", "ja_JP", "EUC-JP", 65001, true},
                       LocaleCase{"ShiftJis", "ja_JP.SJIS", "ja_JP", "SHIFT_JIS", 932, true},
-                      LocaleCase{"Latin1", "en_US.ISO-8859-1", "en_US", "ISO-8859-1", 28591, false}),
+                      LocaleCase{"Latin1", "en_US.ISO-8859-1", "en_US", "ISO-8859-1", 28591, false, nullptr,
+                                 "Line 2 holds the character \"グ\" (U+30B0), which code page 28591 cannot "
+                                 "represent, so the text cannot be read in it. Nothing was changed."},
+                      // Japanese messages in a locale whose code page has no Japanese.
+                      LocaleCase{"Latin1InJapanese", "en_US.ISO-8859-1", "en_US", "ISO-8859-1", 28591, false, "ja",
+                                 "2 行目の文字「グ」(U+30B0) はコードページ 28591 で表せないため、テキストを"
+                                 "このコードページで読めません。何も変更していません。"}),
     [](const ::testing::TestParamInfo<LocaleCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

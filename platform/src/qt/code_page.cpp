@@ -10,10 +10,14 @@
 #include <string>
 
 #include "core/code_page.h"
+#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
 namespace {
+
+using orvane::i18n::Format;
+using orvane::i18n::Translate;
 
 // The box holds Unicode and no bytes leave it but through the messages, so
 // a locale whose codeset is ASCII or not a known page (C, POSIX, EUC-JP,
@@ -40,8 +44,9 @@ std::string ConverterName(UINT code_page) {
 // own state, and a moved converter silently stops reporting them.
 void RequireConverter(const QStringConverter& converter, UINT code_page) {
   if (!converter.isValid()) {
-    throw TextConversionError("Code page " + std::to_string(code_page) +
-                              " has no converter on this system, so the text cannot be handed over in it.");
+    throw TextConversionError(
+        Format(Translate("Code page %1 has no converter on this system, so the text cannot be handed over in it."),
+               {std::to_string(code_page)}));
   }
 }
 
@@ -88,8 +93,8 @@ bool Encodes(UINT code_page, QStringView text) {
     }
   }
   const QString message =
-      QStringLiteral("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot represent, so the "
-                     "text cannot be read in it. Nothing was changed.")
+      QString::fromUtf8(Translate("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot represent, "
+                                  "so the text cannot be read in it. Nothing was changed."))
           .arg(line_number)
           .arg(shown)
           .arg(QString::number(static_cast<unsigned>(code_point), 16).toUpper().rightJustified(4, u'0'))
@@ -112,11 +117,13 @@ QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
   QStringDecoder waiting(ConverterName(code_page).c_str());
   (void)QString(waiting.decode(view));
   if (!waiting.hasError()) {
-    throw TextConversionError("The new text ends in the middle of a character of code page " +
-                              std::to_string(code_page) + ", so it was not put in the box. Nothing was changed.");
+    throw TextConversionError(Format(Translate("The new text ends in the middle of a character of code page %1, so it "
+                                               "was not put in the box. Nothing was changed."),
+                                     {std::to_string(code_page)}));
   }
-  throw TextConversionError("The new text holds bytes that are not valid in code page " + std::to_string(code_page) +
-                            ", so it was not put in the box. Nothing was changed.");
+  throw TextConversionError(Format(Translate("The new text holds bytes that are not valid in code page %1, so it was "
+                                             "not put in the box. Nothing was changed."),
+                                   {std::to_string(code_page)}));
 }
 
 QString DecodeWholeCharacters(std::string_view bytes, UINT code_page) {

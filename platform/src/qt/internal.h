@@ -66,6 +66,10 @@ namespace platform::detail {
 /// bytes. The layer's own message, below the range programs may use.
 inline constexpr UINT WM_SETTEXTBYTES = 0x03F0;
 
+/// "An unexpected error occurred." in the user's language, for a failure
+/// that is no std::exception.
+QString UnexpectedErrorText();
+
 /// A text that cannot cross between the box and the active code page.
 class TextConversionError : public std::runtime_error {
 public:

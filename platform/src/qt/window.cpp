@@ -164,7 +164,7 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     } catch (const std::exception& error) {
       ReportException(error, &msg);
     } catch (...) {
-      ReportException(std::runtime_error("An unexpected error occurred."), &msg);
+      ReportException(std::runtime_error(UnexpectedErrorText().toStdString()), &msg);
     }
     return 0;
   }

@@ -1,0 +1,36 @@
+// The programs' messages in the user's language. Every text a user reads
+// goes through Translate; xgettext finds them by that name (po/POTFILES
+// lists the files it reads). English is the source language, and the
+// fallback wherever a message has no translation.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace orvane::i18n {
+
+/// What translated messages are encoded in.
+enum class Encoding {
+  kLocale,  // the locale's codeset, for text written to a terminal
+  kUtf8,    // UTF-8 whatever the locale, for a window system's strings
+};
+
+/// Takes the language of messages from the environment (LANGUAGE, LC_ALL,
+/// LC_MESSAGES, LANG) and the catalogues from ../share/locale beside the
+/// running program, so that the build tree and any unpacked or installed
+/// copy find their own. Sets the process's LC_CTYPE and LC_MESSAGES from
+/// the environment; call it once, before any thread starts. Without it,
+/// every message stays in English.
+void UseLocaleLanguage(Encoding encoding);
+
+/// `english` in the language chosen, or `english` itself when the catalogue
+/// has no translation of it.
+[[nodiscard]] const char* Translate(const char* english) noexcept;
+
+/// `pattern` with %1 to %9 replaced by `values` in order, so that a
+/// translation may put them where its grammar wants them. A number with no
+/// value stays as it is.
+[[nodiscard]] std::string Format(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+}  // namespace orvane::i18n

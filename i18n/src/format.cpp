@@ -1,0 +1,23 @@
+#include "i18n/messages.h"
+
+namespace orvane::i18n {
+
+std::string Format(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::string text;
+  text.reserve(pattern.size() + 32);
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
+      const auto index = static_cast<std::size_t>(pattern[at + 1] - '1');
+      if (index < values.size()) {
+        text += values.begin()[index];
+        ++at;
+        continue;
+      }
+    }
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace orvane::i18n
