@@ -161,12 +161,12 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
       if (IsMarkup(candidate)) {
         next_fetched = true;
       } else {
-        MergeEvent event;
-        event.line_index = index;
-        event.translation_index = index + 1;
-        event.original = current.text;
-        event.translation = candidate;
-        event.outcome = MergeInto(current.text, candidate, code_page, scratch);
+        // Built in place: the outcome is never copied.
+        const MergeEvent event{.line_index = index,
+                               .translation_index = index + 1,
+                               .original = current.text,
+                               .translation = candidate,
+                               .outcome = MergeInto(current.text, candidate, code_page, scratch)};
         output = SourceLine(event.outcome.merged, below.line_break);
         sink.Merged(event);
         next_index = index + 2;
