@@ -26,17 +26,111 @@ const char* BufferLineCursor::SearchTag(const char* from) noexcept {
   return next_tag_;
 }
 
-PlainRun BufferLineCursor::TakePlainRun() noexcept {
-  const char* limit = last_line_start_;
-  if (const char* tag = NextTagFrom(at_); tag < limit) {
-    // Up to the start of the line that holds the tag.
-    const void* line_feed = ScanBackForByte(at_, '\n', static_cast<std::size_t>(tag - at_));
-    limit = line_feed == nullptr ? at_ : static_cast<const char*>(line_feed) + 1;
+namespace {
+
+// Set bits of a sixteen-bit mask, counted by hand: without the POPCNT
+// instruction, which the baseline x86-64 target lacks, the builtin is a call
+// into libgcc.
+inline unsigned CountBits16(unsigned mask) noexcept {
+  mask -= (mask >> 1) & 0x5555U;
+  mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+  mask = (mask + (mask >> 4)) & 0x0F0FU;
+  return (mask + (mask >> 8)) & 0x1FU;
+}
+
+inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
+
+}  // namespace
+
+BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
+  // Only a tag that begins before the last line ends the run early; the
+  // last line is never part of one.
+  const char* const stop = last_line_start_;
+  const char* at = at_;
+  RunScan scan{stop, at_, 0};
+  // The line of a tag found without the line feed before it in view.
+  const auto found = [&](const char* tag) {
+    scan.tag = tag;
+    while (tag > at_ && tag[-1] != '\n') --tag;
+    scan.line_start = tag;
+    return scan;
+  };
+#if defined(__SSE2__)
+  // Sixteen starts a step: the tag's "<" and its ">" must both be in place
+  // before the whole of it is compared, and the line feeds are counted on
+  // the way (byte counters, summed every 255 blocks before they can
+  // overflow), so that the run is read once. On a 10 MB UTF-8 page
+  // (callgrind, orvane-merge): 55.0 M instructions with a search for the
+  // tag, a search back for the line feed before it and a count of the run's
+  // line feeds, 51.9 M so.
+  const __m128i open = _mm_set1_epi8('<');
+  const __m128i close = _mm_set1_epi8('>');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  // The last block ends before the last line, and its ends inside the buffer.
+  const char* const blocks_end = end_ - stop >= 5 ? stop : (end_ - at_ >= 5 ? end_ - 5 : at_);
+  const auto in_blocks = [&] { return blocks_end - at >= 16; };
+  const auto sum = [](__m128i counters) {
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  };
+  while (in_blocks()) {
+    __m128i counters = _mm_setzero_si128();
+    for (int block = 0; block < 255 && in_blocks(); ++block, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 5));
+      const __m128i line_feeds = _mm_cmpeq_epi8(bytes, line_feed);
+      auto tags = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(ends, close))));
+      for (; tags != 0; tags &= tags - 1) {
+        const auto k = static_cast<unsigned>(__builtin_ctz(tags));
+        if (IsTagAt(at + k)) {
+          const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(line_feeds)) & ((1U << k) - 1U);
+          scan.line_count += sum(counters) + CountBits16(before);
+          if (before == 0) return found(at + k);
+          scan.tag = at + k;
+          scan.line_start = at + (31 - __builtin_clz(before)) + 1;
+          return scan;
+        }
+      }
+      counters = _mm_sub_epi8(counters, line_feeds);
+    }
+    scan.line_count += sum(counters);
   }
-  if (limit <= at_) return {};
+#endif
+  for (; at < stop; ++at) {
+    if (*at == '\n') {
+      ++scan.line_count;
+    } else if (*at == '<' && end_ - at >= 6 && IsTagAt(at)) {
+      return found(at);
+    }
+  }
+  return scan;
+}
+
+PlainRun BufferLineCursor::TakePlainRun() noexcept {
   PlainRun run;
-  run.bytes = {at_, static_cast<std::size_t>(limit - at_)};
-  run.line_count = CountLineFeeds(run.bytes);
+  const char* limit = last_line_start_;
+  if (next_tag_ != nullptr && next_tag_ >= at_) {
+    // Known already, from a line asked about before: the run ends at the
+    // start of the tag's line.
+    if (next_tag_ < limit) {
+      const void* line_feed = ScanBackForByte(at_, '\n', static_cast<std::size_t>(next_tag_ - at_));
+      limit = line_feed == nullptr ? at_ : static_cast<const char*>(line_feed) + 1;
+    }
+    if (limit <= at_) return {};
+    run.bytes = {at_, static_cast<std::size_t>(limit - at_)};
+    run.line_count = CountLineFeeds(run.bytes);
+  } else {
+    const RunScan scan = ScanRun();
+    if (scan.tag < last_line_start_) {
+      next_tag_ = scan.tag;
+      limit = scan.line_start;
+    }
+    if (limit <= at_) return {};
+    run.bytes = {at_, static_cast<std::size_t>(limit - at_)};
+    run.line_count = scan.line_count;
+  }
   taken_ += run.line_count;
   at_ = limit;
   return run;

@@ -366,6 +366,62 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
   EXPECT_GT(plain_lines, 0u) << "the pass never took a plain run";
 }
 
+// A plain run is found in one pass of sixteen-byte blocks that look for the
+// tag's "<" and ">" and count line feeds: a tag, a false start or a line feed
+// at every place of a block, runs that end in the buffer's last bytes, and
+// buffers of every length must give the lines a walk line by line gives.
+TEST(WalkReferenceTest, TakePlainRunAgreesWithALineByLineWalk) {
+  ByteSoup soup(11);
+  static constexpr const char* kPieces[] = {"<text>",  "<text", "text>", "<",      ">",       "<b>",
+                                            "</text>", "\n",    "\r\n",  "\n",     "  ",      "x",
+                                            "\x82",    "<t",    "<tex>", "<texx>", "abcdefgh"};
+  std::size_t runs = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string buffer;
+    const std::size_t pieces = soup.Below(40);
+    for (std::size_t k = 0; k < pieces; ++k) buffer += kPieces[soup.Below(sizeof kPieces / sizeof kPieces[0])];
+
+    // The lines as a walk gives them: their starts, and whether each holds the tag.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < buffer.size();) {
+      starts.push_back(at);
+      const std::size_t line_feed = buffer.find('\n', at);
+      at = line_feed == std::string::npos ? buffer.size() : line_feed + 1;
+    }
+    const auto holds_tag = [&](std::size_t line) {
+      const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : buffer.size();
+      return std::string_view(buffer).substr(starts[line], end - starts[line]).find("<text>") != std::string::npos;
+    };
+
+    BufferLineCursor cursor(buffer);
+    std::size_t line = 0;
+    while (cursor.HasNext()) {
+      std::size_t expected = 0;
+      while (line + expected + 1 < starts.size() && !holds_tag(line + expected)) ++expected;
+      const PlainRun run = cursor.TakePlainRun();
+      ASSERT_EQ(run.line_count, expected) << "from line " << line << " of " << Escaped(buffer);
+      if (expected > 0) {
+        ASSERT_EQ(run.bytes.data(), buffer.data() + starts[line]);
+        ASSERT_EQ(run.bytes.data() + run.bytes.size(), buffer.data() + starts[line + expected]);
+        ++runs;
+      }
+      line += expected;
+      ASSERT_EQ(cursor.taken(), line);
+      if (!cursor.HasNext()) break;
+      // Sometimes a line is asked about first, as the pass does with every
+      // line it takes; the run after it then starts from a tag already found.
+      const SourceLine taken = cursor.Next();
+      if (soup.Below(2) == 0) {
+        const std::size_t tag = taken.text.find("<text>");
+        ASSERT_EQ(cursor.FirstTextTagBytes(taken.text),
+                  tag == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(tag));
+      }
+      ++line;
+    }
+  }
+  EXPECT_GT(runs, 1000u);
+}
+
 // The count of line feeds takes sixteen bytes, then eight, then the last
 // eight again: every length and every offset must come out exact.
 TEST(WalkReferenceTest, CountLineFeedsAgreesWithAPlainCount) {

@@ -81,6 +81,18 @@ private:
   }
   const char* SearchTag(const char* from) noexcept;
 
+  // The first "<text>" bytes that begin between here and the last line,
+  // with the line feeds before them: `tag` is last_line_start_ when there
+  // are none, `line_start` is where the line that holds it begins (here
+  // when no line feed comes first), and `line_count` the line feeds from
+  // here to there. `line_start` is meaningful only with a tag.
+  struct RunScan {
+    const char* tag;
+    const char* line_start;
+    std::size_t line_count;
+  };
+  [[nodiscard]] RunScan ScanRun() const noexcept;
+
   const char* at_;
   const char* end_;
   const char* last_line_start_;
