@@ -203,8 +203,17 @@ struct PieceSink {
     }
   }
   void Line(SourceLine line, bool /*is_last*/) {
+    // A line that passes through has its break right after it: one copy.
+    if (line.text.data() + line.text.size() == line.line_break.data()) {
+      piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
+      return;
+    }
     piece.out.append(line.text);
-    piece.out.append(line.line_break);
+    if (line.line_break.size() == 1) {
+      piece.out.push_back(line.line_break.front());
+    } else {
+      piece.out.append(line.line_break);
+    }
   }
   void PlainRun(PlainRun run) { piece.out.append(run.bytes); }
 };
