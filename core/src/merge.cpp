@@ -97,15 +97,14 @@ bool MergeWholeElement(std::string_view line, std::string_view translation, cons
                        MergeScratch& scratch, MergeOutcome& outcome) {
   constexpr std::string_view kOpen = "<text>";
   constexpr std::string_view kClose = "</text>";
-  std::size_t indent = 0;
-  while (indent < line.size() && IsWhiteSpace(line[indent])) ++indent;
+  const std::size_t indent = LeadingWhiteSpace(line);
   if (line.size() - indent < kOpen.size() + kClose.size() || line.compare(indent, kOpen.size(), kOpen) != 0 ||
       !line.ends_with(kClose)) {
     return false;
   }
   const std::size_t close = line.size() - kClose.size();
-  std::size_t start = indent + kOpen.size();
-  while (start < close && IsWhiteSpace(line[start])) ++start;
+  const std::size_t start =
+      indent + kOpen.size() + LeadingWhiteSpace(line.substr(indent + kOpen.size(), close - indent - kOpen.size()));
   const std::string_view untranslated = line.substr(start, close - start);
   if (untranslated.empty() || HoldsAngleBracket(untranslated) || kClose.find(untranslated) != std::string_view::npos ||
       (!code_page.is_single_byte() && !IsCharBoundary(line, close, code_page))) {

@@ -207,6 +207,18 @@ TEST(MbStringTrimLeftTest, RemovesOnlyLeadingSingleByteWhiteSpace) {
        "abc",
        "\x0E"
        "abc"},
+      // Runs of spaces are skipped eight bytes at a time; the run may end
+      // anywhere in a word, at its end or at the end of the text, and the
+      // bytes one bit away from a space (0xA0, 0x00) stop it.
+      {"       abc", "abc"},
+      {"        abc", "abc"},
+      {"         abc  ", "abc  "},
+      {"        ", ""},
+      {"                \t\r abc", "abc"},
+      {"   \t    \t   x", "x"},
+      {"       \xA0 abc", "\xA0 abc"},
+      {"          \xA0", "\xA0"},
+      {std::string_view("        \0 abc", 13), std::string_view("\0 abc", 5)},
   };
   for (const Row& row : rows) {
     MbString s(row.text);
