@@ -50,7 +50,7 @@ void MbString::Reserve(std::size_t byte_capacity) {
   if (byte_capacity > byte_capacity_ || data_ == nullptr) Grow(byte_capacity);
 }
 
-void MbString::Append(const char* bytes, std::size_t byte_length) {
+void MbString::AppendGrowing(const char* bytes, std::size_t byte_length) {
   if (byte_length == 0) return;
   if (byte_length > byte_capacity_ - byte_length_ || data_ == nullptr) {
     if (byte_length > std::numeric_limits<std::size_t>::max() / 2 - byte_length_) throw OutOfMemory();

@@ -444,8 +444,12 @@ TEST(MbStringOutOfMemoryTest, FailedEditsLeaveTheStringAsItWas) {
 // Sizes no buffer can hold are refused before any byte is read or written.
 TEST(MbStringOutOfMemoryTest, ImpossibleSizesThrow) {
   MbString s("abc");
-  EXPECT_THROW(s.Append("x", std::numeric_limits<std::size_t>::max()), OutOfMemory);
-  EXPECT_THROW(s.Append("x", std::numeric_limits<std::size_t>::max() / 2), OutOfMemory);
+  // Sizes the compiler cannot see, as a caller's would be: it would warn of
+  // the copy the inline path makes with them, which never runs.
+  volatile std::size_t huge = std::numeric_limits<std::size_t>::max();
+  EXPECT_THROW(s.Append("x", huge), OutOfMemory);
+  huge = std::numeric_limits<std::size_t>::max() / 2;
+  EXPECT_THROW(s.Append("x", huge), OutOfMemory);
   EXPECT_THROW(s.Reserve(std::numeric_limits<std::size_t>::max()), OutOfMemory);
   EXPECT_TRUE(HoldsExactly(s, "abc"));
 }

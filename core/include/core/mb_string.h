@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "core/byte_walk.h"
@@ -69,7 +70,19 @@ public:
   std::ptrdiff_t Replace(std::string_view old_text, std::string_view new_text, const CodePage& code_page);
 
   /// Appends `byte_length` bytes. The buffer grows geometrically.
-  void Append(const char* bytes, std::size_t byte_length);
+  void Append(const char* bytes, std::size_t byte_length) {
+    // Room to spare is the usual case, and a call to grow costs as much as
+    // the copy of a short text: on a 10 MB UTF-8 page, 48.9 M instructions
+    // for the whole filter against 50.7 M with all of it out of line
+    // (callgrind, orvane-merge).
+    if (byte_length - 1 < byte_capacity_ - byte_length_) [[likely]] {
+      std::memmove(data_ + byte_length_, bytes, byte_length);
+      byte_length_ += byte_length;
+      data_[byte_length_] = '\0';
+      return;
+    }
+    AppendGrowing(bytes, byte_length);
+  }
   void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
 
   /// Makes room for `byte_capacity` bytes without changing the text.
@@ -81,6 +94,7 @@ public:
 
 private:
   void Grow(std::size_t minimum_capacity);
+  void AppendGrowing(const char* bytes, std::size_t byte_length);
 
   char* data_ = nullptr;  // null while nothing was ever allocated
   std::size_t byte_length_ = 0;
