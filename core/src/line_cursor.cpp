@@ -28,15 +28,18 @@ const char* BufferLineCursor::SearchTag(const char* from) noexcept {
 
 namespace {
 
+#if defined(__SSE2__)
 // Set bits of a sixteen-bit mask, counted by hand: without the POPCNT
 // instruction, which the baseline x86-64 target lacks, the builtin is a call
-// into libgcc.
+// into libgcc (CountLineFeeds on the 10 MB page: 3.6 M instructions with the
+// call, 2.4 M so).
 inline unsigned CountBits16(unsigned mask) noexcept {
   mask -= (mask >> 1) & 0x5555U;
   mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
   mask = (mask + (mask >> 4)) & 0x0F0FU;
   return (mask + (mask >> 8)) & 0x1FU;
 }
+#endif
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
 
@@ -162,14 +165,7 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, line_feed)));
     mask >>= static_cast<unsigned>(16 - (end - at));
-    // Bits counted by hand: without the POPCNT instruction, which the
-    // baseline x86-64 target lacks, the builtin is a call into libgcc
-    // (CountLineFeeds on the 10 MB page: 3.6 M instructions with the call,
-    // 2.4 M so).
-    mask -= (mask >> 1) & 0x5555U;
-    mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
-    mask = (mask + (mask >> 4)) & 0x0F0FU;
-    return count + static_cast<std::size_t>((mask + (mask >> 8)) & 0x1FU);
+    return count + CountBits16(mask);
   }
 #endif
   for (; at < end; ++at) count += *at == '\n' ? 1U : 0U;
