@@ -218,13 +218,16 @@ __attribute__((target("ssse3"))) __m128i BlockErrors(__m128i block, __m128i prev
   return _mm_xor_si128(must_continue, special);
 }
 
-// Where the scalar check takes over after the vector check found the bytes
-// before `good` well-formed: the start of the first character that begins in
-// the last three of them (it may run on past `good`), or `good` itself.
-std::size_t ScalarRestart(std::string_view bytes, std::size_t good) noexcept {
+// The scalar check, taking over after the vector check found the bytes
+// before `good` well-formed: from the start of the first character that
+// begins in the last three of them (it may run on past `good`), or from
+// `good` itself.
+std::optional<std::size_t> ScalarCheckFrom(std::string_view bytes, std::size_t good) noexcept {
   std::size_t start = good >= 3 ? good - 3 : 0;
   while (start < good && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) ++start;
-  return start;
+  const std::optional<std::size_t> rest = FirstInvalidUtf8Scalar(bytes.substr(start));
+  if (!rest) return std::nullopt;
+  return start + *rest;
 }
 
 __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Sixteen(std::string_view bytes) noexcept {
@@ -258,10 +261,7 @@ __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Sixt
     at += 64;
     good = at;
   }
-  const std::size_t from = ScalarRestart(bytes, good);
-  const std::optional<std::size_t> rest = FirstInvalidUtf8Scalar(bytes.substr(from));
-  if (!rest) return std::nullopt;
-  return from + *rest;
+  return ScalarCheckFrom(bytes, good);
 }
 
 // The same lookups on thirty-two bytes at a time. The bytes before a block
@@ -319,10 +319,7 @@ __attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Avx2(
     at += 64;
     good = at;
   }
-  const std::size_t from = ScalarRestart(bytes, good);
-  const std::optional<std::size_t> rest = FirstInvalidUtf8Scalar(bytes.substr(from));
-  if (!rest) return std::nullopt;
-  return from + *rest;
+  return ScalarCheckFrom(bytes, good);
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ inline unsigned CountBits16(unsigned mask) noexcept {
   mask = (mask + (mask >> 4)) & 0x0F0FU;
   return (mask + (mask >> 8)) & 0x1FU;
 }
+
+// The sum of sixteen byte counters.
+inline std::size_t SumOfCounters(__m128i counters) noexcept {
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
 #endif
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
@@ -72,11 +79,6 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
   // The last block ends before the last line, and its ends inside the buffer.
   const char* const blocks_end = end_ - stop >= 5 ? stop : (end_ - at_ >= 5 ? end_ - 5 : at_);
   const auto in_blocks = [&] { return blocks_end - at >= 16; };
-  const auto sum = [](__m128i counters) {
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-  };
   while (in_blocks()) {
     __m128i counters = _mm_setzero_si128();
     for (int block = 0; block < 255 && in_blocks(); ++block, at += 16) {
@@ -89,7 +91,7 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
         const auto k = static_cast<unsigned>(__builtin_ctz(tags));
         if (IsTagAt(at + k)) {
           const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(line_feeds)) & ((1U << k) - 1U);
-          scan.line_count += sum(counters) + CountBits16(before);
+          scan.line_count += SumOfCounters(counters) + CountBits16(before);
           if (before == 0) return found(at + k);
           scan.tag = at + k;
           scan.line_start = at + (31 - __builtin_clz(before)) + 1;
@@ -98,7 +100,7 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
       }
       counters = _mm_sub_epi8(counters, line_feeds);
     }
-    scan.line_count += sum(counters);
+    scan.line_count += SumOfCounters(counters);
   }
 #endif
   for (; at < stop; ++at) {
@@ -112,8 +114,8 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
 }
 
 PlainRun BufferLineCursor::TakePlainRun() noexcept {
-  PlainRun run;
   const char* limit = last_line_start_;
+  std::size_t line_count = 0;
   if (next_tag_ != nullptr && next_tag_ >= at_) {
     // Known already, from a line asked about before: the run ends at the
     // start of the tag's line.
@@ -121,20 +123,18 @@ PlainRun BufferLineCursor::TakePlainRun() noexcept {
       const void* line_feed = ScanBackForByte(at_, '\n', static_cast<std::size_t>(next_tag_ - at_));
       limit = line_feed == nullptr ? at_ : static_cast<const char*>(line_feed) + 1;
     }
-    if (limit <= at_) return {};
-    run.bytes = {at_, static_cast<std::size_t>(limit - at_)};
-    run.line_count = CountLineFeeds(run.bytes);
+    if (limit > at_) line_count = CountLineFeeds({at_, static_cast<std::size_t>(limit - at_)});
   } else {
     const RunScan scan = ScanRun();
-    if (scan.tag < last_line_start_) {
+    if (scan.tag < limit) {
       next_tag_ = scan.tag;
       limit = scan.line_start;
     }
-    if (limit <= at_) return {};
-    run.bytes = {at_, static_cast<std::size_t>(limit - at_)};
-    run.line_count = scan.line_count;
+    line_count = scan.line_count;
   }
-  taken_ += run.line_count;
+  if (limit <= at_) return {};
+  PlainRun run{{at_, static_cast<std::size_t>(limit - at_)}, line_count};
+  taken_ += line_count;
   at_ = limit;
   return run;
 }
@@ -154,9 +154,7 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
       const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes16, line_feed));
     }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    count += SumOfCounters(counters);
   }
   if (at < end && bytes.size() >= 16) {
     // The last sixteen bytes once more, of which only those from `at` on

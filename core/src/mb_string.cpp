@@ -50,21 +50,20 @@ void MbString::Reserve(std::size_t byte_capacity) {
   if (byte_capacity > byte_capacity_ || data_ == nullptr) Grow(byte_capacity);
 }
 
+// Append's path for bytes that do not fit, or for none.
 void MbString::AppendGrowing(const char* bytes, std::size_t byte_length) {
   if (byte_length == 0) return;
-  if (byte_length > byte_capacity_ - byte_length_ || data_ == nullptr) {
-    if (byte_length > std::numeric_limits<std::size_t>::max() / 2 - byte_length_) throw OutOfMemory();
-    // `bytes` may point into this string: copy before the old buffer goes.
-    if (bytes >= data_ && bytes < data_ + byte_length_) {
-      MbString joined;
-      joined.Reserve(byte_length_ + byte_length);
-      joined.Append(view());
-      joined.Append(bytes, byte_length);
-      *this = std::move(joined);
-      return;
-    }
-    Grow(byte_length_ + byte_length);
+  if (byte_length > std::numeric_limits<std::size_t>::max() / 2 - byte_length_) throw OutOfMemory();
+  // `bytes` may point into this string: copy before the old buffer goes.
+  if (bytes >= data_ && bytes < data_ + byte_length_) {
+    MbString joined;
+    joined.Reserve(byte_length_ + byte_length);
+    joined.Append(view());
+    joined.Append(bytes, byte_length);
+    *this = std::move(joined);
+    return;
   }
+  Grow(byte_length_ + byte_length);
   std::memmove(data_ + byte_length_, bytes, byte_length);
   byte_length_ += byte_length;
   data_[byte_length_] = '\0';

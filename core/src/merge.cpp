@@ -103,8 +103,8 @@ bool MergeWholeElement(std::string_view line, std::string_view translation, cons
     return false;
   }
   const std::size_t close = line.size() - kClose.size();
-  const std::size_t start =
-      indent + kOpen.size() + LeadingWhiteSpace(line.substr(indent + kOpen.size(), close - indent - kOpen.size()));
+  const std::size_t text_begin = indent + kOpen.size();
+  const std::size_t start = text_begin + LeadingWhiteSpace(line.substr(text_begin, close - text_begin));
   const std::string_view untranslated = line.substr(start, close - start);
   if (untranslated.empty() || HoldsAngleBracket(untranslated) || kClose.find(untranslated) != std::string_view::npos ||
       (!code_page.is_single_byte() && !IsCharBoundary(line, close, code_page))) {
