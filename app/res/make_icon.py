@@ -130,57 +130,47 @@ class Canvas:
         self.fill(poly, edge)
         self.fill(inset(poly, width), fill)
 
+    def coverage(self, px, py):
+        """How many samples of pixel (px, py) are covered, and their colour sums."""
+        s = self.s
+        acc = [0.0, 0.0, 0.0]
+        count = 0
+        for sy in range(py * s, py * s + s):
+            for c in self.samples[sy][px * s:px * s + s]:
+                if c is not None:
+                    count += 1
+                    acc[0] += c[0]
+                    acc[1] += c[1]
+                    acc[2] += c[2]
+        return count, acc
+
+    def resolve(self, pixel):
+        """Rows of pixel(count, sums) over every pixel's coverage, top row first."""
+        return [[pixel(*self.coverage(px, py)) for px in range(self.size)] for py in range(self.size)]
+
     def pixels(self):
         """Resolve to rows of (r, g, b) or None (transparent), top row first."""
-        s = self.s
-        rows = []
-        for py in range(self.size):
-            row = []
-            for px in range(self.size):
-                acc = [0.0, 0.0, 0.0]
-                count = 0
-                for sy in range(py * s, py * s + s):
-                    line = self.samples[sy]
-                    for sx in range(px * s, px * s + s):
-                        c = line[sx]
-                        if c is not None:
-                            count += 1
-                            acc[0] += c[0]
-                            acc[1] += c[1]
-                            acc[2] += c[2]
-                # The AND mask is 1-bit: keep a pixel when at least half
-                # covered, coloured by what covers it only (no halo).
-                if count * 2 >= s * s:
-                    row.append(tuple(min(255, int(v / count + 0.5)) for v in acc))
-                else:
-                    row.append(None)
-            rows.append(row)
-        return rows
+        samples = self.s * self.s
+
+        def pixel(count, acc):
+            # The AND mask is 1-bit: keep a pixel when at least half
+            # covered, coloured by what covers it only (no halo).
+            if count * 2 >= samples:
+                return tuple(min(255, int(v / count + 0.5)) for v in acc)
+            return None
+
+        return self.resolve(pixel)
 
     def rgba(self):
         """Rows of (r, g, b, a): coverage becomes alpha, for PNG."""
-        s = self.s
-        rows = []
-        for py in range(self.size):
-            row = []
-            for px in range(self.size):
-                acc = [0.0, 0.0, 0.0]
-                count = 0
-                for sy in range(py * s, py * s + s):
-                    line = self.samples[sy]
-                    for c in line[px * s:px * s + s]:
-                        if c is not None:
-                            count += 1
-                            acc[0] += c[0]
-                            acc[1] += c[1]
-                            acc[2] += c[2]
-                if count:
-                    row.append(tuple(min(255, int(v / count + 0.5)) for v in acc) +
-                               (int(255 * count / (s * s) + 0.5),))
-                else:
-                    row.append((0, 0, 0, 0))
-            rows.append(row)
-        return rows
+        samples = self.s * self.s
+
+        def pixel(count, acc):
+            if count:
+                return tuple(min(255, int(v / count + 0.5)) for v in acc) + (int(255 * count / samples + 0.5),)
+            return (0, 0, 0, 0)
+
+        return self.resolve(pixel)
 
 
 class SvgCanvas:

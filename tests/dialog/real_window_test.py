@@ -59,6 +59,20 @@ class Session:
             raise RuntimeError(f'{args[0]} failed: {result.stderr.strip()}')
         return result
 
+    def set_clipboard(self, text):
+        # xclip forks a process that keeps serving the selection; it must not
+        # hold our pipes open.
+        subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=text.encode('utf-8'), env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+
+    def clipboard(self, timeout=10):
+        result = self.run(['xclip', '-selection', 'clipboard', '-o'], check=False, timeout=timeout)
+        return result.stdout if result.returncode == 0 else None
+
+    def wait_for_window(self, name, what):
+        return wait_for(lambda: self.run(['xdotool', 'search', '--onlyvisible', '--name', name],
+                                         check=False).stdout.split(), 20, what)[0]
+
     def start_display(self):
         read_fd, write_fd = os.pipe()
         self.start(['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{SCREEN_W}x{SCREEN_H}x24', '-nolisten',
@@ -113,15 +127,11 @@ def main():
             session.start_display()
             session.start_window_manager()
 
-            # xclip forks a process that keeps serving the selection; it must
-            # not hold our pipes open.
-            subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=page.encode('utf-8'), env=session.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+            session.set_clipboard(page)
             stderr = open(os.path.join(work, 'converter.log'), 'w')
             converter = session.start([program], stderr=stderr)
 
-            window = wait_for(lambda: session.run(['xdotool', 'search', '--onlyvisible', '--name', 'ORVANE WIKI'],
-                                                  check=False).stdout.split(), 20, 'the converter window')[0]
+            window = session.wait_for_window('ORVANE WIKI', 'the converter window')
             name = session.run(['xdotool', 'getwindowname', window]).stdout.strip()
             assert name == CAPTION, f'caption is {name!r}'
 
@@ -137,8 +147,8 @@ def main():
                 time.sleep(0.05)
 
             def clipboard_changed():
-                result = session.run(['xclip', '-selection', 'clipboard', '-o'], check=False, timeout=20)
-                return result.stdout if result.returncode == 0 and result.stdout != page else None
+                text = session.clipboard(timeout=20)
+                return text if text != page else None
 
             copied = wait_for(clipboard_changed, 30, 'the merged text on the clipboard')
             if copied != expected:

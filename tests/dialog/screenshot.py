@@ -39,16 +39,13 @@ def main():
         try:
             session.start_display()
             session.start_window_manager()
-            subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=PAGE.encode('utf-8'), env=session.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+            session.set_clipboard(PAGE)
             converter = session.start([program])
-            window = wait_for(lambda: session.run(['xdotool', 'search', '--onlyvisible', '--name', 'ORVANE WIKI'],
-                                                  check=False).stdout.split(), 20, 'the converter window')[0]
+            window = session.wait_for_window('ORVANE WIKI', 'the converter window')
             session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
             for key in ['Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c']:
                 session.run(['xdotool', 'key', '--clearmodifiers', key])
-            merged = wait_for(lambda: '<text>防風ランタン</text>' in session.run(
-                ['xclip', '-selection', 'clipboard', '-o'], check=False).stdout, 20, 'the merge')
+            merged = wait_for(lambda: '<text>防風ランタン</text>' in (session.clipboard() or ''), 20, 'the merge')
             assert merged
             # Nothing selected in the picture.
             session.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+Home'])
