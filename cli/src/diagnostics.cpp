@@ -64,14 +64,18 @@ std::string FormatWarning(std::string_view file_name, std::size_t line_number, W
 }
 
 std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
-                              unsigned char byte) {
+                              unsigned char byte, std::string_view guessed_over) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
-  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: " +
-         Format(Translate("the input is not valid UTF-8 (byte %1 at column %2); name its encoding with --encoding, "
-                          "for instance --encoding=cp932 for Shift_JIS"),
-                {hex, std::to_string(column)}) +
-         "\n";
+  const std::string text =
+      guessed_over.empty()
+          ? Format(Translate("the input is not valid UTF-8 (byte %1 at column %2); name its encoding with --encoding, "
+                             "for instance --encoding=cp932 for Shift_JIS"),
+                   {hex, std::to_string(column)})
+          : Format(Translate("the input was read as UTF-8, as its start is, but byte %1 at column %2 is not UTF-8; "
+                             "if the text is in %3, give --encoding=%3"),
+                   {hex, std::to_string(column), guessed_over});
+  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: " + text + "\n";
 }
 
 std::string QuoteName(std::string_view name) {

@@ -106,6 +106,12 @@ void WriteToStandardError(std::string_view text) noexcept {
   }
 }
 
+void WriteMessageToStandardOutput(std::string_view text) {
+  Output out("", "<stdout>");
+  out.Write(text);
+  out.Commit();
+}
+
 std::string LocaleCodeset(std::string& not_installed) {
   if (std::setlocale(LC_CTYPE, "") == nullptr) {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {

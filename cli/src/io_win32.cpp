@@ -112,23 +112,63 @@ void PrepareProcess() {
   ::SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE);
 }
 
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// A message for a redirected stream, in the code page a reader on this
+// system expects: the console's, else the ANSI one.
+std::string InConsoleCodePage(std::string_view utf8) {
+  UINT code_page = ::GetConsoleOutputCP();
+  if (code_page == 0) code_page = ::GetACP();
+  if (code_page == CP_UTF8) return std::string(utf8);
+  const std::wstring wide = Wide(std::string(utf8));
+  if (wide.empty()) return {};
+  const int length =
+      ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string(utf8);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
+                        nullptr);
+  return bytes;
+}
+
+void WriteToConsole(HANDLE handle, std::string_view utf8) {
+  const std::wstring wide = Wide(std::string(utf8));
+  DWORD put = 0;
+  ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
+}
+
+}  // namespace
+
 void WriteToStandardError(std::string_view text) noexcept {
   const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (::GetConsoleMode(handle, &mode) != 0) {
-    // A console shows UTF-16: the messages are UTF-8, file names included.
-    try {
-      const std::wstring wide = Wide(std::string(text));
+  try {
+    if (IsConsole(handle)) {
+      WriteToConsole(handle, text);
+      return;
+    }
+    const std::string bytes = InConsoleCodePage(text);
+    std::string_view left = bytes;
+    while (!left.empty()) {
       DWORD put = 0;
-      ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
-    } catch (...) {}
+      if (::WriteFile(handle, left.data(), static_cast<DWORD>(left.size()), &put, nullptr) == 0 || put == 0) return;
+      left.remove_prefix(put);
+    }
+  } catch (...) {}
+}
+
+void WriteMessageToStandardOutput(std::string_view text) {
+  if (IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))) {
+    WriteToConsole(::GetStdHandle(STD_OUTPUT_HANDLE), text);
     return;
   }
-  while (!text.empty()) {
-    DWORD put = 0;
-    if (::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) == 0 || put == 0) return;
-    text.remove_prefix(put);
-  }
+  Output out("", "<stdout>");
+  out.Write(InConsoleCodePage(text));
+  out.Commit();
 }
 
 std::string LocaleCodeset(std::string& /*not_installed*/) {

@@ -152,8 +152,9 @@ TEST_F(MergeExeTest, StandardStreamsAreBinary) {
 }
 
 // 0x83 opens a character in code page 932 and takes the "<" after it along,
-// so the same page merges differently there than in a single-byte page.
-TEST_F(MergeExeTest, DefaultEncodingIsTheSystemsAnsiCodePage) {
+// so the same page merges differently there than in a single-byte page. It
+// is no UTF-8 either, so with no --encoding it is read in the ANSI page.
+TEST_F(MergeExeTest, TextThatIsNotUtf8IsReadInTheSystemsAnsiCodePage) {
   const std::string page = "<text>\x83</text>\nX\n";
   const std::string in_932 = "<text>X\n";
   const std::string in_single_byte = "<text>X</text>\n";

@@ -72,6 +72,29 @@ TEST(ParseOptionsTest, RefusesWhatItCannotUseWithOneLine) {
   }
 }
 
+// Guessing is the default only where files of both kinds are usual; a
+// named encoding always wins over it, and the last --encoding counts.
+TEST(ParseOptionsTest, EncodingAutoAndNamedEncodings) {
+  struct Row {
+    std::vector<std::string> arguments;
+    bool guess;
+    std::optional<unsigned> code_page;
+  };
+  const Row rows[] = {
+      {{}, kGuessEncodingByDefault, std::nullopt},
+      {{"--encoding=auto"}, true, std::nullopt},
+      {{"--encoding=cp932"}, false, 932},
+      {{"--encoding=auto", "--encoding=utf-8"}, false, 65001},
+      {{"--encoding=utf-8", "--encoding", "auto"}, true, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const ParseResult parsed = ParseOptions(row.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.guess_encoding, row.guess);
+    EXPECT_EQ(parsed.options.code_page, row.code_page);
+  }
+}
+
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
   for (const char* option : {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help",

@@ -93,8 +93,16 @@ public:
   [[nodiscard]] const char* what() const noexcept override { return "closed pipe"; }
 };
 
-/// Writes `text` to standard error, ignoring a closed or full one.
+/// Writes `text`, a message, to standard error, ignoring a closed or full
+/// one. Messages are in the locale's codeset on Linux; on Windows they are
+/// UTF-8 and go to a console as Unicode, elsewhere in the console's code
+/// page, as the system's own programs write theirs.
 void WriteToStandardError(std::string_view text) noexcept;
+
+/// Writes `text`, a message such as the help, to standard output as
+/// WriteToStandardError writes to standard error. Throws IoError, and
+/// ClosedPipe when the reader has gone.
+void WriteMessageToStandardOutput(std::string_view text);
 
 /// The codeset of the locale the environment names, for the code page to
 /// walk text in; sets `not_installed` to the locale's name when the system

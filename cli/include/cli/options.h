@@ -7,10 +7,20 @@
 
 namespace orvane::cli {
 
+/// Whether the encoding is guessed from the text when none is named: on
+/// Windows, where UTF-8 and Shift_JIS files live side by side whatever the
+/// system's code page is. Linux reads text in its locale's codeset.
+#ifdef _WIN32
+inline constexpr bool kGuessEncodingByDefault = true;
+#else
+inline constexpr bool kGuessEncodingByDefault = false;
+#endif
+
 struct Options {
-  std::string input_path;             // "-" for standard input
-  std::string output_path;            // empty for standard output
-  std::optional<unsigned> code_page;  // nullopt: the locale's
+  std::string input_path;                         // "-" for standard input
+  std::string output_path;                        // empty for standard output
+  std::optional<unsigned> code_page;              // nullopt: guessed, or the system's
+  bool guess_encoding = kGuessEncodingByDefault;  // --encoding=auto
   bool check = false;
   bool quiet = false;
   bool verbose = false;
@@ -27,6 +37,7 @@ struct ParseResult {
 /// after FILE; "--" ends them; "-" is standard input.
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
 
-[[nodiscard]] const char* HelpText();
+/// The help of this system's program, in the user's language.
+[[nodiscard]] std::string HelpText();
 
 }  // namespace orvane::cli
