@@ -64,15 +64,17 @@ std::string InterfaceLanguage() {
 void UseLocaleLanguage(Encoding /*encoding*/) {
 #ifdef _WIN32
   // LANGUAGE as gettext reads it: the first language of the list that has
-  // a catalogue; then the interface language.
+  // a catalogue, else English; only without it the interface language.
   const std::string list = EnvironmentVariable(L"LANGUAGE");
-  for (std::size_t start = 0; start < list.size();) {
-    const std::size_t end = std::min(list.find(':', start), list.size());
-    if (const Catalogue* found = FindCatalogue(std::string_view(list).substr(start, end - start))) {
-      g_catalogue.store(found);
-      return;
+  if (!list.empty()) {
+    const Catalogue* found = nullptr;
+    for (std::size_t start = 0; start < list.size() && found == nullptr;) {
+      const std::size_t end = std::min(list.find(':', start), list.size());
+      found = FindCatalogue(std::string_view(list).substr(start, end - start));
+      start = end + 1;
     }
-    start = end + 1;
+    g_catalogue.store(found);
+    return;
   }
   UseLanguage(InterfaceLanguage());
 #endif
