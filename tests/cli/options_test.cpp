@@ -97,8 +97,17 @@ TEST(ParseOptionsTest, EncodingAutoAndNamedEncodings) {
 
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help",
-                             "--version", "symbolic link", "hard link"}) {
+  // Each system's help speaks of its own file handling.
+#ifdef _WIN32
+  const char* const kOutputRules[] = {"read-only", "Ctrl+C", "Long paths"};
+#else
+  const char* const kOutputRules[] = {"symbolic link", "hard link", "/dev/stdout"};
+#endif
+  for (const char* option :
+       {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  for (const char* option : kOutputRules) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
