@@ -33,18 +33,23 @@ std::wstring MergePath() {
 
 std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
 
-std::string Drain(HANDLE pipe) {
+// Reads `pipe` to its end, or until it has `byte_limit` bytes.
+std::string Drain(HANDLE pipe, std::size_t byte_limit = std::string::npos) {
   std::string bytes;
   char buffer[65536];
   DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) bytes.append(buffer, got);
+  while (bytes.size() < byte_limit && ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+    bytes.append(buffer, got);
+  }
   return bytes;
 }
 
 // Starts the program with `arguments`; `started` sees the process while its
-// standard input is still open.
+// standard input is still open. With `out_byte_limit`, the reader of standard
+// output goes away once it has that many bytes, as `| head` does.
 Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& input,
-                const std::function<void(const PROCESS_INFORMATION&)>& started = nullptr, DWORD flags = 0) {
+                const std::function<void(const PROCESS_INFORMATION&)>& started = nullptr, DWORD flags = 0,
+                std::size_t out_byte_limit = std::string::npos) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   EXPECT_TRUE(::CreatePipe(&in_read, &in_write, &inherit, 0));
@@ -76,7 +81,10 @@ Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& i
     ::CloseHandle(err_read);
     return result;
   }
-  std::thread out_reader([&] { result.out = Drain(out_read); });
+  std::thread out_reader([&] {
+    result.out = Drain(out_read, out_byte_limit);
+    ::CloseHandle(out_read);
+  });
   std::thread err_reader([&] { result.err = Drain(err_read); });
   DWORD put = 0;
   if (!input.empty()) ::WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &put, nullptr);
@@ -86,7 +94,6 @@ Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& i
   ::GetExitCodeProcess(process.hProcess, &result.exit_code);
   out_reader.join();
   err_reader.join();
-  ::CloseHandle(out_read);
   ::CloseHandle(err_read);
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
@@ -327,6 +334,19 @@ TEST_F(MergeExeTest, ReadOnlyOutIsRefusedAndOtherAttributesAreKept) {
     ::SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(out.c_str());
   }
+}
+
+// A reader of standard output that goes away, on a pipe of the system's own
+// as cmd.exe makes for `| more`: the run ends quietly with status 2, as the
+// Linux program does where SIGPIPE is ignored.
+TEST_F(MergeExeTest, ReaderThatGoesAwayEndsTheRunQuietly) {
+  const fs::path page = folder_ / L"page.txt";
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "<text>a</text>\r\nb\r\n";  // far more than the pipe holds
+  WriteFileBytes(page, text);
+  const Result result = RunMerge({L"--encoding=utf-8", page.wstring()}, "", nullptr, 0, 100);
+  EXPECT_EQ(result.exit_code, 2u);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(MergeExeTest, CheckTurnsWarningsIntoStatusOne) {
