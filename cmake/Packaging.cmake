@@ -1,6 +1,5 @@
-# The Debian package, made by CPack's DEB generator:
-#   cmake --preset package && cmake --build --preset package && cpack --config build/package/CPackConfig.cmake
-# (scripts/package.sh does this, with the screenshot the metadata shows).
+# The Debian package, made by CPack's DEB generator: the package workflow
+# preset configures, builds, packs and then checks it (tests/deb).
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/orvane-converter)
 set(changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}

@@ -13,10 +13,10 @@ cmake --preset windows -B "$build" -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=
 cmake --build "$build" --target bench_dialog_win32 -j "$(nproc)" >/dev/null
 
 work="$(mktemp -d)"
-trap 'scripts/wine-prefix.sh remove "$work/prefix"; rm -rf "$work"' EXIT
+trap 'cmake/wine-prefix.sh remove "$work/prefix"; rm -rf "$work"' EXIT
 mkdir "$work/locales"
 localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
 [[ -d "$work/locales/ja_JP.UTF-8" ]] || { echo "localedef could not make ja_JP.UTF-8" >&2; exit 1; }
-scripts/wine-prefix.sh create "$work/prefix"
+cmake/wine-prefix.sh create "$work/prefix"
 WINEPREFIX="$(cat "$work/prefix")" LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 \
-  xvfb-run -a scripts/wine-run.sh "$build/bench/dialog_win32/bench_dialog_win32.exe" "$runs"
+  xvfb-run -a cmake/wine-run.sh "$build/bench/dialog_win32/bench_dialog_win32.exe" "$runs"

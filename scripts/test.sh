@@ -1,42 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the format check, the debug build
-# (warnings are errors), the sanitizer build, the Windows build with its
-# tests under wine, the web page (the core's suites in WebAssembly under
-# node, the page in headless chromium), the Debian package (lintian, then
-# its programs run from the unpacked files), and a short fuzzing run.
+# Sets up, then runs every workflow preset: each configures, builds and runs
+# its checks under ctest. debug: the format check and every suite, warnings
+# as errors; asan: the same under the sanitizers; windows: the cross-built
+# programs under wine; web: the core's suites in WebAssembly under node and
+# the page in headless chromium; package: the Debian package, then lintian
+# and its programs unpacked; fuzz: a short fuzzing run.
+#   scripts/test.sh [WORKFLOW...]   (default: all of them)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-jobs="$(nproc)"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 scripts/setup.sh
 
-echo "== format"
-# Every C++ file as clang-format (the committed .clang-format) writes it.
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-
-for preset in debug asan; do
-  echo "== $preset: build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs"
+workflows=("$@")
+((${#workflows[@]} > 0)) || workflows=(debug asan windows web package fuzz)
+for workflow in "${workflows[@]}"; do
+  echo "== $workflow"
+  if [[ "$workflow" == windows* ]]; then
+    # One virtual X server for the run: wine's desktop takes the display of
+    # the first program of its prefix, and the dialog tests need it.
+    xvfb-run -a cmake --workflow --preset "$workflow"
+  else
+    cmake --workflow --preset "$workflow"
+  fi
 done
-
-echo "== windows: build"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-echo "== windows: test (under wine)"
-# One virtual X server for the run: wine's desktop takes the display of the
-# first program of its prefix, and the dialog tests need it.
-xvfb-run -a ctest --preset windows -j "$jobs"
-
-scripts/test-web.sh build/debug/cli/orvane-merge
-
-echo "== package"
-scripts/package.sh
-scripts/test-deb.sh
-
-echo "== fuzz"
-scripts/fuzz-short.sh
 echo "All tests passed."

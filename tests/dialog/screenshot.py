@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Takes the screenshot the AppStream metadata shows: the converter in a
 virtual X server, a short page pasted and merged, the dialog's window saved
-as PNG. Fails when the dialog never shows the merge.
+as PNG. Fails when the dialog never shows the merge, or, given REFERENCE,
+when the window's size is no longer that of the picture the package carries.
 
-Usage: screenshot.py PATH_TO_ORVANE_CONVERTER OUT.png
+Usage: screenshot.py PATH_TO_ORVANE_CONVERTER OUT.png [REFERENCE.png]
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,11 +31,21 @@ PAGE = '''<string_table>
 </string_table>'''
 
 
+def png_size(path):
+    """(width, height) from a PNG's header, or None for anything else."""
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    if head[:8] != b'\x89PNG\r\n\x1a\n' or head[12:16] != b'IHDR':
+        return None
+    return struct.unpack('>II', head[16:24])
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     program, out = sys.argv[1], os.path.abspath(sys.argv[2])
+    reference = sys.argv[3] if len(sys.argv) == 4 else None
     with tempfile.TemporaryDirectory() as work:
         session = Session(work)
         try:
@@ -58,11 +70,15 @@ def main():
             return 1
         finally:
             session.stop()
-    with open(out, 'rb') as f:
-        if f.read(8) != b'\x89PNG\r\n\x1a\n':
-            print(f'{out} is not a PNG', file=sys.stderr)
-            return 1
-    print(f'wrote {out}')
+    size = png_size(out)
+    if size is None:
+        print(f'{out} is not a PNG', file=sys.stderr)
+        return 1
+    print(f'wrote {out}, {size[0]}x{size[1]}')
+    if reference and png_size(reference) != size:
+        print(f'{reference} shows a window of {png_size(reference)}, the dialog is {size} now: '
+              f'take it again (the target update-screenshot)', file=sys.stderr)
+        return 1
     return 0
 
 

@@ -7,7 +7,7 @@ if [[ -z "${WINEPREFIX:-}" && -n "${ORVANE_WINE_PREFIX_FILE:-}" && -s "$ORVANE_W
   WINEPREFIX="$(cat "$ORVANE_WINE_PREFIX_FILE")"
 fi
 if [[ -z "${WINEPREFIX:-}" ]]; then
-  echo "wine-run: no WINEPREFIX; make one with scripts/wine-prefix.sh create FILE" >&2
+  echo "wine-run: no WINEPREFIX; make one with cmake/wine-prefix.sh create FILE" >&2
   exit 2
 fi
 export WINEPREFIX

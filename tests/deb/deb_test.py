@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The Debian package the package workflow builds: lintian finds no error,
+apt would install it, and its programs run from a throw-away root it is
+unpacked into.
+
+usage: deb_test.py BUILD_DIR VERSION SOURCE_DIR [unittest arguments]
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD_DIR = VERSION = SOURCE_DIR = None
+PAGE = '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n'
+MERGED = '<string id="st_lantern">\n  <text>防風ランタン</text>\n</string>\n'
+
+
+def the_package():
+    found = glob.glob(os.path.join(BUILD_DIR, f'orvane-converter_{VERSION}_*.deb'))
+    if len(found) != 1:
+        raise AssertionError(
+            f'expected one orvane-converter_{VERSION}_*.deb in {BUILD_DIR}, found {found or "none"} '
+            '(the package workflow makes it: cmake --workflow --preset package)')
+    return found[0]
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+class Lintian(unittest.TestCase):
+    def test_reports_no_error(self):
+        report = run('lintian', '--tag-display-limit', '0', the_package()).stdout
+        # Warnings and notes are shown; an error fails.
+        if report:
+            print(report, file=sys.stderr)
+        self.assertEqual([line for line in report.splitlines() if line.startswith('E:')], [])
+
+
+class Control(unittest.TestCase):
+    def field(self, name):
+        return run('dpkg-deb', '-f', the_package(), name, check=True).stdout.strip()
+
+    def test_fields(self):
+        self.assertEqual(self.field('Package'), 'orvane-converter')
+        self.assertEqual(self.field('Version'), VERSION)
+        self.assertEqual(self.field('Architecture'), run('dpkg', '--print-architecture').stdout.strip())
+        self.assertIn('libqt6widgets6', self.field('Depends'))
+        self.assertEqual(self.field('Recommends'), 'fonts-ipafont-gothic')
+
+    def test_every_file_belongs_to_root(self):
+        listing = run('dpkg-deb', '-c', the_package(), check=True).stdout.splitlines()
+        self.assertTrue(listing)
+        self.assertEqual([line for line in listing if line.split()[1] != 'root/root'], [])
+
+    def test_apt_would_install_it(self):
+        # Every dependency resolvable on this system.
+        simulated = run('apt-get', 'install', '--simulate', '-qq', the_package())
+        self.assertEqual(simulated.returncode, 0, simulated.stderr)
+
+
+class Unpacked(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix='orvane-deb.')
+        subprocess.run(['dpkg', '-x', the_package(), cls.root], check=True)
+        cls.usr = os.path.join(cls.root, 'usr')
+        cls.merge = os.path.join(cls.usr, 'bin', 'orvane-merge')
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def write(self, name, text):
+        path = os.path.join(self.root, name)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        return path
+
+    def test_version_is_the_projects(self):
+        self.assertEqual(run(self.merge, '--version').stdout, f'orvane-merge {VERSION}\n')
+
+    def test_merges_a_page(self):
+        page = self.write('page.txt', PAGE)
+        table = os.path.join(self.root, 'table.txt')
+        checked = run(self.merge, '--check', '-o', table, page)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        with open(table, encoding='utf-8') as f:
+            self.assertEqual(f.read(), MERGED)
+
+    def test_messages_from_the_packaged_catalogue(self):
+        # Found beside the unpacked programs; FILE:LINE: warning: stays as it is.
+        self.assertTrue(os.path.isfile(os.path.join(self.usr, 'share/locale/ja/LC_MESSAGES/orvane.mo')))
+        untranslatable = self.write('untranslatable.txt', '<text></text>\nHi\n')
+        converter = os.path.join(self.usr, 'bin', 'orvane-converter')
+        cases = [
+            (['LC_ALL=ja_JP.UTF-8'], [self.merge, '--frobnicate'], 2,
+             "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)"),
+            (['LANGUAGE=ja', 'LC_ALL=C.UTF-8'], [self.merge, untranslatable], 0,
+             f'{untranslatable}:1: warning: 2 行目の翻訳は適用されませんでした: この行には置き換えるテキストがありません'),
+            (['LC_ALL=ja_JP.UTF-8'], [converter], 1,
+             'orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません'),
+            (['LC_ALL=C.UTF-8'], [self.merge, '--frobnicate'], 2,
+             "orvane-merge: unknown option '--frobnicate' (see --help)"),
+        ]
+        for environment, command, status, message in cases:
+            with self.subTest(environment=environment, command=command[1:]):
+                said = run('env', '-i', *environment, *command, stdin=subprocess.DEVNULL)
+                self.assertEqual((said.returncode, said.stderr.strip()), (status, message))
+
+    def test_desktop_files_validate(self):
+        for command in (['desktop-file-validate', 'applications/net.orvane.converter.desktop'],
+                        ['appstreamcli', 'validate', '--no-net', '--no-color',
+                         'metainfo/net.orvane.converter.metainfo.xml']):
+            with self.subTest(command=command[0]):
+                checked = run(*command[:-1], os.path.join(self.usr, 'share', command[-1]))
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_screenshot_is_a_png(self):
+        with open(os.path.join(self.usr, 'share/net.orvane.converter/screenshots/dialog.png'), 'rb') as f:
+            self.assertEqual(f.read(8), b'\x89PNG\r\n\x1a\n')
+
+    def test_manual_pages(self):
+        for page in ('man1/orvane-merge', 'man1/orvane-converter', 'ja/man1/orvane-merge',
+                     'ja/man1/orvane-converter'):
+            with self.subTest(page=page):
+                shown = run('man', '-l', os.path.join(self.usr, 'share/man', page + '.1.gz'),
+                            env=dict(os.environ, LC_ALL='C.UTF-8'))
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertIn('orvane', shown.stdout)
+
+    def test_installed_dialog_merges(self):
+        # In a virtual X server, as the dialog tests run the built one.
+        shown = run(sys.executable, os.path.join(SOURCE_DIR, 'tests/dialog/screenshot.py'),
+                    os.path.join(self.usr, 'bin', 'orvane-converter'), os.path.join(self.root, 'dialog.png'))
+        self.assertEqual(shown.returncode, 0, shown.stdout + shown.stderr)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 4:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    BUILD_DIR, VERSION, SOURCE_DIR = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]])
