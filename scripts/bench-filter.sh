@@ -14,12 +14,12 @@ trap 'rm -rf "$work"' EXIT
 
 cd "$root"
 cmake --preset release >/dev/null
-cmake --build --preset release --target orvane-merge >/dev/null
+cmake --build --preset release --target orvane-merge make_page >/dev/null
 merge="$root/build/release/cli/orvane-merge"
 
 for encoding in utf-8 cp932; do
   page="$work/page-$encoding.xml"
-  python3 scripts/make-page.py "$page" "$size_mb" "$encoding"
+  build/release/bench/make_page "$page" "$size_mb" "$encoding"
   echo "$size_mb MB page, $encoding, all cores ($(nproc)):"
   python3 scripts/bench_filter.py "$merge" "$page" "$encoding" "$runs"
   echo "$size_mb MB page, $encoding, two cores:"
@@ -27,11 +27,9 @@ for encoding in utf-8 cp932; do
   echo "$size_mb MB page, $encoding, -o OUT (synced before it replaces OUT):"
   python3 scripts/bench_filter.py "$merge" "$page" "$encoding" "$runs" -o
   if [[ "${BENCH_SCRIPTS:-0}" == 1 && "$encoding" == utf-8 ]]; then
-    for yardstick in "awk -f bench/merge.awk" "python3 bench/merge.py"; do
-      start=$(date +%s%N)
-      LC_ALL=C $yardstick "$page" > "$work/out"
-      echo "  $yardstick: $((($(date +%s%N) - start) / 1000000)) ms"
-    done
+    start=$(date +%s%N)
+    python3 bench/merge.py "$page" > "$work/out"
+    echo "  python3 bench/merge.py: $((($(date +%s%N) - start) / 1000000)) ms"
   fi
   rm -f "$page"
 done

@@ -14,5 +14,9 @@ cmake --build --preset web
 cmake -DLOCK_DIR=web/test -DNODE_DIR=build/web/node -P tests/web/npm_ci.cmake
 mkdir -p build/bench-web
 page="build/bench-web/page-${size_mb}mb.txt"
-[[ -f "$page" ]] || python3 scripts/make-page.py "$page" "$size_mb" utf-8
+if [[ ! -f "$page" ]]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target make_page >/dev/null
+  build/release/bench/make_page "$page" "$size_mb" utf-8
+fi
 NODE_PATH="$root/build/web/node/node_modules" node web/test/bench_page.cjs build/web/site "$page" "$runs"

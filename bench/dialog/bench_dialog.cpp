@@ -8,12 +8,15 @@
 #include <string>
 
 #include "converter_dlg.h"
-#include "make_page.h"
+#include "../page.h"
 #include "platform/testing.h"
 
 namespace {
 
 using orvane_bench::MakePage;
+
+// The dialog joins the box's lines with CR LF.
+constexpr std::size_t kPageBytes = 10u << 20;
 
 struct Fixture {
   CConverterDlg* dialog = nullptr;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, [&] {
     g_fixture.dialog = &dialog;
     g_fixture.edit = ::GetDlgItem(dialog.m_hWnd, IDC_EDIT);
-    g_fixture.page = MakePage();
+    g_fixture.page = MakePage(orvane_bench::Encoding::kUtf8, kPageBytes, "\r\n");
     ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
     Execute();
     g_fixture.merged = BoxText();

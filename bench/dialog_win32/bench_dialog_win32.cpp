@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialog/make_page.h"
+#include "../page.h"
 #include "converter_dlg.h"
 #include "platform/testing.h"
 
@@ -73,7 +73,7 @@ double Median(std::vector<double> values) {
 void Run() {
   Fixture& f = g_fixture;
   f.edit = ::GetDlgItem(f.dialog->m_hWnd, IDC_EDIT);
-  f.page = InActiveCodePage(orvane_bench::MakePage());
+  f.page = InActiveCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, 10u << 20, "\r\n"));
   ::SetWindowText(f.edit, f.page.data(), f.page.size());
   Execute();
   f.merged = BoxBytes();
