@@ -204,9 +204,9 @@ struct PieceSink {
     }
   }
   void Line(SourceLine line, bool /*is_last*/) {
-    // A line that passes through has its break right after it: one copy
-    // (10 MB UTF-8 page, callgrind: 51.7 M instructions, against 52.1 M
-    // with a copy of each).
+    // A line that passes through has its break right after it: one copy,
+    // 0.4 M instructions of orvane-merge on a 10 MB UTF-8 page fewer than a
+    // copy of each (callgrind).
     if (line.text.data() + line.text.size() == line.line_break.data()) {
       piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
       return;

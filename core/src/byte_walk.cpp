@@ -16,9 +16,9 @@ namespace {
 
 // Most lines are short, and what is looked for in them mostly near: the
 // first sixteen bytes are compared at once, a plain loop takes a short rest,
-// and memchr, whose call costs more than that, a long one. Instructions on
-// a 10 MB UTF-8 page (callgrind, orvane-merge): 86.8 M without the first
-// compare, 85.3 M with it.
+// and memchr, whose call costs more than that, a long one. The first
+// compare saved 1.5 M instructions of orvane-merge on a 10 MB UTF-8 page
+// (callgrind).
 constexpr std::ptrdiff_t kShortRun = 32;
 
 inline const char* FindByte(const char* from, const char* end, char c) noexcept {
@@ -208,9 +208,9 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
 // byte or a memchr per bracket costs more than all the rest of a merge. "<"
 // and ">" (0x3C, 0x3E) differ in one bit only, so with that bit set both are
 // one byte value. The rest of a text after its sixteen-byte blocks is read
-// as the last sixteen bytes again, or as two words that overlap: on a 10 MB
-// UTF-8 page, 4.7 M instructions with a loop over it (callgrind,
-// orvane-merge), 2.3 M so.
+// as the last sixteen bytes again, or as two words that overlap: 2.4 M
+// instructions fewer than a loop over it on a 10 MB UTF-8 page (callgrind,
+// orvane-merge).
 bool HoldsAngleBracket(std::string_view text) noexcept {
   const char* at = text.data();
   const std::size_t size = text.size();

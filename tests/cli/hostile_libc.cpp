@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@ Function Next(const char* name) {
 }
 
 // Cuts the file named by ORVANE_TEST_SHRINK_INPUT to a tenth of its size
-// the first time the program reads or maps it.
+// the first time the program reads it.
 void ShrinkOnce(int fd) {
   static bool done = false;
   const char* path = std::getenv("ORVANE_TEST_SHRINK_INPUT");
@@ -48,12 +47,4 @@ extern "C" ssize_t read(int fd, void* buffer, size_t byte_count) {
   const ssize_t got = real(fd, buffer, byte_count);
   ShrinkOnce(fd);
   return got;
-}
-
-extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  using Map = void* (*)(void*, size_t, int, int, int, off_t);
-  static const Map real = Next<Map>("mmap");
-  void* mapping = real(address, length, protection, flags, fd, offset);
-  if (fd >= 0) ShrinkOnce(fd);
-  return mapping;
 }
