@@ -12,7 +12,7 @@ wine's start.exe, which waits for it and passes its exit status on.
 Ended without that handler, the run would leave its temporary file; ended
 by the system's default handling, it would report success.
 
-usage: interrupt_win32_test.py ORVANE_MERGE_EXE WINE_RUN_SCRIPT
+usage: interrupt_win32_test.py ORVANE_MERGE_EXE WINE_RUN_SCRIPT [unittest arguments]
 """
 
 import os
@@ -20,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import unittest
 import time
 
 
@@ -45,55 +46,53 @@ def program_process(out):
     return None
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    program, wine_run = sys.argv[1:]
-    with tempfile.TemporaryDirectory() as work:
-        out = os.path.join(work, 'out.txt')
-        with open(out, 'wb') as f:
-            f.write(b'old text\r\n')
-        merge = subprocess.Popen([wine_run, program, '-o', out], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE)
-        try:
-            # Part of a page, and standard input left open: the run waits for
-            # the rest. More than the 2 MiB the encoding is guessed from, so
-            # that the run is past its guess and writing.
-            merge.stdin.write(b'<text>a</text>\r\nb\r\n' * 150000)
-            merge.stdin.flush()
-            deadline = time.monotonic() + 60
-            while len(os.listdir(work)) < 2:
-                if merge.poll() is not None or time.monotonic() > deadline:
-                    print(f'FAILED: no temporary file appeared beside OUT (exit {merge.poll()})', file=sys.stderr)
-                    return 1
-                time.sleep(0.05)
-            time.sleep(0.5)  # let the run write into it
-            pid = program_process(out)
-            if pid is None:
-                print('FAILED: no process of orvane-merge.exe found', file=sys.stderr)
-                return 1
-            os.kill(pid, signal.SIGINT)
-            merge.wait(timeout=30)
-            err = read_what_is_there(merge.stderr)
-        finally:
-            if merge.poll() is None:
-                merge.kill()
-                merge.wait()
-        left = sorted(os.listdir(work))
-        if left != ['out.txt']:
-            print(f'FAILED: the interrupted run left {left}', file=sys.stderr)
-            return 1
-        with open(out, 'rb') as f:
-            if f.read() != b'old text\r\n':
-                print('FAILED: OUT changed', file=sys.stderr)
-                return 1
-        if merge.returncode != 130 or err != b'':
-            print(f'FAILED: the interrupted run ended with status {merge.returncode} and said {err!r}', file=sys.stderr)
-            return 1
-    print('interrupted run left OUT as it was and ended with status 130')
-    return 0
+PROGRAM = WINE_RUN = None
+
+
+class InterruptedRun(unittest.TestCase):
+    def test_ctrl_c_leaves_out_and_ends_with_status_130(self):
+        program, wine_run = PROGRAM, WINE_RUN
+        with tempfile.TemporaryDirectory() as work:
+            out = os.path.join(work, 'out.txt')
+            with open(out, 'wb') as f:
+                f.write(b'old text\r\n')
+            merge = subprocess.Popen([wine_run, program, '-o', out], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+            try:
+                # Part of a page, and standard input left open: the run waits for
+                # the rest. More than the 2 MiB the encoding is guessed from, so
+                # that the run is past its guess and writing.
+                merge.stdin.write(b'<text>a</text>\r\nb\r\n' * 150000)
+                merge.stdin.flush()
+                deadline = time.monotonic() + 60
+                while len(os.listdir(work)) < 2:
+                    if merge.poll() is not None or time.monotonic() > deadline:
+                        self.fail(f'no temporary file appeared beside OUT (exit {merge.poll()})')
+                    time.sleep(0.05)
+                time.sleep(0.5)  # let the run write into it
+                pid = program_process(out)
+                if pid is None:
+                    self.fail('no process of orvane-merge.exe found')
+                os.kill(pid, signal.SIGINT)
+                merge.wait(timeout=30)
+                err = read_what_is_there(merge.stderr)
+            finally:
+                if merge.poll() is None:
+                    merge.kill()
+                    merge.wait()
+            left = sorted(os.listdir(work))
+            if left != ['out.txt']:
+                self.fail(f'the interrupted run left {left}')
+            with open(out, 'rb') as f:
+                if f.read() != b'old text\r\n':
+                    self.fail('OUT changed')
+            if merge.returncode != 130 or err != b'':
+                self.fail(f'the interrupted run ended with status {merge.returncode} and said {err!r}')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    PROGRAM, WINE_RUN = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

@@ -3,11 +3,12 @@
 says, with an alpha channel and something drawn in it, and an SVG that
 parses and has a viewBox.
 
-Usage: icons_test.py ICON_DIR APP_ID
+Usage: icons_test.py ICON_DIR APP_ID [unittest arguments]
 """
 
 import struct
 import sys
+import unittest
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -36,29 +37,31 @@ def png_pixels(path):
     return width, height, alpha
 
 
-def main():
-    folder, app_id = sys.argv[1], sys.argv[2]
-    failures = []
-    for size in SIZES:
-        path = f'{folder}/{size}/{app_id}.png'
-        try:
-            width, height, alpha = png_pixels(path)
-            if (width, height) != (size, size):
-                failures.append(f'{path}: {width}x{height}, not {size}x{size}')
-            opaque = sum(1 for a in alpha if a == 255) / len(alpha)
-            if not 0.3 < opaque < 0.95 or 0 not in alpha:
-                failures.append(f'{path}: {opaque:.0%} opaque; an icon has both drawing and background')
-        except (OSError, AssertionError) as error:
-            failures.append(str(error))
-    svg = ET.parse(f'{folder}/{app_id}.svg').getroot()
-    if svg.tag != '{http://www.w3.org/2000/svg}svg' or not svg.get('viewBox'):
-        failures.append('the SVG icon has no svg root with a viewBox')
-    if len(svg.findall('{http://www.w3.org/2000/svg}polygon')) < 10:
-        failures.append('the SVG icon draws almost nothing')
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    return 1 if failures else 0
+FOLDER = APP_ID = None
+
+
+class Icons(unittest.TestCase):
+    def test_a_png_per_size(self):
+        for size in SIZES:
+            with self.subTest(size=size):
+                width, height, alpha = png_pixels(f'{FOLDER}/{size}/{APP_ID}.png')
+                self.assertEqual((width, height), (size, size))
+                # An icon has both drawing and background.
+                opaque = sum(1 for a in alpha if a == 255) / len(alpha)
+                self.assertTrue(0.3 < opaque < 0.95, f'{opaque:.0%} opaque')
+                self.assertIn(0, alpha)
+
+    def test_svg_draws_in_a_view_box(self):
+        svg = ET.parse(f'{FOLDER}/{APP_ID}.svg').getroot()
+        self.assertEqual(svg.tag, '{http://www.w3.org/2000/svg}svg')
+        self.assertTrue(svg.get('viewBox'))
+        self.assertGreaterEqual(len(svg.findall('{http://www.w3.org/2000/svg}polygon')), 10,
+                                'the SVG icon draws almost nothing')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    FOLDER, APP_ID = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

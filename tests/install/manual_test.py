@@ -3,7 +3,7 @@
 the OPTIONS section of each page, English and Japanese; each page has the
 usual sections and formats without a warning from man.
 
-Usage: manual_test.py ORVANE_MERGE MAN_DIR
+Usage: manual_test.py ORVANE_MERGE MAN_DIR [unittest arguments]
 """
 
 import gzip
@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import sys
+import unittest
 
 SECTIONS = {
     '': ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'SEE ALSO'],
@@ -45,42 +46,52 @@ def help_options(program):
     return options
 
 
-def main():
-    program, man_dir = sys.argv[1], sys.argv[2]
-    options = help_options(program)
-    failures = []
-    if not {'-o', '--output', '--encoding', '--check', '--help', '--version'} <= options:
-        failures.append(f'--help lists only {sorted(options)}')
-    for lang, titles in SECTIONS.items():
-        folder = os.path.join(man_dir, lang, 'man1')
-        for page in ('orvane-merge.1.gz', 'orvane-converter.1.gz'):
-            if not os.path.exists(os.path.join(folder, page)):
-                failures.append(f'{folder}: no {page}')
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith('.1.gz'):
-                continue
-            path = os.path.join(folder, name)
-            roff = gzip.open(path, 'rt', encoding='utf-8').read()
-            found = sections(roff)
-            missing = [t for t in titles if t not in found]
-            if missing:
-                failures.append(f'{path}: no section {", ".join(missing)}')
-            if name == 'orvane-merge.1.gz':
-                described = found.get(titles[3], '')
-                for option in sorted(options):
-                    if not re.search(r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described):
-                        failures.append(f'{path}: {option} is in --help but not under {titles[3]}')
-            example = found.get(titles[5], '')
-            if '<text>' not in example:
-                failures.append(f'{path}: the examples show no page fragment')
-            result = subprocess.run(['man', '--warnings', '-E', 'UTF-8', '-l', '-Tutf8', '-Z', path],
-                                    capture_output=True, text=True, env=dict(os.environ, LC_ALL='C.UTF-8'))
-            if result.returncode != 0 or result.stderr.strip():
-                failures.append(f'{path}: man says {result.stderr.strip() or result.returncode}')
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    return 1 if failures else 0
+PROGRAM = MAN_DIR = None
+
+
+class ManualPages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.options = help_options(PROGRAM)
+
+    def pages(self, lang):
+        folder = os.path.join(MAN_DIR, lang, 'man1')
+        return [os.path.join(folder, name) for name in sorted(os.listdir(folder)) if name.endswith('.1.gz')]
+
+    def test_help_lists_the_options(self):
+        self.assertLessEqual({'-o', '--output', '--encoding', '--check', '--help', '--version'}, self.options)
+
+    def test_each_language_has_both_pages(self):
+        for lang in SECTIONS:
+            with self.subTest(lang=lang):
+                self.assertLessEqual({'orvane-merge.1.gz', 'orvane-converter.1.gz'},
+                                     {os.path.basename(page) for page in self.pages(lang)})
+
+    def test_pages_have_their_sections_and_describe_every_option(self):
+        for lang, titles in SECTIONS.items():
+            for path in self.pages(lang):
+                with self.subTest(page=path):
+                    found = sections(gzip.open(path, 'rt', encoding='utf-8').read())
+                    self.assertEqual([t for t in titles if t not in found], [], 'missing sections')
+                    if os.path.basename(path) == 'orvane-merge.1.gz':
+                        described = found.get(titles[3], '')
+                        self.assertEqual([option for option in sorted(self.options) if not re.search(
+                            r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described)], [],
+                            f'in --help but not under {titles[3]}')
+                    self.assertIn('<text>', found.get(titles[5], ''), 'the examples show no page fragment')
+
+    def test_man_formats_every_page_without_a_warning(self):
+        for lang in SECTIONS:
+            for path in self.pages(lang):
+                with self.subTest(page=path):
+                    result = subprocess.run(['man', '--warnings', '-E', 'UTF-8', '-l', '-Tutf8', '-Z', path],
+                                            capture_output=True, text=True, env=dict(os.environ, LC_ALL='C.UTF-8'))
+                    self.assertEqual((result.returncode, result.stderr.strip()), (0, ''))
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    PROGRAM, MAN_DIR = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
