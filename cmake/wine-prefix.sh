@@ -1,19 +1,48 @@
 #!/usr/bin/env bash
 # A private wine prefix for one test run, in a temporary folder:
-#   wine-prefix.sh create FILE   makes it and writes its path into FILE
-#   wine-prefix.sh remove FILE   stops its wine server and deletes it
+#   wine-prefix.sh create FILE [--display]   makes it and writes its path into FILE
+#   wine-prefix.sh remove FILE               stops its wine server and deletes it
 # Made once per run (wineboot is slow), shared by every test of the run.
+# With --display the run gets a virtual X server of its own too, started
+# before wine: wine's desktop takes the display of the first program of its
+# prefix, and the dialog tests need that one. FILE.display holds its
+# display and process id; wine-run.sh and the tests take DISPLAY from it.
 set -euo pipefail
 action="$1"
 file="$2"
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+stop_display() {
+  [[ -s "$file.display" ]] || return 0
+  local pid
+  pid="$(sed -n 2p "$file.display")"
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  rm -f "$file.display"
+}
+
 case "$action" in
   create)
     if [[ -s "$file" && -d "$(cat "$file")" ]]; then
       WINEPREFIX="$(cat "$file")" wineserver -k 2>/dev/null || true
       rm -rf "$(cat "$file")"
+    fi
+    stop_display
+    if [[ "${3:-}" == --display ]]; then
+      # Xvfb picks a free display number and writes it to descriptor 3.
+      number="$(mktemp)"
+      Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number" </dev/null >/dev/null 2>&1 &
+      pid=$!
+      for _ in $(seq 100); do
+        [[ -s "$number" ]] && break
+        kill -0 "$pid" 2>/dev/null || { echo "wine-prefix: Xvfb did not start" >&2; exit 1; }
+        sleep 0.1
+      done
+      [[ -s "$number" ]] || { kill "$pid"; echo "wine-prefix: Xvfb gave no display" >&2; exit 1; }
+      export DISPLAY=":$(tr -d '[:space:]' <"$number")"
+      rm -f "$number"
+      printf '%s\n%s\n' "$DISPLAY" "$pid" >"$file.display"
     fi
     prefix="$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")"
     WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
@@ -21,14 +50,16 @@ case "$action" in
     echo "$prefix" >"$file"
     ;;
   remove)
-    [[ -s "$file" ]] || exit 0
-    prefix="$(cat "$file")"
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    case "$prefix" in "${TMPDIR:-/tmp}"/orvane-wine.*) rm -rf "$prefix" ;; esac
-    rm -f "$file"
+    if [[ -s "$file" ]]; then
+      prefix="$(cat "$file")"
+      WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+      case "$prefix" in "${TMPDIR:-/tmp}"/orvane-wine.*) rm -rf "$prefix" ;; esac
+      rm -f "$file"
+    fi
+    stop_display
     ;;
   *)
-    echo "usage: wine-prefix.sh create|remove FILE" >&2
+    echo "usage: wine-prefix.sh create FILE [--display] | remove FILE" >&2
     exit 2
     ;;
 esac

@@ -17,12 +17,6 @@ workflows=("$@")
 ((${#workflows[@]} > 0)) || workflows=(debug asan windows web package fuzz)
 for workflow in "${workflows[@]}"; do
   echo "== $workflow"
-  if [[ "$workflow" == windows* ]]; then
-    # One virtual X server for the run: wine's desktop takes the display of
-    # the first program of its prefix, and the dialog tests need it.
-    xvfb-run -a cmake --workflow --preset "$workflow"
-  else
-    cmake --workflow --preset "$workflow"
-  fi
+  cmake --workflow --preset "$workflow"
 done
 echo "All tests passed."

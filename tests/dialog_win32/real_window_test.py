@@ -190,8 +190,13 @@ def main():
         if shutil.which(tool) is None:
             print(f'{tool} is not installed (scripts/packages.txt lists it)', file=sys.stderr)
             return 1
+    # The run's own display, which wine's desktop is on (wine-prefix.sh).
+    display_file = os.environ.get('ORVANE_WINE_PREFIX_FILE', '') + '.display'
+    if os.path.isfile(display_file):
+        with open(display_file, encoding='utf-8') as f:
+            os.environ['DISPLAY'] = f.readline().strip()
     if not os.environ.get('DISPLAY'):
-        print('no DISPLAY: run under xvfb-run, as scripts/test.sh does', file=sys.stderr)
+        print('no DISPLAY: the wine.prefix.create test starts the run\'s display', file=sys.stderr)
         return 1
     page, expected = page_and_merge(2000)
     trail_bytes = [b for c in JAPANESE for b in c.encode('cp932')[1:]]
