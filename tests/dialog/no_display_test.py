@@ -4,12 +4,13 @@ error that says so, in the language of the locale, and exit status 1 rather
 than Qt's abort. Where one does, Qt's own notes from its start still come
 out (the probe runs a dialog and ends by itself).
 
-Usage: no_display_test.py ORVANE_CONVERTER LOCALE_PROBE
+Usage: no_display_test.py ORVANE_CONVERTER LOCALE_PROBE [unittest arguments]
 """
 
 import os
 import subprocess
 import sys
+import unittest
 
 
 def free_display():
@@ -28,44 +29,47 @@ def environment(**settings):
     return env
 
 
-def main():
-    converter, probe = sys.argv[1], sys.argv[2]
-    display = free_display()
-    english = environment(LC_ALL='C.UTF-8')
-    cases = [
-        ('no DISPLAY', [], english, 'orvane-converter: cannot open a display: DISPLAY is not set\n'),
-        ('nothing at DISPLAY', [], environment(LC_ALL='C.UTF-8', DISPLAY=display),
-         f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
-        ('nothing at -display', ['-display', display], english,
-         f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
-        ('a platform Qt lacks', [], environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='nonesuch'),
-         'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
-        ('--platform Qt lacks', ['--platform', 'nonesuch'], english,
-         'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
-        ('Japanese locale', [], environment(LC_ALL='ja_JP.UTF-8'),
-         'orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません\n'),
-        ('LANGUAGE', [], environment(LC_ALL='C.UTF-8', LANGUAGE='ja', DISPLAY=display),
-         f'orvane-converter: ディスプレイを開けません: {display} で応答するウィンドウシステムがありません\n'),
-    ]
-    failures = []
-    for name, arguments, env, expected in cases:
-        result = subprocess.run([converter] + arguments, env=env, capture_output=True, timeout=60)
+CONVERTER = PROBE = None
+
+
+class NoDisplay(unittest.TestCase):
+    def test_one_line_and_status_1(self):
+        display = free_display()
+        english = environment(LC_ALL='C.UTF-8')
+        cases = [
+            ('no DISPLAY', [], english, 'orvane-converter: cannot open a display: DISPLAY is not set\n'),
+            ('nothing at DISPLAY', [], environment(LC_ALL='C.UTF-8', DISPLAY=display),
+             f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
+            ('nothing at -display', ['-display', display], english,
+             f'orvane-converter: cannot open a display: no window system answers at {display}\n'),
+            ('a platform Qt lacks', [], environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='nonesuch'),
+             'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
+            ('--platform Qt lacks', ['--platform', 'nonesuch'], english,
+             'orvane-converter: cannot open a display: the Qt platform nonesuch could not be started\n'),
+            ('Japanese locale', [], environment(LC_ALL='ja_JP.UTF-8'),
+             'orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません\n'),
+            ('LANGUAGE', [], environment(LC_ALL='C.UTF-8', LANGUAGE='ja', DISPLAY=display),
+             f'orvane-converter: ディスプレイを開けません: {display} で応答するウィンドウシステムがありません\n'),
+        ]
+        for name, arguments, env, expected in cases:
+            with self.subTest(name):
+                result = subprocess.run([CONVERTER] + arguments, env=env, capture_output=True, timeout=60)
+                err = result.stderr.decode('utf-8', 'replace')
+                self.assertEqual((result.returncode, err, result.stdout), (1, expected, b''))
+
+    def test_with_a_display_qts_notes_still_come_out(self):
+        # The probe runs a dialog and ends by itself.
+        result = subprocess.run([PROBE], env=environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='offscreen',
+                                                         QT_STYLE_OVERRIDE='nonesuch'),
+                                capture_output=True, timeout=60)
         err = result.stderr.decode('utf-8', 'replace')
-        if result.returncode != 1 or err != expected or result.stdout:
-            failures.append(f'{name}: status {result.returncode}, stderr {err!r}, expected {expected!r}')
-
-    # A display that works: what Qt says while it starts is not swallowed.
-    result = subprocess.run([probe], env=environment(LC_ALL='C.UTF-8', QT_QPA_PLATFORM='offscreen',
-                                                     QT_STYLE_OVERRIDE='nonesuch'),
-                            capture_output=True, timeout=60)
-    err = result.stderr.decode('utf-8', 'replace')
-    if result.returncode != 0 or "invalid style override 'nonesuch'" not in err:
-        failures.append(f'with a display: status {result.returncode}, stderr {err!r}')
-
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    return 1 if failures else 0
+        self.assertEqual(result.returncode, 0, err)
+        self.assertIn("invalid style override 'nonesuch'", err)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    CONVERTER, PROBE = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
