@@ -29,7 +29,8 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg -x "$deb" "$unpacked"
 usr="$unpacked/usr"
-[[ "$("$usr/bin/orvane-merge" --version)" == "orvane-merge 1.0.0.1" ]]
+version="$("$usr/bin/orvane-merge" --version)"
+[[ "${version%%$'\n'*}" == "orvane-merge 1.0.0.1" && "$version" == *"NO WARRANTY"* ]]
 printf '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n' >"$unpacked/page.txt"
 "$usr/bin/orvane-merge" --check -o "$unpacked/table.txt" "$unpacked/page.txt"
 diff <(printf '<string id="st_lantern">\n  <text>防風ランタン</text>\n</string>\n') "$unpacked/table.txt"
