@@ -69,6 +69,10 @@ struct ResourceModule {
   const IconResource* icons;
   std::size_t icon_count;
   const VersionInfo* version;  // null when the script has none
+  /// The name of the program's desktop entry without ".desktop"
+  /// ("net.orvane.converter"), which its windows carry for the desktop to
+  /// match them to their launcher; null when the program gave none.
+  const char* desktop_id = nullptr;
 };
 
 /// Adds a compiled script's resources to the program's; the generated source
