@@ -289,22 +289,29 @@ class Script:
             block = self.string(tokens)
             tokens.expect_name('BEGIN')
             if block == 'StringFileInfo':
+                # One block per language; the first is the program's own
+                # and the one the layer and the desktop files take.
                 while not tokens.accept('END'):
                     tokens.expect_name('BLOCK')
-                    v['string_block'] = self.string(tokens)
+                    name = self.string(tokens)
+                    first = 'string_block' not in v
+                    v.setdefault('string_block', name)
                     tokens.expect_name('BEGIN')
                     while not tokens.accept('END'):
                         tokens.expect_name('VALUE')
                         key = self.string(tokens); tokens.expect(',')
-                        v['strings'].append((key, self.string(tokens)))
+                        value = self.string(tokens)
+                        if first:
+                            v['strings'].append((key, value))
             elif block == 'VarFileInfo':
                 while not tokens.accept('END'):
                     tokens.expect_name('VALUE')
                     key = self.string(tokens); tokens.expect(',')
-                    language = self.number(tokens); tokens.expect(',')
-                    code_page = self.number(tokens)
+                    pairs = [(self.number(tokens), (tokens.expect(','), self.number(tokens))[1])]
+                    while tokens.accept(','):
+                        pairs.append((self.number(tokens), (tokens.expect(','), self.number(tokens))[1]))
                     if key == 'Translation':
-                        v['translation'] = (language, code_page)
+                        v['translation'] = pairs[0]
             else:
                 tokens.error(f'unknown version block {block!r}')
         if v['translation'] is None:
@@ -526,11 +533,52 @@ def best_images(ico_path):
     return {size: image for size, (_, image) in sorted(best.items())}
 
 
+def decode_png_image(image, ico_path):
+    """A PNG-compressed image of an .ico, as icons hold them: 8-bit RGBA,
+    not interlaced. (width, height, RGBA rows top down)."""
+    at, idat, header = 8, b'', None
+    while at < len(image):
+        length, kind = struct.unpack_from('>I4s', image, at)
+        body = image[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    if header is None or header[2:5] != (8, 6, 0) or header[6] != 0:
+        raise RcError(f'{ico_path}: a PNG image that is not 8-bit RGBA without interlacing')
+    width, height = header[0], header[1]
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up = previous[x]
+            corner = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[x] = (line[x] + predictor) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b''.join(rows)
+
+
 def decode_bmp_image(image, ico_path):
     """One image of an .ico in its BMP form: (width, height, RGBA rows top
     down), the AND mask applied to images without an alpha channel."""
     if image.startswith(b'\x89PNG'):
-        raise RcError(f'{ico_path}: PNG images in icons are not supported')
+        return decode_png_image(image, ico_path)
     header_size, width, double_height, _, bits = struct.unpack_from('<IiiHH', image, 0)
     height = double_height // 2
     colours_used = struct.unpack_from('<I', image, 32)[0]
