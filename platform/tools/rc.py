@@ -11,18 +11,15 @@ expressions are names and numbers joined by | with NOT to clear bits, as
 resource scripts write them; the controls get the implicit styles a resource
 compiler gives them. Anything else is an error that names the file and line.
 
-Icons are written out as images, one per size (the one with the most
-colours), in straight RGBA with the AND mask applied: the layer loads them
-as they are.
+An icon goes in as the .ico file it names, byte for byte: the toolkit reads
+.ico files itself.
 """
 
 import argparse
 import codecs
 import os
 import re
-import struct
 import sys
-import zlib
 
 
 class RcError(Exception):
@@ -271,10 +268,12 @@ class Script:
         return d
 
     def version_info(self, tokens):
-        v = {'file': [0, 0, 0, 0], 'product': [0, 0, 0, 0], 'strings': [], 'translation': None}
+        v = {'file': [0, 0, 0, 0], 'product': [0, 0, 0, 0], 'flags_mask': 0, 'flags': 0, 'os': 0, 'type': 0,
+             'subtype': 0, 'tables': [], 'translations': []}
+        fixed = {'FILEFLAGSMASK': 'flags_mask', 'FILEFLAGS': 'flags', 'FILEOS': 'os', 'FILETYPE': 'type',
+                 'FILESUBTYPE': 'subtype'}
         while True:
-            word = tokens.expect_name('FILEVERSION', 'PRODUCTVERSION', 'FILEFLAGSMASK', 'FILEFLAGS', 'FILEOS',
-                                      'FILETYPE', 'FILESUBTYPE', 'BEGIN')
+            word = tokens.expect_name('FILEVERSION', 'PRODUCTVERSION', 'BEGIN', *fixed)
             if word in ('FILEVERSION', 'PRODUCTVERSION'):
                 parts = [self.number(tokens)]
                 while tokens.accept(','):
@@ -283,26 +282,23 @@ class Script:
             elif word == 'BEGIN':
                 break
             else:
-                self.number(tokens)
+                v[fixed[word]] = self.number(tokens)
         while not tokens.accept('END'):
             tokens.expect_name('BLOCK')
             block = self.string(tokens)
             tokens.expect_name('BEGIN')
             if block == 'StringFileInfo':
-                # One block per language; the first is the program's own
-                # and the one the layer and the desktop files take.
+                # One block per language; the first is the program's own,
+                # the one the desktop files take.
                 while not tokens.accept('END'):
                     tokens.expect_name('BLOCK')
-                    name = self.string(tokens)
-                    first = 'string_block' not in v
-                    v.setdefault('string_block', name)
+                    strings = []
+                    v['tables'].append((self.string(tokens), strings))
                     tokens.expect_name('BEGIN')
                     while not tokens.accept('END'):
                         tokens.expect_name('VALUE')
                         key = self.string(tokens); tokens.expect(',')
-                        value = self.string(tokens)
-                        if first:
-                            v['strings'].append((key, value))
+                        strings.append((key, self.string(tokens)))
             elif block == 'VarFileInfo':
                 while not tokens.accept('END'):
                     tokens.expect_name('VALUE')
@@ -311,11 +307,13 @@ class Script:
                     while tokens.accept(','):
                         pairs.append((self.number(tokens), (tokens.expect(','), self.number(tokens))[1]))
                     if key == 'Translation':
-                        v['translation'] = pairs[0]
+                        v['translations'] = pairs
             else:
                 tokens.error(f'unknown version block {block!r}')
-        if v['translation'] is None:
+        if not v['translations']:
             tokens.error('the version block has no Translation value')
+        if not v['tables']:
+            tokens.error('the version block has no StringFileInfo block')
         return v
 
 
@@ -429,31 +427,39 @@ def write_cpp(script, out_path, depfile_deps, desktop_id=None):
         if not os.path.exists(path):
             raise RcError(f'icon file {path} is missing')
         depfile_deps.append(path)
-        images = [decode_bmp_image(image, path) for image in best_images(path).values()]
-        for width, height, rgba in images:
-            lines.append(f'const unsigned char kIcon{ident}Rgba{width}x{height}[] = {{')
-            for i in range(0, len(rgba), 24):
-                lines.append('    ' + ', '.join(str(b) for b in rgba[i:i + 24]) + ',')
-            lines.append('};')
-        lines.append(f'const platform::IconImage kIcon{ident}Images[] = {{')
-        for width, height, _ in images:
-            lines.append(f'    {{{width}, {height}, kIcon{ident}Rgba{width}x{height}}},')
+        with open(path, 'rb') as f:
+            data = f.read()
+        if data[:4] != b'\0\0\1\0':
+            raise RcError(f'{path} is not an .ico file')
+        lines.append(f'const unsigned char kIcon{ident}[] = {{')
+        for i in range(0, len(data), 24):
+            lines.append('    ' + ', '.join(str(b) for b in data[i:i + 24]) + ',')
         lines.append('};')
     lines.append('const platform::IconResource kIcons[] = {')
     for ident, _ in script.icons:
-        lines.append(f'    {{{ident}u, kIcon{ident}Images, std::size(kIcon{ident}Images)}},')
+        lines.append(f'    {{{ident}u, kIcon{ident}, sizeof kIcon{ident}}},')
     lines.append('};')
     version_ref = 'nullptr'
     if script.version:
         v = script.version
-        lines.append('const platform::VersionString kVersionStrings[] = {')
-        for key, value in v['strings']:
-            lines.append(f'    {{{c_string(key)}, {c_string(value)}}},')
+        for n, (_, strings) in enumerate(v['tables']):
+            lines.append(f'const platform::VersionString kVersionStrings{n}[] = {{')
+            for key, value in strings:
+                lines.append(f'    {{{c_string(key)}, {c_string(value)}}},')
+            lines.append('};')
+        lines.append('const platform::VersionStringTable kVersionTables[] = {')
+        for n, (name, strings) in enumerate(v['tables']):
+            lines.append(f'    {{{c_string(name)}, kVersionStrings{n}, {len(strings)}}},')
+        lines.append('};')
+        lines.append('const platform::VersionTranslation kVersionTranslations[] = {')
+        for language, code_page in v['translations']:
+            lines.append(f'    {{0x{language:04X}, {code_page}}},')
         lines.append('};')
         fv = ', '.join(str(n) for n in v['file'])
         pv = ', '.join(str(n) for n in v['product'])
-        lines.append(f'const platform::VersionInfo kVersion = {{{{{fv}}}, {{{pv}}}, 0x{v["translation"][0]:04X}, '
-                     f'{v["translation"][1]}, kVersionStrings, {len(v["strings"])}}};')
+        fixed = ', '.join(f'0x{v[k]:X}u' for k in ('flags_mask', 'flags', 'os', 'type', 'subtype'))
+        lines.append(f'const platform::VersionInfo kVersion = {{{{{fv}}}, {{{pv}}}, {fixed}, kVersionTables, '
+                     f'{len(v["tables"])}, kVersionTranslations, {len(v["translations"])}}};')
         version_ref = '&kVersion'
     desktop_ref = c_string(desktop_id) if desktop_id else 'nullptr'
     lines += [f'const platform::ResourceModule kModule = {{kDialogs, {len(script.dialogs)}, kIcons, '
@@ -485,10 +491,10 @@ def configure(script, template_path, out_path):
     v = script.version
     if v is None:
         raise RcError('the script has no version block to configure from')
-    values = dict(v['strings'])
+    values = dict(v['tables'][0][1])
     values['FILE_VERSION'] = '.'.join(str(n) for n in v['file'])
     values['PRODUCT_VERSION'] = '.'.join(str(n) for n in v['product'])
-    values['LANGUAGE_TAG'] = {0x0411: 'ja', 0x0409: 'en'}.get(v['translation'][0], 'en')
+    values['LANGUAGE_TAG'] = {0x0411: 'ja', 0x0409: 'en'}.get(v['translations'][0][0], 'en')
     with open(template_path, encoding='utf-8') as f:
         text = f.read()
     escape_xml = template_path.endswith('.xml.in')
@@ -505,125 +511,6 @@ def configure(script, template_path, out_path):
     write_if_changed(out_path, re.sub(r'@([A-Za-z_]+)@', replace, text))
 
 
-def write_png(path, width, height, rgba):
-    raw = b''.join(b'\0' + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
-           chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
-    with open(path, 'wb') as f:
-        f.write(png)
-
-
-def best_images(ico_path):
-    """For each size in an .ico file, the image with the most colours:
-    {size: bytes of that image}."""
-    with open(ico_path, 'rb') as f:
-        data = f.read()
-    count = struct.unpack_from('<H', data, 4)[0]
-    best = {}
-    for i in range(count):
-        w, h, _, _, _, bits, length, offset = struct.unpack_from('<BBBBHHII', data, 6 + 16 * i)
-        size = w or 256
-        if size not in best or bits > best[size][0]:
-            best[size] = (bits, data[offset:offset + length])
-    return {size: image for size, (_, image) in sorted(best.items())}
-
-
-def decode_png_image(image, ico_path):
-    """A PNG-compressed image of an .ico, as icons hold them: 8-bit RGBA,
-    not interlaced. (width, height, RGBA rows top down)."""
-    at, idat, header = 8, b'', None
-    while at < len(image):
-        length, kind = struct.unpack_from('>I4s', image, at)
-        body = image[at + 8:at + 8 + length]
-        if kind == b'IHDR':
-            header = struct.unpack('>IIBBBBB', body)
-        elif kind == b'IDAT':
-            idat += body
-        at += 12 + length
-    if header is None or header[2:5] != (8, 6, 0) or header[6] != 0:
-        raise RcError(f'{ico_path}: a PNG image that is not 8-bit RGBA without interlacing')
-    width, height = header[0], header[1]
-    raw = zlib.decompress(idat)
-    stride = width * 4
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
-            up = previous[x]
-            corner = previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                line[x] = (line[x] + predictor) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, b''.join(rows)
-
-
-def decode_bmp_image(image, ico_path):
-    """One image of an .ico in its BMP form: (width, height, RGBA rows top
-    down), the AND mask applied to images without an alpha channel."""
-    if image.startswith(b'\x89PNG'):
-        return decode_png_image(image, ico_path)
-    header_size, width, double_height, _, bits = struct.unpack_from('<IiiHH', image, 0)
-    height = double_height // 2
-    colours_used = struct.unpack_from('<I', image, 32)[0]
-    palette_count = colours_used or (1 << bits if bits <= 8 else 0)
-    palette_at = header_size
-    pixels_at = palette_at + 4 * palette_count
-    stride = ((width * bits + 31) // 32) * 4
-    mask_at = pixels_at + stride * height
-    mask_stride = ((width + 31) // 32) * 4
-    rgba = bytearray(width * height * 4)
-    for y in range(height):
-        row = pixels_at + (height - 1 - y) * stride
-        mask_row = mask_at + (height - 1 - y) * mask_stride
-        for x in range(width):
-            if bits == 32:
-                b, g, r, a = image[row + 4 * x:row + 4 * x + 4]
-            else:
-                if bits == 24:
-                    b, g, r = image[row + 3 * x:row + 3 * x + 3]
-                else:
-                    per_byte = 8 // bits
-                    byte = image[row + x // per_byte]
-                    shift = (per_byte - 1 - x % per_byte) * bits
-                    index = (byte >> shift) & ((1 << bits) - 1)
-                    b, g, r = image[palette_at + 4 * index:palette_at + 4 * index + 3]
-                transparent = mask_at + mask_stride * height <= len(image) and \
-                    (image[mask_row + x // 8] >> (7 - x % 8)) & 1
-                a = 0 if transparent else 255
-            at = (y * width + x) * 4
-            rgba[at:at + 4] = bytes((r, g, b, a))
-    return width, height, bytes(rgba)
-
-
-def icon_png(ico_path, size, out_path):
-    """Writes the image of `size` pixels with the most colours as a PNG."""
-    image = best_images(ico_path).get(size)
-    if image is None:
-        raise RcError(f'{ico_path} has no {size}-pixel image')
-    if image.startswith(b'\x89PNG'):
-        with open(out_path, 'wb') as f:
-            f.write(image)
-        return
-    write_png(out_path, *decode_bmp_image(image, ico_path))
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('script')
@@ -633,7 +520,6 @@ def main():
                         help='a name for the script, as #define would give it')
     parser.add_argument('--depfile', help='Makefile-style list of the files read, for the build to watch')
     parser.add_argument('--configure', nargs=2, action='append', default=[], metavar=('TEMPLATE', 'OUT'))
-    parser.add_argument('--icon-png', nargs=3, action='append', default=[], metavar=('ID', 'SIZE', 'OUT'))
     parser.add_argument('--desktop-id', help="the program's desktop entry, without .desktop")
     args = parser.parse_args()
     try:
@@ -646,10 +532,6 @@ def main():
         for template, out in args.configure:
             configure(script, template, out)
             deps.append(template)
-        icons = dict(script.icons)
-        for ident, size, out in args.icon_png:
-            ident = int(ident, 0) if ident[0].isdigit() else script.symbols[ident]
-            icon_png(icons[ident], int(size), out)
         if args.depfile:
             with open(args.depfile, 'w', encoding='utf-8') as f:
                 f.write(args.cpp + ': ' + ' '.join(p.replace(' ', '\\ ') for p in deps) + '\n')
