@@ -136,15 +136,17 @@ TEST(ParseOptionsTest, EncodingAutoAndNamedEncodings) {
 
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
+  // Each system's help speaks of its own file handling.
 #ifdef _WIN32
-  // What -o does on this system: files, and the devices of Windows.
-  const char* kOutputWords[] = {"Ctrl+C", "NUL"};
+  const char* const kOutputRules[] = {"read-only", "Ctrl+C", "Long paths", "NUL"};
 #else
-  const char* kOutputWords[] = {"symbolic link", "hard link"};
+  const char* const kOutputRules[] = {"symbolic link", "hard link", "/dev/stdout"};
 #endif
-  for (const char* words : kOutputWords) EXPECT_NE(help.find(words), std::string::npos) << words;
   for (const char* option :
        {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help", "--version", "-o -", "(-qv)"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  for (const char* option : kOutputRules) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
