@@ -8,7 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-jobs="$(nproc)"
+# ORVANE_JOBS leaves cores to others on a shared machine.
+jobs="${ORVANE_JOBS:-$(nproc)}"
 
 scripts/setup.sh
 
