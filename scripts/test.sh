@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Sets up, then runs every workflow preset: each configures, builds and runs
 # its checks under ctest. debug: the format check and every suite, warnings
-# as errors; asan: the same under the sanitizers; windows: the cross-built
-# programs under wine; web: the core's suites in WebAssembly under node and
+# as errors; asan: the same under the sanitizers; windows, windows32: the
+# 64-bit and 32-bit programs cross-built and tested under wine, archives and
+# installers included; web: the core's suites in WebAssembly under node and
 # the page in headless chromium; package: the Debian package, then lintian
 # and its programs unpacked; fuzz: a short fuzzing run.
 #   scripts/test.sh [WORKFLOW...]   (default: all of them)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# ORVANE_JOBS leaves cores to others on a shared machine.
+jobs="${ORVANE_JOBS:-$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
 scripts/setup.sh
 
 workflows=("$@")
-((${#workflows[@]} > 0)) || workflows=(debug asan windows web package fuzz)
+((${#workflows[@]} > 0)) || workflows=(debug asan windows windows32 web package fuzz)
 for workflow in "${workflows[@]}"; do
   echo "== $workflow"
   cmake --workflow --preset "$workflow"

@@ -49,7 +49,8 @@ class Control(unittest.TestCase):
         self.assertEqual(self.field('Version'), VERSION)
         self.assertEqual(self.field('Architecture'), run('dpkg', '--print-architecture').stdout.strip())
         self.assertIn('libqt6widgets6', self.field('Depends'))
-        self.assertEqual(self.field('Recommends'), 'fonts-ipafont-gothic')
+        self.assertEqual(self.field('Recommends'),
+                         'fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic')
 
     def test_every_file_belongs_to_root(self):
         listing = run('dpkg-deb', '-c', the_package(), check=True).stdout.splitlines()
@@ -81,7 +82,15 @@ class Unpacked(unittest.TestCase):
         return path
 
     def test_version_is_the_projects(self):
-        self.assertEqual(run(self.merge, '--version').stdout, f'orvane-merge {VERSION}\n')
+        shown = run(self.merge, '--version').stdout
+        self.assertEqual(shown.splitlines()[0], f'orvane-merge {VERSION}')
+        self.assertIn('NO WARRANTY', shown)
+
+    def test_bash_completion_offers_what_the_program_takes(self):
+        # Where bash-completion looks for it.
+        completion = os.path.join(self.usr, 'share/bash-completion/completions/orvane-merge')
+        checked = run('bash', os.path.join(SOURCE_DIR, 'tests/cli/completion_test.sh'), completion, self.merge)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_merges_a_page(self):
         page = self.write('page.txt', PAGE)
