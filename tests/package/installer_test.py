@@ -12,7 +12,7 @@ in Japanese, then the new one over it in English with /ADDTOPATH:
 - a silent uninstall leaves no file, folder, shortcut, registry key or PATH
   entry behind.
 
-usage: installer_test.py CPACK_CONFIG VERSION ARCHITECTURE WINE_RUN_SCRIPT
+usage: installer_test.py CPACK_CONFIG VERSION ARCHITECTURE WINE_RUN_SCRIPT [unittest arguments]
 """
 
 import glob
@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 OUR_KEY = KEY + r'\ORVANE.WikiTextConverter'
@@ -28,13 +29,7 @@ JA = 'ja_JP.UTF-8'
 EN = 'C.UTF-8'
 SHORTCUTS = {JA: 'ORVANE WIKI テキスト変換機.lnk', EN: 'ORVANE Wiki Text Converter.lnk'}
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
+CONFIG = VERSION = ARCHITECTURE = WINE_RUN = None
 
 
 def wait_for(condition, seconds):
@@ -55,6 +50,10 @@ class Wine:
         self.env.pop('LANGUAGE', None)
         prefix_file = os.environ.get('ORVANE_WINE_PREFIX_FILE', '')
         self.prefix = os.environ.get('WINEPREFIX') or open(prefix_file).read().strip()
+        # The run's own display, which wine's desktop is on (wine-prefix.sh).
+        if os.path.isfile(prefix_file + '.display'):
+            with open(prefix_file + '.display', encoding='utf-8') as f:
+                self.env['DISPLAY'] = f.readline().strip()
 
     def run(self, args, locale=EN, timeout=120):
         env = dict(self.env, LANG=locale, LC_ALL=locale)
@@ -116,78 +115,81 @@ def start_menu(wine):
         folder) else []
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    config, version, architecture, wine_run = sys.argv[1:]
-    wine = Wine(wine_run)
-    path_before = (wine.registry(r'HKCU\Environment') or {}).get('Path')
-    with tempfile.TemporaryDirectory() as work:
-        installers, old_version = make_installers(config, version, work)
+class Installer(unittest.TestCase):
+    def check(self, condition, what):
+        # Every check is reported, not only the first that fails.
+        with self.subTest(what):
+            self.assertTrue(condition, what)
+        return condition
 
-        status, _, _ = wine.run([installers['old'], '/S'], locale=JA)
-        check(status == 0, f'the older installer exited with {status}')
-        entry = wine.registry(OUR_KEY) or {}
-        check(entry.get('DisplayVersion') == old_version, f'after the older install: {entry}')
-        check(start_menu(wine) == [SHORTCUTS[JA]], f'the Japanese install made {start_menu(wine)}')
+    def test_install_upgrade_run_and_uninstall(self):
+        config, version, architecture, wine_run = CONFIG, VERSION, ARCHITECTURE, WINE_RUN
+        wine = Wine(wine_run)
+        path_before = (wine.registry(r'HKCU\Environment') or {}).get('Path')
+        with tempfile.TemporaryDirectory() as work:
+            installers, old_version = make_installers(config, version, work)
 
-        status, _, _ = wine.run([installers['new'], '/S', '/ADDTOPATH'], locale=EN)
-        check(status == 0, f'the installer exited with {status}')
-        ours = [key for key in wine.subkeys(KEY) if 'ORVANE' in key.upper()]
-        check(ours == ['ORVANE.WikiTextConverter'], f'uninstall entries after the upgrade: {ours}')
-        entry = wine.registry(OUR_KEY) or {}
-        location = entry.get('InstallLocation', '')
-        check(entry.get('DisplayVersion') == version, f'the entry has version {entry.get("DisplayVersion")}')
-        check(entry.get('Publisher') == 'ORVANE Wiki Japanese Translation Project', f'publisher {entry.get("Publisher")}')
-        check(entry.get('DisplayName') == 'ORVANE Wiki Text Converter', f'display name {entry.get("DisplayName")}')
-        check(entry.get('DisplayIcon', '').lower().endswith('orvane-converter.exe",0'), f'icon {entry.get("DisplayIcon")}')
-        check(entry.get('QuietUninstallString', '').endswith('" /S'), 'no quiet uninstall string')
-        check(start_menu(wine) == [SHORTCUTS[EN]], f'the Start menu holds {start_menu(wine)}')
-        # Per user: nothing under Program Files or in HKLM.
-        check(location.upper().startswith('C:\\USERS\\') and '\\APPDATA\\LOCAL\\PROGRAMS\\' in location.upper(),
-              f'installed in {location}')
-        check(wine.registry(r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ORVANE.WikiTextConverter')
-              is None, 'an uninstall entry in HKLM')
-        path = (wine.registry(r'HKCU\Environment') or {}).get('Path', '')
-        check(location.lower() in [part.lower() for part in path.split(';')], f'PATH is {path!r}')
+            status, _, _ = wine.run([installers['old'], '/S'], locale=JA)
+            self.check(status == 0, f'the older installer exited with {status}')
+            entry = wine.registry(OUR_KEY) or {}
+            self.check(entry.get('DisplayVersion') == old_version, f'after the older install: {entry}')
+            self.check(start_menu(wine) == [SHORTCUTS[JA]], f'the Japanese install made {start_menu(wine)}')
 
-        folder = wine.unix(location) if location else ''
-        for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt', 'LICENSE.txt',
-                     'THIRD-PARTY-NOTICES.txt', 'uninstall.exe'):
-            check(os.path.isfile(os.path.join(folder, name)), f'{name} is not installed')
-        status, out, _ = wine.run([location + '\\orvane-merge.exe', '--version'])
-        check(status == 0 and out.startswith(f'orvane-merge {version}'.encode()), f'--version: {status} {out[:60]!r}')
-        # From PATH, as a command prompt finds it.
-        with tempfile.NamedTemporaryFile(suffix='.txt', delete=False, dir=work) as page:
-            page.write(b'<text>a</text>\r\nb\r\n')
-        status, out, _ = wine.run(['cmd', '/c', 'orvane-merge', 'Z:' + page.name.replace('/', '\\')])
-        check((status, out) == (0, b'<text>b</text>\r\n'), f'orvane-merge from PATH: {status} {out!r}')
+            status, _, _ = wine.run([installers['new'], '/S', '/ADDTOPATH'], locale=EN)
+            self.check(status == 0, f'the installer exited with {status}')
+            ours = [key for key in wine.subkeys(KEY) if 'ORVANE' in key.upper()]
+            self.check(ours == ['ORVANE.WikiTextConverter'], f'uninstall entries after the upgrade: {ours}')
+            entry = wine.registry(OUR_KEY) or {}
+            location = entry.get('InstallLocation', '')
+            self.check(entry.get('DisplayVersion') == version, f'the entry has version {entry.get("DisplayVersion")}')
+            self.check(entry.get('Publisher') == 'ORVANE Wiki Japanese Translation Project', f'publisher {entry.get("Publisher")}')
+            self.check(entry.get('DisplayName') == 'ORVANE Wiki Text Converter', f'display name {entry.get("DisplayName")}')
+            self.check(entry.get('DisplayIcon', '').lower().endswith('orvane-converter.exe",0'), f'icon {entry.get("DisplayIcon")}')
+            self.check(entry.get('QuietUninstallString', '').endswith('" /S'), 'no quiet uninstall string')
+            self.check(start_menu(wine) == [SHORTCUTS[EN]], f'the Start menu holds {start_menu(wine)}')
+            # Per user: nothing under Program Files or in HKLM.
+            self.check(location.upper().startswith('C:\\USERS\\') and '\\APPDATA\\LOCAL\\PROGRAMS\\' in location.upper(),
+                  f'installed in {location}')
+            self.check(wine.registry(r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ORVANE.WikiTextConverter')
+                  is None, 'an uninstall entry in HKLM')
+            path = (wine.registry(r'HKCU\Environment') or {}).get('Path', '')
+            self.check(location.lower() in [part.lower() for part in path.split(';')], f'PATH is {path!r}')
 
-        converter = wine.start([location + '\\orvane-converter.exe'])
-        try:
-            shown = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(converter.pid),
-                                                     '--name', 'ORVANE WIKI'], capture_output=True).stdout.split(), 30)
-            check(shown and converter.poll() is None, 'the installed dialog did not show its window')
-        finally:
-            converter.terminate()
-            converter.wait(timeout=30)
+            folder = wine.unix(location) if location else ''
+            for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt', 'LICENSE.txt',
+                         'THIRD-PARTY-NOTICES.txt', 'uninstall.exe'):
+                self.check(os.path.isfile(os.path.join(folder, name)), f'{name} is not installed')
+            status, out, _ = wine.run([location + '\\orvane-merge.exe', '--version'])
+            self.check(status == 0 and out.startswith(f'orvane-merge {version}'.encode()), f'--version: {status} {out[:60]!r}')
+            # From PATH, as a command prompt finds it.
+            with tempfile.NamedTemporaryFile(suffix='.txt', delete=False, dir=work) as page:
+                page.write(b'<text>a</text>\r\nb\r\n')
+            status, out, _ = wine.run(['cmd', '/c', 'orvane-merge', 'Z:' + page.name.replace('/', '\\')])
+            self.check((status, out) == (0, b'<text>b</text>\r\n'), f'orvane-merge from PATH: {status} {out!r}')
 
-        status, _, _ = wine.run([location + '\\uninstall.exe', '/S'])
-        check(status == 0, f'the uninstaller exited with {status}')
-        # The uninstaller runs on from a copy of itself in the temporary folder.
-        wait_for(lambda: not os.path.exists(folder) and wine.registry(OUR_KEY) is None, 60)
-        check(not os.path.exists(folder), f'left behind: {os.listdir(folder) if os.path.exists(folder) else ""}')
-        check(wine.registry(OUR_KEY) is None, 'the uninstall entry is left')
-        check(start_menu(wine) == [], f'shortcuts left: {start_menu(wine)}')
-        path_after = (wine.registry(r'HKCU\Environment') or {}).get('Path')
-        check(path_after == path_before, f'PATH was {path_before!r} and is now {path_after!r}')
-    for failure in failures:
-        print('FAILED:', failure, file=sys.stderr)
-    if not failures:
-        print(f'the {architecture} installer installs, upgrades and uninstalls cleanly')
-    return 1 if failures else 0
+            converter = wine.start([location + '\\orvane-converter.exe'])
+            try:
+                shown = wait_for(lambda: subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(converter.pid),
+                                                         '--name', 'ORVANE WIKI'], capture_output=True, env=wine.env).stdout.split(), 30)
+                self.check(shown and converter.poll() is None, 'the installed dialog did not show its window')
+            finally:
+                converter.terminate()
+                converter.wait(timeout=30)
+
+            status, _, _ = wine.run([location + '\\uninstall.exe', '/S'])
+            self.check(status == 0, f'the uninstaller exited with {status}')
+            # The uninstaller runs on from a copy of itself in the temporary folder.
+            wait_for(lambda: not os.path.exists(folder) and wine.registry(OUR_KEY) is None, 60)
+            self.check(not os.path.exists(folder), f'left behind: {os.listdir(folder) if os.path.exists(folder) else ""}')
+            self.check(wine.registry(OUR_KEY) is None, 'the uninstall entry is left')
+            self.check(start_menu(wine) == [], f'shortcuts left: {start_menu(wine)}')
+            path_after = (wine.registry(r'HKCU\Environment') or {}).get('Path')
+            self.check(path_after == path_before, f'PATH was {path_before!r} and is now {path_after!r}')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 5:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    CONFIG, VERSION, ARCHITECTURE, WINE_RUN = sys.argv[1:5]
+    unittest.main(argv=[sys.argv[0], *sys.argv[5:]])

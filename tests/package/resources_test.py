@@ -6,20 +6,16 @@ own name; a manifest for this architecture that asks for no elevation; and
 icon 128 of the dialog with a PNG-compressed 256 px image and 32-bit images
 with alpha beside the palette ones.
 
-usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE
+usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE [unittest arguments]
 """
 
 import os
 import struct
 import subprocess
 import sys
+import unittest
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
+VERSION = CONVERTER = MERGE = None
 
 
 def resource(path, kind, name=None):
@@ -55,19 +51,19 @@ def machine(path):
     return struct.unpack_from('<H', data, at + 4)[0]
 
 
-def check_version(path, version):
+def check_version(test, path, version):
     name = os.path.basename(path)
     data = resource(path, 16)
-    check(data, f'{name} has no version resource')
+    test.check(data, f'{name} has no version resource')
     if not data:
         return
     (key, fixed, children), _ = version_nodes(data)
-    check(key == 'VS_VERSION_INFO', f'{name}: the version resource is {key!r}')
+    test.check(key == 'VS_VERSION_INFO', f'{name}: the version resource is {key!r}')
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from('<IIIIII', fixed)
     numbers = [int(n) for n in version.split('.')]
     expected = ((numbers[0] << 16) | numbers[1], (numbers[2] << 16) | numbers[3])
-    check(signature == 0xFEEF04BD, f'{name}: no fixed file information')
-    check((file_ms, file_ls) == expected and (product_ms, product_ls) == expected,
+    test.check(signature == 0xFEEF04BD, f'{name}: no fixed file information')
+    test.check((file_ms, file_ls) == expected and (product_ms, product_ls) == expected,
           f'{name}: file and product versions are not {version}')
     blocks = {}
     translations = b''
@@ -77,59 +73,65 @@ def check_version(path, version):
                 blocks[block.lower()] = {k: v.decode('utf-16-le').rstrip('\0') for k, v, _ in strings}
         elif child_key == 'VarFileInfo':
             translations = b''.join(v for _, v, _ in grandchildren)
-    check(set(blocks) == {'041103a4', '040904b0'}, f'{name}: string blocks {sorted(blocks)}')
+    test.check(set(blocks) == {'041103a4', '040904b0'}, f'{name}: string blocks {sorted(blocks)}')
     pairs = [struct.unpack_from('<HH', translations, k) for k in range(0, len(translations), 4)]
-    check(pairs == [(0x411, 932), (0x409, 1200)], f'{name}: translations {pairs}')
+    test.check(pairs == [(0x411, 932), (0x409, 1200)], f'{name}: translations {pairs}')
     for block, strings in blocks.items():
-        check(strings.get('OriginalFilename') == name, f'{name} {block}: OriginalFilename {strings.get("OriginalFilename")!r}')
-        check(strings.get('FileVersion') == version and strings.get('ProductVersion') == version,
+        test.check(strings.get('OriginalFilename') == name, f'{name} {block}: OriginalFilename {strings.get("OriginalFilename")!r}')
+        test.check(strings.get('FileVersion') == version and strings.get('ProductVersion') == version,
               f'{name} {block}: version strings {strings.get("FileVersion")!r}, {strings.get("ProductVersion")!r}')
         for field in ('CompanyName', 'FileDescription', 'ProductName', 'LegalCopyright', 'InternalName'):
-            check(strings.get(field), f'{name} {block}: no {field}')
+            test.check(strings.get(field), f'{name} {block}: no {field}')
     if '041103a4' in blocks:
-        check('日本語化' in blocks['041103a4'].get('FileDescription', ''), f'{name}: the Japanese description')
+        test.check('日本語化' in blocks['041103a4'].get('FileDescription', ''), f'{name}: the Japanese description')
     if '040904b0' in blocks:
-        check(blocks['040904b0'].get('FileDescription', '').isascii(), f'{name}: the English description')
+        test.check(blocks['040904b0'].get('FileDescription', '').isascii(), f'{name}: the English description')
 
 
-def check_manifest(path):
+def check_manifest(test, path):
     name = os.path.basename(path)
     manifest = resource(path, 24, 1).decode('utf-8', errors='replace')
     architecture = {0x8664: 'amd64', 0x14C: 'x86'}[machine(path)]
-    check(f'processorArchitecture="{architecture}"' in manifest, f'{name}: the manifest is not for {architecture}')
-    check('level="asInvoker"' in manifest, f'{name}: the manifest does not run as the invoker')
+    test.check(f'processorArchitecture="{architecture}"' in manifest, f'{name}: the manifest is not for {architecture}')
+    test.check('level="asInvoker"' in manifest, f'{name}: the manifest does not run as the invoker')
 
 
-def check_icon(path):
+def check_icon(test, path):
     group = resource(path, 14, 128)
     _, kind, count = struct.unpack_from('<HHH', group)
     entries = [struct.unpack_from('<BBBBHHIH', group, 6 + 14 * k) for k in range(count)]
     found = {((width or 256), bits): ident for width, _, _, _, _, bits, _, ident in entries}
-    check(kind == 1 and count == 13, f'icon 128 holds {count} images')
+    test.check(kind == 1 and count == 13, f'icon 128 holds {count} images')
     for size in (256, 48, 32, 16):
-        check((size, 32) in found, f'icon 128 has no 32-bit {size} px image')
+        test.check((size, 32) in found, f'icon 128 has no 32-bit {size} px image')
     for size in (48, 32, 16):
         for bits in (24, 8, 4):
-            check((size, bits) in found, f'icon 128 has no {bits}-bit {size} px image')
+            test.check((size, bits) in found, f'icon 128 has no {bits}-bit {size} px image')
     if (256, 32) in found:
-        check(resource(path, 3, found[(256, 32)]).startswith(b'\x89PNG'), 'the 256 px image is not PNG-compressed')
+        test.check(resource(path, 3, found[(256, 32)]).startswith(b'\x89PNG'), 'the 256 px image is not PNG-compressed')
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    version, converter, merge = sys.argv[1:]
-    for path in (converter, merge):
-        check_version(path, version)
-        check_manifest(path)
-    check_icon(converter)
-    for failure in failures:
-        print('FAILED:', failure, file=sys.stderr)
-    if not failures:
-        print('both programs carry their version, manifest and icon')
-    return 1 if failures else 0
+class Resources(unittest.TestCase):
+    def check(self, condition, what):
+        # Every check is reported, not only the first that fails.
+        with self.subTest(what):
+            self.assertTrue(condition, what)
+
+    def test_version_blocks(self):
+        for path in (CONVERTER, MERGE):
+            check_version(self, path, VERSION)
+
+    def test_manifests(self):
+        for path in (CONVERTER, MERGE):
+            check_manifest(self, path)
+
+    def test_dialog_icon(self):
+        check_icon(self, CONVERTER)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 4:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    VERSION, CONVERTER, MERGE = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]])

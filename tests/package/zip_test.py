@@ -5,7 +5,7 @@ read-me, the licence and the third-party notices in one folder and nothing
 else; the programs taken out of it are this architecture's and run; and the
 winget manifests made beside it carry its SHA-256 and its programs' paths.
 
-usage: zip_test.py CPACK_CONFIG VERSION ARCHITECTURE WINE_RUN_SCRIPT
+usage: zip_test.py CPACK_CONFIG VERSION ARCHITECTURE WINE_RUN_SCRIPT [unittest arguments]
        (ARCHITECTURE: win64 or win32)
 """
 
@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import unittest
 import zipfile
 
 import yaml
@@ -68,48 +69,51 @@ def check_winget(work, archive, folder, version, architecture):
     assert 'テキスト変換機' in manifests['localeja-JP']['PackageName']
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
-        return 2
-    config, version, architecture, wine_run = sys.argv[1:]
-    machine, magic = IMAGES[architecture]
-    folder = f'orvane-converter-{version}-{architecture}'
-    with tempfile.TemporaryDirectory() as work:
-        subprocess.run(['cpack', '--config', config, '-G', 'ZIP', '-B', work], check=True, stdout=subprocess.DEVNULL)
-        archive = os.path.join(work, folder + '.zip')
-        with zipfile.ZipFile(archive) as z:
-            names = sorted(n for n in z.namelist() if not n.endswith('/'))
-            expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt',
-                                                              'LICENSE.txt', 'THIRD-PARTY-NOTICES.txt'))
-            assert names == expected, f'the archive holds {names}'
-            readme = z.read(f'{folder}/README.txt').decode('utf-8-sig')
-            licence = z.read(f'{folder}/LICENSE.txt').decode('utf-8')
-            notices = z.read(f'{folder}/THIRD-PARTY-NOTICES.txt').decode('utf-8')
-            z.extractall(os.path.join(work, 'out'))
-        for name, text in (('read-me', readme), ('licence', licence), ('notices', notices)):
-            assert '\r\n' in text and '\n' not in text.replace('\r\n', ''), f'the {name} has CR LF line breaks'
-        bits = '64' if architecture == 'win64' else '32'
-        for words in ('変換', 'orvane-merge --help', 'Nothing to install', version, f'{bits}-bit', f'{bits} ビット'):
-            assert words in readme, f'the read-me lacks {words!r}'
-        assert 'MIT License' in licence and 'Permission is hereby granted' in licence, 'the licence is not MIT'
-        assert 'winpthreads' in notices and 'mingw-w64 project' in notices, 'no notice for winpthreads'
-        out = os.path.join(work, 'out', folder)
-        # This architecture; the dialog is a GUI program (2), the filter a console one (3).
-        assert pe_image(os.path.join(out, 'orvane-converter.exe')) == (machine, magic, 2)
-        assert pe_image(os.path.join(out, 'orvane-merge.exe')) == (machine, magic, 3)
-        check_winget(work, archive, folder, version, architecture)
-        result = subprocess.run([wine_run, os.path.join(out, 'orvane-merge.exe'), '--version'], capture_output=True,
-                                timeout=60)
-        assert result.returncode == 0, f'orvane-merge.exe --version exited with {result.returncode}'
-        assert version.encode() in result.stdout, f'orvane-merge.exe --version said {result.stdout!r}'
-        page = b'<text>a</text>\r\nb\r\n'
-        result = subprocess.run([wine_run, os.path.join(out, 'orvane-merge.exe')], input=page, capture_output=True,
-                                timeout=60)
-        assert (result.returncode, result.stdout) == (0, b'<text>b</text>\r\n'), result
-    print('the archive is whole and its filter runs')
-    return 0
+CONFIG = VERSION = ARCHITECTURE = WINE_RUN = None
+
+
+class Archive(unittest.TestCase):
+    def test_archive_is_whole_and_its_filter_runs(self):
+        config, version, architecture, wine_run = CONFIG, VERSION, ARCHITECTURE, WINE_RUN
+        machine, magic = IMAGES[architecture]
+        folder = f'orvane-converter-{version}-{architecture}'
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run(['cpack', '--config', config, '-G', 'ZIP', '-B', work], check=True, stdout=subprocess.DEVNULL)
+            archive = os.path.join(work, folder + '.zip')
+            with zipfile.ZipFile(archive) as z:
+                names = sorted(n for n in z.namelist() if not n.endswith('/'))
+                expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt',
+                                                                  'LICENSE.txt', 'THIRD-PARTY-NOTICES.txt'))
+                assert names == expected, f'the archive holds {names}'
+                readme = z.read(f'{folder}/README.txt').decode('utf-8-sig')
+                licence = z.read(f'{folder}/LICENSE.txt').decode('utf-8')
+                notices = z.read(f'{folder}/THIRD-PARTY-NOTICES.txt').decode('utf-8')
+                z.extractall(os.path.join(work, 'out'))
+            for name, text in (('read-me', readme), ('licence', licence), ('notices', notices)):
+                assert '\r\n' in text and '\n' not in text.replace('\r\n', ''), f'the {name} has CR LF line breaks'
+            bits = '64' if architecture == 'win64' else '32'
+            for words in ('変換', 'orvane-merge --help', 'Nothing to install', version, f'{bits}-bit', f'{bits} ビット'):
+                assert words in readme, f'the read-me lacks {words!r}'
+            assert 'MIT License' in licence and 'Permission is hereby granted' in licence, 'the licence is not MIT'
+            assert 'winpthreads' in notices and 'mingw-w64 project' in notices, 'no notice for winpthreads'
+            out = os.path.join(work, 'out', folder)
+            # This architecture; the dialog is a GUI program (2), the filter a console one (3).
+            assert pe_image(os.path.join(out, 'orvane-converter.exe')) == (machine, magic, 2)
+            assert pe_image(os.path.join(out, 'orvane-merge.exe')) == (machine, magic, 3)
+            check_winget(work, archive, folder, version, architecture)
+            result = subprocess.run([wine_run, os.path.join(out, 'orvane-merge.exe'), '--version'], capture_output=True,
+                                    timeout=60)
+            assert result.returncode == 0, f'orvane-merge.exe --version exited with {result.returncode}'
+            assert version.encode() in result.stdout, f'orvane-merge.exe --version said {result.stdout!r}'
+            page = b'<text>a</text>\r\nb\r\n'
+            result = subprocess.run([wine_run, os.path.join(out, 'orvane-merge.exe')], input=page, capture_output=True,
+                                    timeout=60)
+            assert (result.returncode, result.stdout) == (0, b'<text>b</text>\r\n'), result
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 5:
+        print('\n'.join(__doc__.strip().splitlines()[-2:]), file=sys.stderr)
+        sys.exit(2)
+    CONFIG, VERSION, ARCHITECTURE, WINE_RUN = sys.argv[1:5]
+    unittest.main(argv=[sys.argv[0], *sys.argv[5:]])
