@@ -102,7 +102,7 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
     val item = val::object();
     item.set("line", val(static_cast<double>(warning.line_index + 1)));
     item.set("outputLine", val(static_cast<double>(sink.output_lines[k] + 1)));
-    item.set("text", val(orvane::cli::WarningText(warning.line_index + 1, warning.kind)));
+    item.set("text", val(orvane::cli::WarningText(warning.line_index + 1, warning)));
     warnings.call<void>("push", item);
   }
   val result = val::object();
