@@ -10,6 +10,18 @@ namespace orvane::cli {
 using i18n::Format;
 using i18n::Translate;
 
+std::string NeedsFileNameMessage(std::string_view option) {
+  return Format(Translate("option '%1' needs a file name"), {option});
+}
+
+std::string UnknownEncodingMessage(std::string_view name) {
+  return Format(Translate("unknown encoding '%1'; known names: %2"), {name, KnownEncodingList()});
+}
+
+std::string UnknownOptionMessage(std::string_view option) {
+  return Format(Translate("unknown option '%1' (see --help)"), {option});
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   ParseResult result;
   Options& options = result.options;
@@ -73,16 +85,14 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "-v" || arg == "--verbose") {
       options.verbose = true;
     } else if (Value given = value_of("--output", "-o", value); given != Value::kNone) {
-      if (given == Value::kMissing || value.empty())
-        return fail(Format(Translate("option '%1' needs a file name"), {argument}));
+      if (given == Value::kMissing || value.empty()) return fail(NeedsFileNameMessage(argument));
       options.output_path = value;
     } else if (Value named = value_of("--encoding", "", value); named != Value::kNone) {
       if (named == Value::kMissing)
         return fail(Translate("option '--encoding' needs a name, for instance --encoding=cp932"));
-      if (!set_encoding(value))
-        return fail(Format(Translate("unknown encoding '%1'; known names: %2"), {value, KnownEncodingList()}));
+      if (!set_encoding(value)) return fail(UnknownEncodingMessage(value));
     } else {
-      return fail(Format(Translate("unknown option '%1' (see --help)"), {argument}));
+      return fail(UnknownOptionMessage(argument));
     }
   }
   if (!have_input) options.input_path = "-";

@@ -108,12 +108,17 @@ TEST(GameCodesTest, AMergeThatLosesOrAddsCodesWarnsOnceNamingThem) {
     std::string_view text;  // of the one warning; empty for none
   };
   const Row rows[] = {
-      {"\t\t" R"(<text>\n%c[ui_gray_1]Heavy.</text>)", R"(\n%c[ui_gray_1]重い。)", ""},
-      {"\t\t" R"(<text>\n%c[ui_gray_1]Heavy.</text>)", "\xe9\x87\x8d\xe3\x81\x84",
+      {"\t\t"
+       R"(<text>\n%c[ui_gray_1]Heavy.</text>)",
+       R"(\n%c[ui_gray_1]重い。)", ""},
+      {"\t\t"
+       R"(<text>\n%c[ui_gray_1]Heavy.</text>)",
+       "\xe9\x87\x8d\xe3\x81\x84",
        R"(line 6 does not keep the game codes of the text it replaced: missing \n, %c[ui_gray_1])"},
       {"<text>Heavy.</text>", R"(重い。\n)",
        R"(line 6 does not keep the game codes of the text it replaced: added \n)"},
-      {"<text>%s paid</text>", "%d", "line 6 does not keep the game codes of the text it replaced: missing %s, added %d"},
+      {"<text>%s paid</text>", "%d",
+       "line 6 does not keep the game codes of the text it replaced: missing %s, added %d"},
   };
   for (const Row& row : rows) {
     const std::vector<Warning> warnings = Judge(row.line, row.translation);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::cli {
@@ -36,6 +37,11 @@ struct ParseResult {
 /// Reads `arguments` (without the program name). Options may come before or
 /// after FILE; "--" ends them; "-" is standard input.
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
+
+/// Messages about a command line, shared by both programs.
+[[nodiscard]] std::string NeedsFileNameMessage(std::string_view option);
+[[nodiscard]] std::string UnknownEncodingMessage(std::string_view name);
+[[nodiscard]] std::string UnknownOptionMessage(std::string_view option);
 
 /// The help of this system's program, in the user's language.
 [[nodiscard]] std::string HelpText();
