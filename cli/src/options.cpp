@@ -149,8 +149,11 @@ std::string HelpText() {
                     "Warnings, on standard error as FILE:LINE: warning: ...\n"
                     "  a translation line that replaced nothing; a blank line taken as an empty\n"
                     "  translation; a merge into a line that has no closing tag (an entry written\n"
-                    "  over several lines); a merge that changed the markup of its line; UTF-8\n"
-                    "  input that is not valid UTF-8.\n"
+                    "  over several lines); a merge that changed the markup of its line; a\n"
+                    "  translation that does not keep the game codes of the text it replaces\n"
+                    "  (colour codes %c[...], the \\n escape, $$KEY$$ names, printf conversions\n"
+                    "  such as %s), naming those missing and added; a translation marked (fuzzy)\n"
+                    "  for review by orvane-page; UTF-8 input that is not valid UTF-8.\n"
                     "\n");
   help += Format(Translate("--encoding=auto: a UTF-8 byte-order mark means UTF-8. Otherwise the first\n"
                            "2 MiB decide: UTF-8 when every byte above 127 in them belongs to UTF-8, or\n"

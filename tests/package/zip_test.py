@@ -38,7 +38,7 @@ def main():
         archive = os.path.join(work, folder + '.zip')
         with zipfile.ZipFile(archive) as z:
             names = sorted(n for n in z.namelist() if not n.endswith('/'))
-            expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt'))
+            expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'orvane-page.exe', 'README.txt'))
             assert names == expected, f'the archive holds {names}'
             readme = z.read(f'{folder}/README.txt').decode('utf-8-sig')
             z.extractall(os.path.join(work, 'out'))
