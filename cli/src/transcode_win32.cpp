@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 
@@ -19,6 +20,25 @@ bool Convert(std::string_view bytes, unsigned from_code_page, unsigned to_code_p
   if (wide_length <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   ::MultiByteToWideChar(from_code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), wide_length);
+  // The Windows pages leave some bytes undefined and yet take them to the C1
+  // controls U+0080-U+009F, which only the ISO 8859 pages define.
+  const bool iso_8859 = from_code_page >= 28591 && from_code_page <= 28606;
+  if (from_code_page != CP_UTF8 && !iso_8859 &&
+      std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x80 && c <= 0x9F; })) {
+    return false;
+  }
+  if (from_code_page != CP_UTF8) {
+    // Some pages take bytes they do not define to stand-ins (us-ascii drops
+    // the high bit): a byte is a character only when it comes back as itself.
+    BOOL lossy = FALSE;
+    const int back_length = ::WideCharToMultiByte(from_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length,
+                                                  nullptr, 0, nullptr, &lossy);
+    if (lossy || back_length != length) return false;
+    std::string back(static_cast<std::size_t>(back_length), '\0');
+    ::WideCharToMultiByte(from_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, back.data(), back_length,
+                          nullptr, &lossy);
+    if (lossy || back != bytes) return false;
+  }
   // UTF-8 takes no best-fit flag and no default character.
   const bool to_utf8 = to_code_page == CP_UTF8;
   const DWORD flags = to_utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;

@@ -97,8 +97,15 @@ TEST(ParseOptionsTest, EncodingAutoAndNamedEncodings) {
 
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
+  // How OUT is replaced is told in the terms of each system.
+#ifdef _WIN32
+  const char* const replacing[] = {"Ctrl+C", "read-only"};
+#else
+  const char* const replacing[] = {"symbolic link", "hard link"};
+#endif
+  for (const char* option : replacing) EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const char* option : {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help",
-                             "--version", "symbolic link", "hard link"}) {
+                             "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
