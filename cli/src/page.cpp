@@ -100,7 +100,8 @@ std::vector<TableEntry> ReadTableEntries(std::string_view table) {
     const std::size_t tag_end = table.find('>', at);
     if (tag_end == std::string_view::npos) break;
     const std::optional<std::string_view> id = IdAttribute(table.substr(at + 7, tag_end - at - 7));
-    std::size_t element_end = table.find("</string>", tag_end);
+    // <string id="x"/> has no content; otherwise the element runs to its end tag.
+    std::size_t element_end = table[tag_end - 1] == '/' ? tag_end : table.find("</string>", tag_end);
     if (element_end == std::string_view::npos) element_end = table.size();
     if (id) {
       TableEntry entry;

@@ -104,8 +104,8 @@ TEST(HelpTextTest, NamesEveryOption) {
   const char* const replacing[] = {"symbolic link", "hard link"};
 #endif
   for (const char* option : replacing) EXPECT_NE(help.find(option), std::string::npos) << option;
-  for (const char* option : {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help",
-                             "--version"}) {
+  for (const char* option :
+       {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

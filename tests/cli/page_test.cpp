@@ -24,6 +24,8 @@ TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
                                  "\t<string name='n' id='b'><text>Beta</text><text>second</text></string>\n"
                                  "\t<string id=\"c\">\n\t\t<text>first\n\t\tsecond</text>\n\t</string>\n"
                                  "\t<string id=\"d\"></string>\n"
+                                 "\t<string id=\"empty\"/>\n"
+                                 "\t<string id=\"after\"><text>After</text></string>\n"
                                  "\t<string valid=\"e\"><text>no id</text></string>\n"
                                  "</string_table>\n";
   struct Row {
@@ -34,10 +36,8 @@ TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
     bool single_line;
   };
   const Row rows[] = {
-      {"a", "Alpha", 6, true, true},
-      {"b", "Beta", 8, true, true},
-      {"c", "first\n\t\tsecond", 10, true, false},
-      {"d", "", 0, false, true},
+      {"a", "Alpha", 6, true, true}, {"b", "Beta", 8, true, true},  {"c", "first\n\t\tsecond", 10, true, false},
+      {"d", "", 0, false, true},     {"empty", "", 0, false, true}, {"after", "After", 15, true, true},
   };
   const std::vector<TableEntry> entries = ReadTableEntries(table);
   ASSERT_EQ(entries.size(), std::size(rows));
