@@ -192,11 +192,38 @@ std::vector<std::string_view> CodesBeyond(const std::vector<std::string_view>& c
   return beyond;
 }
 
+// Whether any byte of `text` is "$", "%" or "\\", sixteen bytes at a
+// compare: "$" (0x24) and "%" (0x25) differ in the low bit only, so one
+// compare takes both and one more the backslash. The last block overlaps
+// the one before it rather than leaving a tail.
+#if defined(__SSE2__)
+bool HoldsCodeByteSixteen(const char* at, std::size_t size) noexcept {
+  const auto holds = [](const char* from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i dollar_or_percent = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8('%'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(dollar_or_percent, backslash)) != 0;
+  };
+  const char* const last = at + size - 16;
+  for (const char* from = at; from < last; from += 16) {
+    if (holds(from)) return true;
+  }
+  return holds(last);
+}
+#endif
+
 }  // namespace
 
 bool MayHoldGameCodes(std::string_view text) noexcept {
-  for (char c : text) {
-    if (c == '%' || c == '\\' || c == '$') return true;
+  // Every merge asks this of two texts, most of which hold no code, so the
+  // scan is most of what the code check costs on a plain page.
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  if (size >= 16) return HoldsCodeByteSixteen(at, size);
+#endif
+  for (std::size_t k = 0; k < size; ++k) {
+    if ((at[k] | 0x01) == '%' || at[k] == '\\') return true;
   }
   return false;
 }

@@ -63,6 +63,28 @@ TEST(GameCodesTest, FindsTheCodesOfTheTablesTexts) {
   }
 }
 
+// The quick look that lets most texts skip the code search must see a code
+// byte wherever it stands, including the tail past the last full block, and
+// must not take the neighbours of "$" and "%" ("#", "&") for them.
+TEST(GameCodesTest, MayHoldGameCodesSeesACodeByteAtEveryPlace) {
+  for (std::size_t size = 0; size <= 49; ++size) {
+    const std::string plain(size, 'a');
+    EXPECT_FALSE(MayHoldGameCodes(plain)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (char code_byte : {'%', '$', '\\'}) {
+        std::string text = plain;
+        text[at] = code_byte;
+        EXPECT_TRUE(MayHoldGameCodes(text)) << size << " " << at << " " << code_byte;
+      }
+      for (char near_miss : {'#', '&', ']', '[', '\xA4', '\xA5', '\xDC'}) {
+        std::string text = plain;
+        text[at] = near_miss;
+        EXPECT_FALSE(MayHoldGameCodes(text)) << size << " " << at << " " << int(near_miss);
+      }
+    }
+  }
+}
+
 TEST(GameCodesTest, ComparesAsMultisetsAndNamesWhatDiffers) {
   struct Row {
     std::string_view replaced;
