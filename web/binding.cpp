@@ -144,23 +144,30 @@ std::optional<std::string> BytesOf(val array) {
   return bytes;
 }
 
+// A copy of `bytes` the page owns, so that the next call may reuse this
+// memory.
+val OwnedBytes(std::string_view bytes) {
+  return val::global("Uint8Array")
+      .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+}
+
 // orvane-page for the page: the tables as UTF-8 Uint8Arrays (the page
-// decodes each from its own encoding), `translations` and `old_english` may
-// be null. Gives { bytes, entries, carried, changed, newEntries, gone,
-// leftOut }, the page as UTF-8, or { error }.
+// decodes each from its own encoding); `translations` and `old_english` may
+// be null or undefined. Gives { bytes, entries, carried, changed,
+// newEntries, gone, leftOut }, the page as UTF-8 for merge(bytes, 65001),
+// or { outOfMemory: true } and nothing else.
 val MakePageFromTables(val english, val translations, val old_english) {
   try {
     const std::optional<std::string> english_bytes = BytesOf(english);
     const std::optional<std::string> translation_bytes = BytesOf(translations);
     const std::optional<std::string> old_bytes = BytesOf(old_english);
+    const auto view = [](const std::optional<std::string>& bytes) {
+      return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+    };
     const orvane::cli::Page page =
-        orvane::cli::MakePage(english_bytes.value_or(std::string()),
-                              translation_bytes ? std::optional<std::string_view>(*translation_bytes) : std::nullopt,
-                              old_bytes ? std::optional<std::string_view>(*old_bytes) : std::nullopt);
+        orvane::cli::MakePage(english_bytes.value_or(std::string()), view(translation_bytes), view(old_bytes));
     val result = val::object();
-    result.set("bytes", val::global("Uint8Array")
-                            .new_(emscripten::typed_memory_view(
-                                page.text.size(), reinterpret_cast<const unsigned char*>(page.text.data()))));
+    result.set("bytes", OwnedBytes(page.text));
     const orvane::cli::PageSummary& summary = page.summary;
     result.set("entries", val(static_cast<double>(summary.entries)));
     result.set("carried", val(static_cast<double>(summary.carried)));
@@ -170,7 +177,9 @@ val MakePageFromTables(val english, val translations, val old_english) {
     result.set("leftOut", val(static_cast<double>(summary.left_out)));
     return result;
   } catch (const std::bad_alloc&) {
-    return Failure("Out of memory.");
+    val result = val::object();
+    result.set("outOfMemory", val(true));
+    return result;
   }
 }
 
