@@ -62,102 +62,93 @@ struct PageParse {
   std::string error;
 };
 
+enum class PageId : int {
+  kCheck,
+  kEncoding,
+  kEnglishEncoding,
+  kHelp,
+  kOldEnglish,
+  kOldEnglishEncoding,
+  kOutput,
+  kQuiet,
+  kTranslations,
+  kTranslationsEncoding,
+  kVersion,
+};
+
+constexpr OptionSpec kPageOptions[] = {
+    {"check", '\0', false, static_cast<int>(PageId::kCheck)},
+    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding)},
+    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding)},
+    {"help", 'h', false, static_cast<int>(PageId::kHelp)},
+    {"old-english", '\0', true, static_cast<int>(PageId::kOldEnglish)},
+    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding)},
+    {"output", 'o', true, static_cast<int>(PageId::kOutput)},
+    {"quiet", 'q', false, static_cast<int>(PageId::kQuiet)},
+    {"translations", '\0', true, static_cast<int>(PageId::kTranslations)},
+    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding)},
+    {"version", '\0', false, static_cast<int>(PageId::kVersion)},
+};
+
 PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
   PageParse result;
   PageOptions& options = result.options;
   bool have_english = false;
-  bool options_ended = false;
   std::string translations_path;
   std::string old_english_path;
+
+  // Applies one option; `spelled` is how the user wrote it, for messages.
+  const auto apply = [&](int id, std::string_view spelled, const std::optional<std::string>& value) {
+    const auto file = [&](std::string& path) {
+      if (!value || value->empty()) return NeedsFileNameMessage(spelled);
+      path = *value;
+      return std::string();
+    };
+    // The page's own encoding is named; a table's may be "auto".
+    const auto encoding = [&](std::optional<unsigned>& code_page, std::string_view name, bool allow_auto) {
+      if (!value) {
+        return Format(Translate("option '%1' needs the name of an encoding, for instance %1=utf-8"), {name});
+      }
+      code_page = *value == "auto" ? std::nullopt : CodePageForName(*value);
+      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value);
+      return std::string();
+    };
+    switch (static_cast<PageId>(id)) {
+    case PageId::kCheck: options.check = true; break;
+    case PageId::kHelp: options.show_help = true; break;
+    case PageId::kQuiet: options.quiet = true; break;
+    case PageId::kVersion: options.show_version = true; break;
+    case PageId::kOutput: {
+      std::string error = file(options.output_path);
+      // "-" is standard output, as for orvane-merge.
+      if (options.output_path == "-") options.output_path.clear();
+      return error;
+    }
+    case PageId::kTranslations: return file(translations_path);
+    case PageId::kOldEnglish: return file(old_english_path);
+    case PageId::kEncoding: return encoding(options.page_code_page, "--encoding", false);
+    case PageId::kEnglishEncoding: return encoding(options.english.code_page, "--english-encoding", true);
+    case PageId::kTranslationsEncoding:
+      return encoding(options.translations_code_page, "--translations-encoding", true);
+    case PageId::kOldEnglishEncoding: return encoding(options.old_english_code_page, "--old-english-encoding", true);
+    }
+    return std::string();
+  };
+  const auto english = [&](const std::string& argument) {
+    if (have_english) {
+      return Format(Translate("only one ENGLISH_TABLE may be given (got '%1' and '%2')"),
+                    {options.english.path, argument});
+    }
+    options.english.path = argument;
+    have_english = true;
+    return std::string();
+  };
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
     return result;
   };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const std::string_view arg = argument;
-    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (have_english) {
-        return fail(Format(Translate("only one ENGLISH_TABLE may be given (got '%1' and '%2')"),
-                           {options.english.path, argument}));
-      }
-      options.english.path = argument;
-      have_english = true;
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    // "--name=value" or "--name value"; -o also as "-oOUT" and "-o OUT".
-    std::string value;
-    auto takes = [&](std::string_view name) {
-      if (arg == name || (name == "--output" && arg == "-o")) {
-        if (i + 1 >= arguments.size()) return false;
-        value = arguments[++i];
-        return true;
-      }
-      if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
-        value = argument.substr(name.size() + 1);
-        return true;
-      }
-      if (name == "--output" && arg.starts_with("-o") && arg.size() > 2) {
-        value = argument.substr(2);
-        return true;
-      }
-      return false;
-    };
-    auto is = [&](std::string_view name) {
-      return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') ||
-             (name == "--output" && arg.starts_with("-o"));
-    };
-    auto encoding = [&](std::optional<unsigned>& code_page, bool allow_auto) -> bool {
-      if (allow_auto && value == "auto") {
-        code_page.reset();
-        return true;
-      }
-      code_page = value == "auto" ? std::nullopt : CodePageForName(value);
-      return code_page.has_value();
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.show_help = true;
-    } else if (arg == "--version") {
-      options.show_version = true;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (is("--output") || is("--translations") || is("--old-english")) {
-      const bool given = takes(is("--output") ? "--output" : is("--translations") ? "--translations" : "--old-english");
-      if (!given || value.empty()) return fail(NeedsFileNameMessage(argument));
-      if (is("--output")) {
-        options.output_path = value;
-      } else if (is("--translations")) {
-        translations_path = value;
-      } else {
-        old_english_path = value;
-      }
-    } else if (is("--encoding") || is("--english-encoding") || is("--translations-encoding") ||
-               is("--old-english-encoding")) {
-      const std::string_view name = is("--encoding")                ? "--encoding"
-                                    : is("--english-encoding")      ? "--english-encoding"
-                                    : is("--translations-encoding") ? "--translations-encoding"
-                                                                    : "--old-english-encoding";
-      if (!takes(name)) {
-        return fail(
-            Format(Translate("option '%1' needs the name of an encoding, for instance %1=utf-8"), {std::string(name)}));
-      }
-      const bool page = name == "--encoding";
-      std::optional<unsigned>& code_page = page                                ? options.page_code_page
-                                           : name == "--english-encoding"      ? options.english.code_page
-                                           : name == "--translations-encoding" ? options.translations_code_page
-                                                                               : options.old_english_code_page;
-      if (!encoding(code_page, !page)) {
-        return fail(UnknownEncodingMessage(value));
-      }
-    } else {
-      return fail(UnknownOptionMessage(argument));
-    }
+  if (std::string error = WalkArguments(arguments, kPageOptions, apply, english); !error.empty()) {
+    return fail(std::move(error));
   }
   if (!options.show_help && !options.show_version && !have_english) {
     return fail(Translate("no ENGLISH_TABLE given (see --help)"));

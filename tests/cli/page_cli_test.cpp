@@ -106,6 +106,25 @@ TEST(Page, CheckAndQuiet) {
       RunPage({english, "--translations=" + dir.File("all.xml", kJapanese), "--encoding=utf-8", "--check"}).status, 0);
 }
 
+// The options go as orvane-merge's do: bundled, shortened, "-o -".
+TEST(Page, TakesOptionsAsGnuToolsDo) {
+  TempDir dir;
+  const std::string english = dir.File("eng.xml", kEnglish);
+  const std::string japanese = dir.File("jpn.xml", kJapanese);
+  const std::string page = (dir.path() / "page.txt").string();
+  const Result full = RunPage({english, "--translations=" + japanese, "--encoding=utf-8", "--quiet"});
+  ASSERT_EQ(full.status, 0) << full.err;
+  const Result shortened = RunPage({"-qo", page, "--translations", japanese, "--enc=utf-8", english});
+  EXPECT_EQ(shortened.status, 0) << shortened.err;
+  EXPECT_EQ(shortened.err, "");
+  EXPECT_EQ(Slurp(page), full.out);
+  // "--old-english" is whole, though "--old-english-encoding" begins with it.
+  const Result to_stdout = RunPage({english, "--old-english", english, "--translations=" + japanese, "-qo", "-",
+                                    "--enc", "utf-8", "--engl=auto", "--ch"});
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, full.out);
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> arguments;  // @ENG, @JPN, @BAD and @OUT stand for the files
@@ -142,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoTable", {"--encoding=utf-8"}, "no ENGLISH_TABLE given (see --help)"},
         ErrorCase{"TwoTables", {"@ENG", "@JPN"}, "only one ENGLISH_TABLE may be given (got '@ENG' and '@JPN')"},
         ErrorCase{"UnknownOption", {"@ENG", "--frobnicate"}, "unknown option '--frobnicate' (see --help)"},
+        ErrorCase{"UnknownShortOption", {"@ENG", "-qx"}, "unknown option '-x' (see --help)"},
+        ErrorCase{
+            "AmbiguousOption", {"@ENG", "--en=utf-8"}, "option '--en' is ambiguous (--encoding, --english-encoding)"},
+        ErrorCase{"FlagWithAValue", {"@ENG", "--check=yes"}, "option '--check' takes no value"},
         ErrorCase{"NoFileName", {"@ENG", "--translations="}, "option '--translations=' needs a file name"},
         ErrorCase{"EncodingWithoutName",
                   {"@ENG", "--encoding"},
