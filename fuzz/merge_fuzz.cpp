@@ -96,6 +96,8 @@ struct RecordingSink {
           at = code.data() + code.size();
         }
         CHECK(orvane::cli::CompareGameCodes(text, text, code_page).empty(), line);
+        // The quick look sees every code byte, wherever the blocks fall.
+        CHECK(orvane::cli::MayHoldGameCodes(text) == (text.find_first_of("%$\\") != std::string_view::npos), line);
       }
       const orvane::cli::CodeDifference there =
           orvane::cli::CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
