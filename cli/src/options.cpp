@@ -30,10 +30,10 @@ namespace {
 
 // The long option `name` stands for: itself, or the one option it is a
 // prefix of. `error` says why there is none.
-const OptionSpec* FindLongOption(std::span<const OptionSpec> specs, std::string_view name, std::string_view argument,
-                                 std::string& error) {
-  std::vector<const OptionSpec*> candidates;
-  for (const OptionSpec& option : specs) {
+const KnownOption* FindLongOption(std::span<const KnownOption> known, std::string_view name, std::string_view argument,
+                                  std::string& error) {
+  std::vector<const KnownOption*> candidates;
+  for (const KnownOption& option : known) {
     if (name.empty()) break;
     if (option.long_name == name) return &option;
     if (option.long_name.substr(0, name.size()) == name) candidates.push_back(&option);
@@ -43,7 +43,7 @@ const OptionSpec* FindLongOption(std::span<const OptionSpec> specs, std::string_
     error = UnknownOptionMessage(argument);
   } else {
     std::string names;
-    for (const OptionSpec* candidate : candidates) {
+    for (const KnownOption* candidate : candidates) {
       names += (names.empty() ? "--" : ", --") + std::string(candidate->long_name);
     }
     error = Format(Translate("option '--%1' is ambiguous (%2)"), {name, names});
@@ -54,7 +54,7 @@ const OptionSpec* FindLongOption(std::span<const OptionSpec> specs, std::string_
 // What an option of orvane-merge is known by inside the parser.
 enum class Id : int { kCheck, kEncoding, kHelp, kOutput, kQuiet, kVerbose, kVersion };
 
-constexpr OptionSpec kMergeOptions[] = {
+constexpr KnownOption kMergeOptions[] = {
     {"check", '\0', false, static_cast<int>(Id::kCheck)},     {"encoding", '\0', true, static_cast<int>(Id::kEncoding)},
     {"help", 'h', false, static_cast<int>(Id::kHelp)},        {"output", 'o', true, static_cast<int>(Id::kOutput)},
     {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},      {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
@@ -63,7 +63,7 @@ constexpr OptionSpec kMergeOptions[] = {
 
 }  // namespace
 
-std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const OptionSpec> specs,
+std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const KnownOption> known,
                           const OptionHandler& option, const OperandHandler& operand) {
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -84,32 +84,32 @@ std::string WalkArguments(const std::vector<std::string>& arguments, std::span<c
       const std::size_t equals = arg.find('=');
       const std::string_view name =
           arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
-      const OptionSpec* spec = FindLongOption(specs, name, arg, error);
-      if (spec == nullptr) return error;
+      const KnownOption* found = FindLongOption(known, name, arg, error);
+      if (found == nullptr) return error;
       std::optional<std::string> value;
       if (equals != std::string_view::npos) {
-        if (!spec->takes_value) return Format(Translate("option '--%1' takes no value"), {spec->long_name});
+        if (!found->takes_value) return Format(Translate("option '--%1' takes no value"), {found->long_name});
         value = std::string(arg.substr(equals + 1));
-      } else if (spec->takes_value) {
+      } else if (found->takes_value) {
         value = next_value();
       }
-      error = option(spec->id, arg, value);
+      error = option(found->id, arg, value);
     } else {
       // Short options, bundled or not; one that takes a value takes the
       // rest of its argument, or the next one.
       for (std::size_t k = 1; k < arg.size() && error.empty(); ++k) {
         const std::string spelled = std::string("-") + arg[k];
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : specs) {
-          if (candidate.short_name != '\0' && candidate.short_name == arg[k]) spec = &candidate;
+        const KnownOption* found = nullptr;
+        for (const KnownOption& candidate : known) {
+          if (candidate.short_name != '\0' && candidate.short_name == arg[k]) found = &candidate;
         }
-        if (spec == nullptr) return UnknownOptionMessage(spelled);
+        if (found == nullptr) return UnknownOptionMessage(spelled);
         std::optional<std::string> value;
-        if (spec->takes_value) {
+        if (found->takes_value) {
           value = k + 1 < arg.size() ? std::optional<std::string>(arg.substr(k + 1)) : next_value();
           k = arg.size();
         }
-        error = option(spec->id, spelled, value);
+        error = option(found->id, spelled, value);
       }
     }
     if (!error.empty()) return error;

@@ -76,7 +76,7 @@ enum class PageId : int {
   kVersion,
 };
 
-constexpr OptionSpec kPageOptions[] = {
+constexpr KnownOption kPageOptions[] = {
     {"check", '\0', false, static_cast<int>(PageId::kCheck)},
     {"encoding", '\0', true, static_cast<int>(PageId::kEncoding)},
     {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding)},

@@ -44,14 +44,14 @@ struct ParseResult {
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
 
 /// An option a program takes, for WalkArguments.
-struct OptionSpec {
+struct KnownOption {
   std::string_view long_name;  // without "--"
   char short_name;             // '\0' for none
   bool takes_value;
   int id;
 };
 
-/// Takes `arguments` apart as GNU tools do, for any program's `specs`
+/// Takes `arguments` apart as GNU tools do, for any program's `known`
 /// (sorted by long name, so that an ambiguous prefix lists its candidates
 /// in order): short options bundled ("-qv", "-qvo OUT", "-oOUT"), long ones
 /// shortened to any unique beginning, their value after "=" or as the next
@@ -61,7 +61,7 @@ struct OptionSpec {
 /// one about the command line itself, is the result (empty: all went well).
 using OptionHandler = std::function<std::string(int id, std::string_view spelled, const std::optional<std::string>&)>;
 using OperandHandler = std::function<std::string(const std::string& operand)>;
-[[nodiscard]] std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const OptionSpec> specs,
+[[nodiscard]] std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const KnownOption> known,
                                         const OptionHandler& option, const OperandHandler& operand);
 
 /// Messages about a command line, shared by both programs.

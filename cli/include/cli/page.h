@@ -35,7 +35,7 @@ struct PageSummary {
   // Translations not written: the English text or the translation spans
   // several lines, or the merge would not give the translation back as it
   // stands (markup in it, leading white space, an English text that is
-  // also part of its tags, several entries on one line).
+  // also found inside its tags, several entries on one line).
   std::size_t left_out = 0;
 };
 
