@@ -81,10 +81,12 @@ class Unpacked(unittest.TestCase):
             f.write(text)
         return path
 
-    def test_version_is_the_projects(self):
+    def test_versions_are_the_projects(self):
         shown = run(self.merge, '--version').stdout
         self.assertEqual(shown.splitlines()[0], f'orvane-merge {VERSION}')
         self.assertIn('NO WARRANTY', shown)
+        self.assertEqual(run(os.path.join(self.usr, 'bin', 'orvane-page'), '--version').stdout.strip(),
+                         f'orvane-page {VERSION}')
 
     def test_bash_completion_offers_what_the_program_takes(self):
         # Where bash-completion looks for it.
@@ -105,6 +107,8 @@ class Unpacked(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.usr, 'share/locale/ja/LC_MESSAGES/orvane.mo')))
         untranslatable = self.write('untranslatable.txt', '<text></text>\nHi\n')
         converter = os.path.join(self.usr, 'bin', 'orvane-converter')
+        page_program = os.path.join(self.usr, 'bin', 'orvane-page')
+        table = self.write('eng.xml', '<string id="a">\n<text>Hi</text>\n</string>\n')
         cases = [
             (['LC_ALL=ja_JP.UTF-8'], [self.merge, '--frobnicate'], 2,
              "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)"),
@@ -114,6 +118,8 @@ class Unpacked(unittest.TestCase):
              'orvane-converter: ディスプレイを開けません: DISPLAY が設定されていません'),
             (['LC_ALL=C.UTF-8'], [self.merge, '--frobnicate'], 2,
              "orvane-merge: unknown option '--frobnicate' (see --help)"),
+            (['LC_ALL=ja_JP.UTF-8'], [page_program, '-o', os.path.join(self.root, 'eng-page.txt'), table], 0,
+             f'{table}: 1 項目: 引き継ぎ 0、変更 0、新規 1、削除 0、省略 0'),
         ]
         for environment, command, status, message in cases:
             with self.subTest(environment=environment, command=command[1:]):
@@ -133,8 +139,7 @@ class Unpacked(unittest.TestCase):
             self.assertEqual(f.read(8), b'\x89PNG\r\n\x1a\n')
 
     def test_manual_pages(self):
-        for page in ('man1/orvane-merge', 'man1/orvane-converter', 'ja/man1/orvane-merge',
-                     'ja/man1/orvane-converter'):
+        for page in (f'{lang}man1/orvane-{name}' for lang in ('', 'ja/') for name in ('merge', 'page', 'converter')):
             with self.subTest(page=page):
                 shown = run('man', '-l', os.path.join(self.usr, 'share/man', page + '.1.gz'),
                             env=dict(os.environ, LC_ALL='C.UTF-8'))

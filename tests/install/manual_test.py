@@ -3,7 +3,7 @@
 the OPTIONS section of each page, English and Japanese; each page has the
 usual sections and formats without a warning from man.
 
-Usage: manual_test.py ORVANE_MERGE MAN_DIR [unittest arguments]
+Usage: manual_test.py MAN_DIR PROGRAM... [-- unittest arguments]
 """
 
 import gzip
@@ -46,25 +46,30 @@ def help_options(program):
     return options
 
 
-PROGRAM = MAN_DIR = None
+MAN_DIR = None
+PROGRAMS = []
 
 
 class ManualPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.options = help_options(PROGRAM)
+        # Each command-line program's page describes every option its --help lists.
+        cls.options_of = {os.path.basename(program) + '.1.gz': help_options(program) for program in PROGRAMS}
 
     def pages(self, lang):
         folder = os.path.join(MAN_DIR, lang, 'man1')
         return [os.path.join(folder, name) for name in sorted(os.listdir(folder)) if name.endswith('.1.gz')]
 
     def test_help_lists_the_options(self):
-        self.assertLessEqual({'-o', '--output', '--encoding', '--check', '--help', '--version'}, self.options)
+        self.assertTrue(self.options_of)
+        for page, options in self.options_of.items():
+            with self.subTest(program=page[:-len('.1.gz')]):
+                self.assertLessEqual({'-o', '--output', '--encoding', '--check', '--help', '--version'}, options)
 
-    def test_each_language_has_both_pages(self):
+    def test_each_language_has_every_page(self):
         for lang in SECTIONS:
             with self.subTest(lang=lang):
-                self.assertLessEqual({'orvane-merge.1.gz', 'orvane-converter.1.gz'},
+                self.assertLessEqual({'orvane-converter.1.gz', *self.options_of},
                                      {os.path.basename(page) for page in self.pages(lang)})
 
     def test_pages_have_their_sections_and_describe_every_option(self):
@@ -73,11 +78,10 @@ class ManualPages(unittest.TestCase):
                 with self.subTest(page=path):
                     found = sections(gzip.open(path, 'rt', encoding='utf-8').read())
                     self.assertEqual([t for t in titles if t not in found], [], 'missing sections')
-                    if os.path.basename(path) == 'orvane-merge.1.gz':
-                        described = found.get(titles[3], '')
-                        self.assertEqual([option for option in sorted(self.options) if not re.search(
-                            r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described)], [],
-                            f'in --help but not under {titles[3]}')
+                    described = found.get(titles[3], '')
+                    self.assertEqual([option for option in sorted(self.options_of.get(os.path.basename(path), ()))
+                                      if not re.search(r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described)],
+                                     [], f'in --help but not under {titles[3]}')
                     self.assertIn('<text>', found.get(titles[5], ''), 'the examples show no page fragment')
 
     def test_man_formats_every_page_without_a_warning(self):
@@ -93,5 +97,8 @@ if __name__ == '__main__':
     if len(sys.argv) < 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         sys.exit(2)
-    PROGRAM, MAN_DIR = sys.argv[1:3]
-    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
+    # MAN_DIR PROGRAM... ; unittest's own arguments after "--".
+    arguments = sys.argv[1:]
+    ours = arguments[:arguments.index('--')] if '--' in arguments else arguments
+    MAN_DIR, PROGRAMS = ours[0], ours[1:]
+    unittest.main(argv=[sys.argv[0], *arguments[len(ours) + 1:]])

@@ -6,7 +6,7 @@ own name; a manifest for this architecture that asks for no elevation; and
 icon 128 of the dialog with a PNG-compressed 256 px image and 32-bit images
 with alpha beside the palette ones.
 
-usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE [unittest arguments]
+usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE ORVANE_PAGE_EXE [unittest arguments]
 """
 
 import os
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import unittest
 
-VERSION = CONVERTER = MERGE = None
+VERSION = CONVERTER = MERGE = PAGE = None
 
 
 def resource(path, kind, name=None):
@@ -118,11 +118,11 @@ class Resources(unittest.TestCase):
             self.assertTrue(condition, what)
 
     def test_version_blocks(self):
-        for path in (CONVERTER, MERGE):
+        for path in (CONVERTER, MERGE, PAGE):
             check_version(self, path, VERSION)
 
     def test_manifests(self):
-        for path in (CONVERTER, MERGE):
+        for path in (CONVERTER, MERGE, PAGE):
             check_manifest(self, path)
 
     def test_dialog_icon(self):
@@ -130,8 +130,8 @@ class Resources(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         sys.exit(2)
-    VERSION, CONVERTER, MERGE = sys.argv[1:4]
-    unittest.main(argv=[sys.argv[0], *sys.argv[4:]])
+    VERSION, CONVERTER, MERGE, PAGE = sys.argv[1:5]
+    unittest.main(argv=[sys.argv[0], *sys.argv[5:]])
