@@ -11,7 +11,7 @@ runs="${2:-5}"
 scripts/setup.sh
 cmake --preset web >/dev/null
 cmake --build --preset web
-cmake -DLOCK_DIR=web/test -DNODE_DIR=build/web/node -P tests/web/npm_ci.cmake
+cmake -DLOCK_DIR=web/test -DNODE_DIR=build/web/node -P cmake/npm-ci.cmake
 mkdir -p build/bench-web
 page="build/bench-web/page-${size_mb}mb.txt"
 if [[ ! -f "$page" ]]; then

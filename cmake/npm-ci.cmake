@@ -1,9 +1,9 @@
-# cmake -DLOCK_DIR=DIR -DNODE_DIR=DIR -P npm_ci.cmake
+# cmake -DLOCK_DIR=DIR -DNODE_DIR=DIR -P npm-ci.cmake
 # Installs the packages LOCK_DIR/package-lock.json pins into NODE_DIR, unless
 # the lock file there is the same one already.
 foreach(file package.json package-lock.json)
   if(NOT EXISTS ${LOCK_DIR}/${file})
-    message(FATAL_ERROR "npm_ci: no ${LOCK_DIR}/${file}")
+    message(FATAL_ERROR "npm-ci: no ${LOCK_DIR}/${file}")
   endif()
 endforeach()
 file(SHA256 ${LOCK_DIR}/package-lock.json wanted)
@@ -24,5 +24,5 @@ execute_process(
 if(NOT status EQUAL 0)
   # Leave no lock file that would mark a broken install as done.
   file(REMOVE ${NODE_DIR}/package-lock.json)
-  message(FATAL_ERROR "npm_ci: npm ci failed with status ${status}")
+  message(FATAL_ERROR "npm-ci: npm ci failed with status ${status}")
 endif()
