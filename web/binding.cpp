@@ -13,6 +13,7 @@
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
+#include "i18n/messages.h"
 
 namespace {
 
@@ -80,12 +81,6 @@ struct PageSink {
 // Past this many the list would only slow the page; the count says the rest.
 constexpr std::size_t kListedWarnings = 5000;
 
-val Failure(const char* message) {
-  val result = val::object();
-  result.set("error", val(std::string(message)));
-  return result;
-}
-
 template <class Lines>
 val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   std::string out;
@@ -120,7 +115,8 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
 
 // `input` is a Uint8Array. `as_box` takes its lines as the dialog's box does;
 // otherwise as orvane-merge reads a file. Running out of memory gives
-// { error } and nothing else, so the page keeps what it has.
+// { outOfMemory: true } and nothing else, so the page keeps what it has; the
+// worker words it.
 val Merge(val input, unsigned code_page_number, bool as_box) {
   try {
     std::string bytes(input["length"].as<std::size_t>(), '\0');
@@ -129,9 +125,14 @@ val Merge(val input, unsigned code_page_number, bool as_box) {
     const CodePage code_page = CodePage::FromNumber(code_page_number);
     return as_box ? MergeBytes<BoxLines>(bytes, code_page) : MergeBytes<orvane::BufferLineCursor>(bytes, code_page);
   } catch (const std::bad_alloc&) {
-    return Failure("Out of memory.");
+    val result = val::object();
+    result.set("outOfMemory", val(true));
+    return result;
   }
 }
+
+// Warnings in `language` ("ja", "en") from now on, as the page speaks.
+void SetLanguage(const std::string& language) { orvane::i18n::UseLanguage(language); }
 
 // The code pages orvane-merge knows, in its order: { codePage, name, label }.
 val Encodings() {
@@ -151,4 +152,5 @@ val Encodings() {
 EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("merge", &Merge);
   emscripten::function("encodings", &Encodings);
+  emscripten::function("setLanguage", &SetLanguage);
 }

@@ -8,7 +8,8 @@ module's loader, its binary inside, followed by the worker) as text that the
 page turns into a blob. Chromium starts no module worker from a blob on a
 file:// page, so the worker becomes a classic script, where the loader's
 import.meta.url is the worker's own address. The modules import only their
-siblings, by "import ... from './NAME';" lines, and export only by "export"
+siblings (catalogues.js and orvane.mjs are made by the build), by
+"import ... from './NAME';" lines, and export only by "export"
 in front of a declaration (or "export default NAME;" from the loader): those
 lines are all this script rewrites.
 """
@@ -63,12 +64,15 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", type=pathlib.Path, required=True)
     parser.add_argument("--module", type=pathlib.Path, required=True, help="the emscripten loader (.mjs)")
+    parser.add_argument("--catalogues", type=pathlib.Path, required=True,
+                        help="the message catalogues as an ES module (i18n/tools/catalogue.py --js)")
     parser.add_argument("--out", type=pathlib.Path, required=True)
     arguments = parser.parse_args()
 
     page = arguments.page
     files = {path.name: path for path in page.glob("*.js")}
     files["orvane.mjs"] = arguments.module
+    files["catalogues.js"] = arguments.catalogues
 
     html = (page / "index.html").read_text(encoding="utf-8")
     pieces = {

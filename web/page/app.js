@@ -1,6 +1,7 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { TEXTS, pickLanguage } from './texts.js';
+import { LONGEST_STRING, decodeAll, loneSurrogate } from './box_text.js';
+import { T, pickLanguage, useLanguage } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
 const box = $('box');
@@ -15,11 +16,14 @@ const summary = $('summary');
 const warningList = $('warnings');
 
 const language = pickLanguage(navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
-const T = TEXTS[language];
+useLanguage(language);
 document.documentElement.lang = language;
-openButton.textContent = T.open;
-saveButton.textContent = T.save;
-$('encoding-label').textContent = T.encoding;
+openButton.textContent = T.open();
+saveButton.textContent = T.save();
+$('encoding-label').textContent = T.encoding();
+
+// Tests lower the engine's limit, to try files past it that are small.
+const longestString = globalThis.orvaneTesting?.longestString ?? LONGEST_STRING;
 
 const UTF8 = { codePage: 65001, name: 'utf-8', label: 'utf-8' };
 const STORED_ENCODING = 'orvane.encoding';
@@ -58,7 +62,7 @@ function setBusy(value) {
   // Typing into the box while it merges would be lost when the result lands.
   box.readOnly = value;
   progress.hidden = !value;
-  if (value) showStatus(T.merging);
+  if (value) showStatus(T.merging());
 }
 
 // The worker is made from a blob of its own source, which the page carries:
@@ -68,6 +72,8 @@ function startWorker() {
   const source = $('worker-source').textContent;
   const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
   const worker = new Worker(url);
+  // Its first message: the warnings and failures come back in this language.
+  worker.postMessage({ kind: 'start', language });
   worker.onmessage = ({ data }) => {
     if (data.kind === 'ready') {
       setEncodings(data.encodings);
@@ -81,7 +87,7 @@ function startWorker() {
   };
   worker.onerror = (event) => {
     event.preventDefault();
-    const reason = event.message || 'worker error';
+    const reason = event.message || T.workerStopped();
     if (pending) {
       pending = null;
       setBusy(false);
@@ -130,20 +136,41 @@ function shownName(encoding) {
 
 const worker = startWorker();
 
+// UTF-8 cannot hold half of a surrogate pair, and TextEncoder would make it
+// U+FFFD without a word: text with one is neither merged nor saved, and its
+// line is selected for mending.
+function refuseHalfCharacter(text, message) {
+  const half = loneSurrogate(text);
+  if (!half) return false;
+  showStatus(message(half.line, half.unit), true);
+  selectLine(half.line);
+  return true;
+}
+
 function execute() {
   if (busy) return;
-  const id = ++nextId;
-  const message = file
-    ? { id, bytes: file.current, codePage: file.encoding.codePage, label: file.encoding.label, asBox: false }
-    : { id, text: box.value, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
-  pending = { id, file };
+  let message;
+  if (file) {
+    message = { bytes: file.current, codePage: file.encoding.codePage, label: file.encoding.label, asBox: false };
+  } else {
+    const text = box.value;
+    if (refuseHalfCharacter(text, T.halfCharacterMerge)) return;
+    message = { text, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
+  }
+  message.id = ++nextId;
+  pending = { id: message.id, file };
   setBusy(true);
   worker.postMessage(message);
 }
 
+/// Calls `then` once the next frame has been drawn.
+function afterDrawn(then) {
+  requestAnimationFrame(() => setTimeout(then, 0));
+}
+
 function finish(done, result) {
-  setBusy(false);
   if (result.error) {
+    setBusy(false);
     showStatus(T.failed(result.error), true);
     return;
   }
@@ -152,6 +179,9 @@ function finish(done, result) {
   showStatus('');
   summary.textContent = T.summary(result.lines, result.merged, result.notApplied);
   showWarnings(result.warnings, result.warningCount);
+  // Drawing a large result freezes the page for a while after this; a click
+  // meanwhile would merge the result again.
+  afterDrawn(() => setBusy(false));
 }
 
 function showWarnings(warnings, count) {
@@ -222,10 +252,10 @@ function openBytes(name, bytes) {
   const encoding = chosenEncoding();
   let text;
   try {
-    text = new TextDecoder(encoding.label, { fatal: true }).decode(bytes);
+    text = decodeAll(bytes, encoding.label, longestString);
   } catch {
     const better = suggestionFor(bytes, encoding);
-    showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion}`, true,
+    showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion()}`, true,
                better && {
                  label: T.tryInstead(shownName(better)),
                  run: () => {
@@ -233,6 +263,10 @@ function openBytes(name, bytes) {
                    openBytes(name, bytes);
                  },
                });
+    return;
+  }
+  if (text === null) {
+    showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
   file = { name, original: bytes, current: bytes, encoding };
@@ -284,7 +318,9 @@ function save() {
     name = file.name;
     showStatus(T.saved(name));
   } else {
-    bytes = new TextEncoder().encode(box.value);
+    const text = box.value;
+    if (refuseHalfCharacter(text, T.halfCharacterSave)) return;
+    bytes = new TextEncoder().encode(text);
     name = lastFileName ?? 'orvane.txt';
     showStatus(lastFileName ? T.savedUtf8(name) : T.saved(name));
   }
@@ -326,8 +362,18 @@ document.addEventListener('drop', (event) => {
   document.body.classList.remove('drop-target');
   if (!event.dataTransfer?.files.length) return;
   event.preventDefault();
-  openFile(event.dataTransfer.files[0]);
+  openDropped(event.dataTransfer.files);
 });
+
+// The box holds one file, and which of several dropped together was meant
+// is anybody's guess: none of them is opened.
+function openDropped(files) {
+  if (files.length > 1) {
+    if (!busy) showStatus(T.manyDropped(files.length), true);
+    return;
+  }
+  openFile(files[0]);
+}
 
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.

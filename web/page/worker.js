@@ -1,22 +1,37 @@
 // Runs the merge off the page's thread, so that the page stays responsive
 // however long the text is.
 import OrvaneMerge from './orvane.mjs';
+import { T, useLanguage } from './texts.js';
 
 const ready = OrvaneMerge();
+// The module in the page's language, once the page has named it in its
+// first message.
+let started = null;
 
 function describe(error) {
-  if (error instanceof RangeError) return 'Out of memory.';
+  if (error instanceof RangeError) return T.outOfMemory();
   return String(error && error.message ? error.message : error);
 }
 
-ready.then(
-  (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
-  (error) => postMessage({ kind: 'failed', reason: describe(error) }));
+function start(language) {
+  useLanguage(language);
+  started = ready.then((module) => {
+    module.setLanguage(language);
+    return module;
+  });
+  started.then(
+    (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
+    (error) => postMessage({ kind: 'failed', reason: describe(error) }));
+}
 
 onmessage = async ({ data }) => {
+  if (data.kind === 'start') {
+    start(data.language);
+    return;
+  }
   let module;
   try {
-    module = await ready;
+    module = await started;
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
     return;
@@ -24,8 +39,8 @@ onmessage = async ({ data }) => {
   try {
     const input = data.bytes ?? new TextEncoder().encode(data.text);
     const result = module.merge(input, data.codePage, data.asBox);
-    if (result.error) {
-      postMessage({ kind: 'result', id: data.id, error: result.error });
+    if (result.outOfMemory) {
+      postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
     }
     const text = new TextDecoder(data.label).decode(result.bytes);

@@ -32,14 +32,15 @@ const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
-async function openPage(context, url, { languages } = {}) {
+// English unless told otherwise, whatever the machine's language: most
+// tests read the page's texts. `testing` is the page's test hook.
+async function openPage(context, url, { languages = ['en-US'], testing } = {}) {
   const page = await context.newPage();
-  if (languages) {
-    await page.evaluateOnNewDocument((list) => {
-      Object.defineProperty(navigator, 'languages', { get: () => list });
-      Object.defineProperty(navigator, 'language', { get: () => list[0] });
-    }, languages);
-  }
+  await page.evaluateOnNewDocument((list) => {
+    Object.defineProperty(navigator, 'languages', { get: () => list });
+    Object.defineProperty(navigator, 'language', { get: () => list[0] });
+  }, languages);
+  if (testing) await page.evaluateOnNewDocument((hook) => { window.orvaneTesting = hook; }, testing);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
@@ -63,6 +64,16 @@ async function paste(page, text) {
   const session = await page.createCDPSession();
   await session.send('Input.insertText', { text });
   await session.detach();
+}
+
+// Sets the box as typing would, so that it no longer shows an opened file.
+// Halves of surrogate pairs are written {D83D}: they would not survive the
+// way to the page.
+async function setBox(page, text) {
+  await page.$eval('#box', (box, value) => {
+    box.value = value.replace(/\{(D[89A-F][0-9A-F]{2})\}/g, (_, unit) => String.fromCharCode(parseInt(unit, 16)));
+    box.dispatchEvent(new Event('input'));
+  }, text);
 }
 
 async function execute(page) {
@@ -132,7 +143,7 @@ const BOX_CASES = [
 ];
 test('line breaks: the empty last line and the dialog cases', async ({ page }) => {
   for (const [input, expected] of BOX_CASES) {
-    await page.$eval('#box', (box, value) => { box.value = value; box.dispatchEvent(new Event('input')); }, input);
+    await setBox(page, input);
     assert.equal(await execute(page), expected, `input ${JSON.stringify(input)}`);
   }
 });
@@ -275,6 +286,194 @@ test('page texts follow the browser language; caption and Execute do not', async
   }
 });
 
+// A page of entries with a blank line after each translation, as wiki pages
+// often have: merged twice, every blank line is taken as an empty
+// translation and erases the translation the first merge put in.
+function blankAfterEach(entries) {
+  let text = '<string_table>\n';
+  for (let k = 0; k < entries; ++k) {
+    text += `  <string id="s${k}">\n    <text>English ${k}</text>\n    日本語 ${k}\n\n  </string>\n`;
+  }
+  return `${text}</string_table>\n`;
+}
+
+test('Execute stays disabled until the result is drawn: a click meanwhile merges nothing', async ({ page }) => {
+  const entries = 2000;
+  await setBox(page, blankAfterEach(entries));
+  // In the frame that draws the result, which may take seconds, a click on
+  // Execute waits for the page; by then Execute must still be disabled.
+  const disabledWhileDrawn = await page.evaluate(() => new Promise((resolve) => {
+    const box = document.getElementById('box');
+    const button = document.getElementById('execute');
+    const before = box.value;
+    const watch = () => {
+      if (box.value === before) {
+        requestAnimationFrame(watch);
+        return;
+      }
+      resolve(button.disabled);
+      button.click();
+    };
+    requestAnimationFrame(watch);
+    button.click();
+  }));
+  await page.waitForFunction(() => !document.getElementById('execute').disabled);
+  const merged = await page.$eval('#box', (b) => b.value);
+  assert.equal(merged.match(/<text>日本語 \d+<\/text>/g)?.length ?? 0, entries);
+  assert.equal(disabledWhileDrawn, true);
+});
+
+// Half of a surrogate pair in the box, written {D83D}: the line it is on and
+// the code unit the refusal names. The merge and the file are UTF-8, which
+// cannot hold one.
+const HALF_CHARACTERS = [
+  ['<text>a</text>\nb\nkept {D83D} here', 3, 'U+D83D'],
+  ['{DE00} first', 1, 'U+DE00'],
+  ['x\n😀 is whole\n{DE00}{D83D} reversed', 3, 'U+DE00'],
+  ['<text>a</text>\n😀\n{D83D}', 3, 'U+D83D'],
+];
+test('half of a character in the box: Execute and Save refuse, name its line and change nothing', async ({ page }) => {
+  await page.evaluate(() => {
+    // Save's downloads, by name, instead of made.
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () { window.downloads.push(this.download); };
+  });
+  for (const [text, line, unit] of HALF_CHARACTERS) {
+    for (const [button, action] of [['#execute', 'merged'], ['#save', 'saved']]) {
+      await setBox(page, text);
+      const before = await page.$eval('#box', (b) => b.value);
+      await page.click(button);
+      const after = await page.evaluate(() => {
+        const box = document.getElementById('box');
+        const status = document.getElementById('status');
+        return {
+          value: box.value,
+          selected: box.value.slice(box.selectionStart, box.selectionEnd),
+          status: status.textContent,
+          error: status.classList.contains('error'),
+          busy: document.getElementById('execute').disabled,
+        };
+      });
+      const what = `${button} on ${JSON.stringify(text)}`;
+      assert.equal(after.value, before, what);
+      assert.equal(after.selected, before.split('\n')[line - 1], what);
+      assert.ok(after.error && !after.busy, what);
+      assert.match(after.status, new RegExp(`^Line ${line} holds half of a character \\(${unit.replace('+', '\\+')}\\)`), what);
+      assert.match(after.status, new RegExp(`cannot be ${action}\\.`), what);
+    }
+  }
+  assert.deepEqual(await page.evaluate(() => window.downloads), []);
+  // A whole pair is a character like any other.
+  await setBox(page, '<text>a</text>\n😀');
+  assert.equal(await execute(page), '<text>😀</text>');
+});
+
+// Under a limit lowered to 1000 UTF-16 code units: what a file holds, its
+// encoding, and whether it opens. Past the limit, the browser's decoder
+// would give an empty string.
+const LONG_FILES = [
+  ['a'.repeat(1000), 'utf-8', true],
+  ['a'.repeat(1001), 'utf-8', false],
+  // 3000 bytes, read in pieces that end inside a character
+  ['あ'.repeat(1000), 'utf-8', true],
+  ['あ'.repeat(1001), 'utf-8', false],
+  ['a' + 'あ'.repeat(999), 'cp932', true],
+  ['a' + 'あ'.repeat(1000), 'cp932', false],
+];
+test('a file too long for the browser to hold is refused and the box kept', async ({ context, origin, tmp }) => {
+  const page = await openPage(context, `${origin}/`, { testing: { longestString: 1000 } });
+  await setBox(page, 'kept');
+  for (const [index, [text, encoding, opens]] of LONG_FILES.entries()) {
+    const name = `long${index}.txt`;
+    const file = path.join(tmp, name);
+    execFileSync('python3', ['-c', 'import sys; open(sys.argv[1], "wb").write(sys.stdin.read().encode(sys.argv[2]))',
+                             file, encoding], { input: text });
+    await page.select('#encoding', encoding);
+    await openWithChooser(page, file);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.startsWith(n), {}, name);
+    const status = await page.$eval('#status', (s) => s.textContent);
+    const what = `${name}: ${status}`;
+    if (opens) {
+      assert.equal(await page.$eval('#box', (b) => b.value), text, what);
+      assert.match(status, / opened as /, what);
+      await setBox(page, 'kept');
+    } else {
+      assert.equal(await page.$eval('#box', (b) => b.value), 'kept', what);
+      assert.equal(status, `${name} is too long for this browser, which holds at most 1,000 characters in a text; ` +
+                           'nothing was changed.');
+      assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')), what);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('two files dropped at once: neither is opened, and the status says why', async ({ page }) => {
+  await setBox(page, 'kept');
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['first'], 'first.txt'));
+    transfer.items.add(new File(['second'], 'second.txt'));
+    document.getElementById('box').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.equal(await page.$eval('#box', (b) => b.value), 'kept');
+  assert.equal(await page.$eval('#status', (s) => s.textContent),
+               '2 files were dropped at once; drop one at a time. Nothing was opened.');
+  assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')));
+});
+
+// One warning of each kind, then blank translations past the 5000 the list
+// shows, so that it ends in a count of the rest.
+const EVERY_WARNING = `${[
+  '<text>a</text>\n',
+  '<text></text>\nx',
+  '<s id="a"><text>c</text>\ny',
+  '<text>multi\nz',
+  '<text>t</text>\nX',
+].join('\n')}\n${'<text>a</text>\n\n'.repeat(5000)}tail`;
+const KANA_OR_KANJI = /[\u3000-\u30ff\u3400-\u9fff\uff00-\uffef]/;
+// The page's texts in Japanese, apart from the tags they quote.
+const LATIN_WORD = /[A-Za-z]/;
+const withoutTags = (text) => text.replace(/<\/?\w+>/g, '');
+
+test('warnings, summary and failures speak the page\'s language, wholly', async ({ context, origin }) => {
+  for (const language of ['ja', 'en']) {
+    const page = await openPage(context, `${origin}/`, { languages: [language === 'ja' ? 'ja-JP' : 'en-US'] });
+    await setBox(page, EVERY_WARNING);
+    await execute(page);
+    const items = await page.$$eval('#warnings li', (list) => list.map((li) => li.textContent));
+    const summary = await page.$eval('#summary', (s) => s.textContent);
+    assert.equal(items.length, 5001, language);
+    assert.match(items[5000], /\D5\D/, `${language}: ${items[5000]}`);
+    assert.match(summary, /^\D*10011\D+5003\D+2\D*$/, `${language}: ${summary}`);
+
+    // The worker's allocation fails as a RangeError: out of memory.
+    const [worker] = page.workers();
+    await worker.evaluate(() => {
+      TextEncoder.prototype.encode = () => { throw new RangeError('Array buffer allocation failed'); };
+    });
+    await setBox(page, 'kept');
+    assert.equal(await execute(page), 'kept');
+    const failure = await page.$eval('#status', (s) => s.textContent);
+    assert.match(failure, language === 'ja' ? /メモリ/ : /Out of memory/, failure);
+
+    const kinds = new Set(items.slice(0, 5).map((item) => item.replace(/\d+/g, 'N')));
+    assert.equal(kinds.size, 5, items.slice(0, 5).join('\n'));
+    for (const text of [...items, summary, failure]) {
+      if (language === 'ja') {
+        assert.doesNotMatch(withoutTags(text), LATIN_WORD, text);
+        assert.match(text, KANA_OR_KANJI, text);
+      } else {
+        assert.doesNotMatch(text, KANA_OR_KANJI, text);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
 test('opened from file://, the page merges too', async ({ context, tmp }) => {
   // A copy of the folder, as a user would keep it.
   const copy = path.join(tmp, 'site');
@@ -291,8 +490,13 @@ async function main() {
   const server = await serve(siteDir);
   const browser = await launchBrowser();
   let failed = 0;
+  let ran = 1;
   try {
+    // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
+    const only = process.env.ORVANE_PAGE_TESTS;
     for (const { name, body } of tests) {
+      if (only && !name.includes(only)) continue;
+      ++ran;
       const context = await browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
       const started = Date.now();
@@ -323,7 +527,7 @@ async function main() {
     await browser.close();
     await server.close();
   }
-  console.log(failed ? `${failed} of ${tests.length + 1} page tests failed` : `all ${tests.length + 1} page tests passed`);
+  console.log(failed ? `${failed} of ${ran} page tests failed` : `all ${ran} page tests passed`);
   process.exit(failed ? 1 : 0);
 }
 
