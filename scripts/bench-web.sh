@@ -11,8 +11,8 @@ runs="${2:-5}"
 scripts/setup.sh
 cmake --preset web >/dev/null
 cmake --build --preset web
-scripts/web-node-modules.sh
+
 mkdir -p build/bench-web
 page="build/bench-web/page-${size_mb}mb.txt"
 [[ -f "$page" ]] || python3 scripts/make-page.py "$page" "$size_mb" utf-8
-NODE_PATH="$root/build/web-node/node_modules" node web/test/bench_page.cjs build/web/site "$page" "$runs"
+NODE_PATH="$root/build/web/npm/node_modules" node web/test/bench_page.cjs build/web/site "$page" "$runs"

@@ -13,6 +13,7 @@ cmake --build --preset web -j "$(nproc)"
 echo "== web: core suites under node"
 ctest --preset web
 
+echo "== web: the page's encoder under node"
+node web/test/encoder_test.mjs
 echo "== web: page in chromium"
-scripts/web-node-modules.sh
-NODE_PATH="$root/build/web-node/node_modules" node web/test/page_test.cjs build/web/site "$orvane_merge"
+NODE_PATH="$root/build/web/npm/node_modules" node web/test/page_test.cjs build/web/site "$orvane_merge"

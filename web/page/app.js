@@ -1,11 +1,13 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
 import { LONGEST_STRING, decodeAll, loneSurrogate } from './box_text.js';
+import { Compartment, EditorState } from '@codemirror/state';
+import { createBox, getText, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
 import { T, pickLanguage, useLanguage } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
-const box = $('box');
 const executeButton = $('execute');
+const copyButton = $('copy');
 const openButton = $('open');
 const fileInput = $('file');
 const encodingSelect = $('encoding');
@@ -19,8 +21,10 @@ const language = pickLanguage(navigator.languages?.length ? navigator.languages 
 useLanguage(language);
 document.documentElement.lang = language;
 openButton.textContent = T.open();
+copyButton.textContent = T.copy();
 saveButton.textContent = T.save();
 $('encoding-label').textContent = T.encoding();
+$('report').setAttribute('aria-label', T.report());
 
 // Tests lower the engine's limit, to try files past it that are small.
 const longestString = globalThis.orvaneTesting?.longestString ?? LONGEST_STRING;
@@ -31,15 +35,28 @@ const STORED_ENCODING = 'orvane.encoding';
 const SUGGESTION_ORDER = ['utf-8', 'cp932', 'cp936', 'cp949', 'cp950', 'windows-1252'];
 
 let encodings = [UTF8];
-// The file the box shows, while the box still shows it: its name, its bytes
-// as opened, its bytes now (merged or not) and how they are read.
+// The file the box came from: its name, its bytes as opened, its bytes now
+// (merged or not; null once the box is edited) and how they are read.
 let file = null;
 let busy = false;
 let nextId = 0;
+// The worker's answer awaited: { id, file } of a merge, or { id, save } of
+// a text being encoded for Save.
 let pending = null;
 
-// Every control starts as the dialog's: Execute has the focus.
-executeButton.focus();
+const readOnly = new Compartment();
+const box = createBox($('box'), {
+  extensions: [readOnly.of(EditorState.readOnly.of(false))],
+  label: T.boxName(),
+  // An edited box no longer shows the file's bytes: it is merged as text,
+  // like a paste, and saved in the file's encoding when that can hold it.
+  onEdit: () => {
+    if (file) file.current = null;
+  },
+});
+// The box has the focus when the page opens, ready for a paste.
+box.focus();
+if (globalThis.orvaneTesting) globalThis.orvaneTesting.box = box;
 
 function showStatus(message, isError = false, action = null) {
   statusLine.textContent = message;
@@ -53,16 +70,14 @@ function showStatus(message, isError = false, action = null) {
   }
 }
 
-function setBusy(value) {
+function setBusy(value, message = T.merging()) {
   busy = value;
-  executeButton.disabled = value;
-  openButton.disabled = value;
-  saveButton.disabled = value;
-  encodingSelect.disabled = value;
+  for (const control of [executeButton, openButton, copyButton, saveButton, encodingSelect]) control.disabled = value;
   // Typing into the box while it merges would be lost when the result lands.
-  box.readOnly = value;
+  box.contentDOM.setAttribute('aria-readonly', String(value));
+  box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
-  if (value) showStatus(T.merging());
+  if (value) showStatus(message);
 }
 
 // The worker is made from a blob of its own source, which the page carries:
@@ -83,6 +98,11 @@ function startWorker() {
       const done = pending;
       pending = null;
       finish(done, data);
+    } else if (data.kind === 'encoded' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      setBusy(false);
+      saveEncoded(done.save, data);
     }
   };
   worker.onerror = (event) => {
@@ -150,15 +170,17 @@ function refuseHalfCharacter(text, message) {
 function execute() {
   if (busy) return;
   let message;
-  if (file) {
-    message = { bytes: file.current, codePage: file.encoding.codePage, label: file.encoding.label, asBox: false };
+  const asFile = file?.current ? file : null;
+  if (asFile) {
+    message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
   } else {
-    const text = box.value;
+    const text = getText(box);
     if (refuseHalfCharacter(text, T.halfCharacterMerge)) return;
     message = { text, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
   }
+  message.kind = 'merge';
   message.id = ++nextId;
-  pending = { id: message.id, file };
+  pending = { id: message.id, file: asFile };
   setBusy(true);
   worker.postMessage(message);
 }
@@ -174,9 +196,10 @@ function finish(done, result) {
     showStatus(T.failed(result.error), true);
     return;
   }
-  box.value = result.text;
+  setText(box, result.text);
   if (done.file && done.file === file) file.current = result.bytes;
   showStatus('');
+  // The summary is a live region: a screen reader reads it out.
   summary.textContent = T.summary(result.lines, result.merged, result.notApplied);
   showWarnings(result.warnings, result.warningCount);
   // Drawing a large result freezes the page for a while after this; a click
@@ -203,22 +226,8 @@ function showWarnings(warnings, count) {
   warningList.replaceChildren(...items);
 }
 
-// Selects line `number` (from 1) of the box and scrolls it into view.
 function selectLine(number) {
-  const text = box.value;
-  let start = 0;
-  for (let k = 1; k < number; ++k) {
-    const lineFeed = text.indexOf('\n', start);
-    if (lineFeed < 0) break;
-    start = lineFeed + 1;
-  }
-  let end = text.indexOf('\n', start);
-  if (end < 0) end = text.length;
-  box.focus();
-  box.setSelectionRange(start, end);
-  const lineHeight = parseFloat(getComputedStyle(box).lineHeight) || 16;
-  box.scrollTop = Math.max(0, (number - 1) * lineHeight - box.clientHeight / 2);
-  box.scrollLeft = 0;
+  selectBoxLine(box, number);
 }
 
 warningList.addEventListener('click', (event) => {
@@ -227,7 +236,11 @@ warningList.addEventListener('click', (event) => {
 });
 warningList.addEventListener('keydown', (event) => {
   const item = event.target.closest('li[data-line]');
-  if (item && event.key === 'Enter') selectLine(Number(item.dataset.line));
+  if (!item || event.key !== 'Enter') return;
+  // The Enter would go on to the box, which has the focus by then, and
+  // replace the selected line with a line break.
+  event.preventDefault();
+  selectLine(Number(item.dataset.line));
 });
 
 // The suggestion for bytes that `tried` could not read: the first other
@@ -270,7 +283,7 @@ function openBytes(name, bytes) {
     return;
   }
   file = { name, original: bytes, current: bytes, encoding };
-  box.value = text;
+  setText(box, text);
   summary.textContent = '';
   warningList.replaceChildren();
   showStatus(T.opened(name, shownName(encoding)));
@@ -303,27 +316,47 @@ encodingSelect.addEventListener('change', () => {
   if (file && file.current === file.original) openBytes(file.name, file.original);
 });
 
-// Once the box is edited it no longer shows the file's bytes: from then on
-// it is merged and saved as text, like a paste.
-box.addEventListener('input', () => {
-  file = null;
-});
-
+// Save writes the bytes of the box: an opened file's own while it shows
+// them; else the text, in the opened file's encoding when that holds every
+// character, in UTF-8 otherwise. The worker encodes it.
 function save() {
   if (busy) return;
-  let bytes;
-  let name;
-  if (file) {
-    bytes = file.current;
-    name = file.name;
-    showStatus(T.saved(name));
-  } else {
-    const text = box.value;
-    if (refuseHalfCharacter(text, T.halfCharacterSave)) return;
-    bytes = new TextEncoder().encode(text);
-    name = lastFileName ?? 'orvane.txt';
-    showStatus(lastFileName ? T.savedUtf8(name) : T.saved(name));
+  if (file?.current) {
+    download(file.name, file.current);
+    showStatus(T.saved(file.name));
+    return;
   }
+  const text = getText(box);
+  if (refuseHalfCharacter(text, T.halfCharacterSave)) return;
+  const encoding = file ? file.encoding : UTF8;
+  const id = ++nextId;
+  pending = { id, save: { text, name: file ? file.name : 'orvane.txt', encoding, asked: encoding } };
+  setBusy(true, '');
+  worker.postMessage({ kind: 'encode', id, text, label: encoding.label });
+}
+
+function saveEncoded(save, result) {
+  if (result.error) {
+    showStatus(T.saveFailed(save.name, result.error), true);
+    return;
+  }
+  if (result.bytes) {
+    download(save.name, result.bytes);
+    if (save.encoding !== save.asked) {
+      showStatus(T.savedUtf8(save.name, shownName(save.asked), save.failedLine, save.failedCharacter));
+    } else {
+      showStatus(save.encoding === UTF8 ? T.saved(save.name) : T.savedAs(save.name, shownName(save.encoding)));
+    }
+    return;
+  }
+  // A character the file's encoding cannot hold: UTF-8 holds them all.
+  const id = ++nextId;
+  pending = { id, save: { ...save, encoding: UTF8, failedLine: result.line, failedCharacter: result.character } };
+  setBusy(true, '');
+  worker.postMessage({ kind: 'encode', id, text: save.text, label: UTF8.label });
+}
+
+function download(name, bytes) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
@@ -334,11 +367,18 @@ function save() {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-let lastFileName = null;
-const rememberName = () => {
-  if (file) lastFileName = file.name;
-};
-box.addEventListener('beforeinput', rememberName);
+// The whole text, with its own line breaks, on the clipboard.
+async function copy() {
+  if (busy) return;
+  const text = getText(box);
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch (error) {
+    showStatus(T.copyFailed(error?.message || String(error)), true);
+    return;
+  }
+  showStatus(T.copied(text.length.toLocaleString(language)));
+}
 
 executeButton.addEventListener('click', execute);
 openButton.addEventListener('click', () => fileInput.click());
@@ -347,6 +387,7 @@ fileInput.addEventListener('change', () => {
   fileInput.value = '';
 });
 saveButton.addEventListener('click', save);
+copyButton.addEventListener('click', copy);
 
 // A file dropped anywhere on the page opens it.
 document.addEventListener('dragover', (event) => {
@@ -381,7 +422,5 @@ document.addEventListener('keydown', (event) => {
   if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA') return;
   event.preventDefault();
   event.stopPropagation();
-  box.focus();
-  box.setSelectionRange(0, box.value.length, 'forward');
-  box.scrollTop = box.scrollHeight;
+  selectAll(box);
 }, true);

@@ -34,6 +34,9 @@ export function Translate(english, ...values) {
 export const T = {
   open: () => Translate('Open…'),
   save: () => Translate('Save'),
+  copy: () => Translate('Copy'),
+  boxName: () => Translate('Page text'),
+  report: () => Translate('Warnings of the merge'),
   encoding: () => Translate('Encoding of files:'),
   merging: () => Translate('Merging…'),
   // The filter's own summary line, so that both speak of a merge alike.
@@ -67,7 +70,16 @@ export const T = {
   // xgettext:qt-format
   saved: (name) => Translate('Saved %1.', name),
   // xgettext:qt-format
-  savedUtf8: (name) => Translate('Saved %1 as UTF-8: the box was edited after the file was opened.', name),
+  savedAs: (name, encoding) => Translate('Saved %1 as %2.', name, encoding),
+  savedUtf8: (name, encoding, line, character) =>
+    // xgettext:qt-format
+    Translate('Saved %1 as UTF-8: line %3 holds "%4", which %2 cannot hold.', name, encoding, line, character),
+  // xgettext:qt-format
+  saveFailed: (name, reason) => Translate('%1 could not be saved (%2).', name, reason),
+  // xgettext:qt-format
+  copied: (length) => Translate('Copied the whole text (%1 characters) to the clipboard.', length),
+  // xgettext:qt-format
+  copyFailed: (reason) => Translate('The text could not be copied to the clipboard (%1).', reason),
   // xgettext:qt-format
   failed: (reason) => Translate('The merge failed: %1 The box was left as it was.', reason),
   // xgettext:qt-format

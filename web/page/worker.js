@@ -1,6 +1,7 @@
 // Runs the merge off the page's thread, so that the page stays responsive
 // however long the text is.
 import OrvaneMerge from './orvane.mjs';
+import { encode } from './encoder.js';
 import { T, useLanguage } from './texts.js';
 
 const ready = OrvaneMerge();
@@ -27,6 +28,15 @@ function start(language) {
 onmessage = async ({ data }) => {
   if (data.kind === 'start') {
     start(data.language);
+    return;
+  }
+  if (data.kind === 'encode') {
+    try {
+      const result = encode(data.text, data.label);
+      postMessage({ kind: 'encoded', id: data.id, ...result }, result.bytes ? [result.bytes.buffer] : []);
+    } catch (error) {
+      postMessage({ kind: 'encoded', id: data.id, error: describe(error) });
+    }
     return;
   }
   let module;

@@ -29,6 +29,9 @@ const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
 </string_table>
 `;
 
+// `text` with CR LF breaks, as a Windows editor saves it.
+const crlf = (text) => text.replace(/\n/g, '\r\n');
+
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
@@ -40,7 +43,11 @@ async function openPage(context, url, { languages = ['en-US'], testing } = {}) {
     Object.defineProperty(navigator, 'languages', { get: () => list });
     Object.defineProperty(navigator, 'language', { get: () => list[0] });
   }, languages);
-  if (testing) await page.evaluateOnNewDocument((hook) => { window.orvaneTesting = hook; }, testing);
+  // The page puts its box, the editor's view, in the hook.
+  await page.evaluateOnNewDocument((hook) => {
+    window.orvaneTesting = hook;
+    window.boxText = () => window.orvaneTesting.box.state.doc.toString();
+  }, testing ?? {});
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
@@ -58,72 +65,105 @@ async function openPage(context, url, { languages = ['en-US'], testing } = {}) {
   return page;
 }
 
-// Types `text` into the box as a paste does.
+const boxText = (page) => page.evaluate(() => window.boxText());
+
+// Pastes `text` into the box at the cursor, line breaks as they are, the
+// way Ctrl+V does.
 async function paste(page, text) {
-  await page.focus('#box');
-  const session = await page.createCDPSession();
-  await session.send('Input.insertText', { text });
-  await session.detach();
+  await page.focus('.cm-content');
+  await page.evaluate((value) => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', value);
+    document.querySelector('.cm-content').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, text);
 }
 
-// Sets the box as typing would, so that it no longer shows an opened file.
-// Halves of surrogate pairs are written {D83D}: they would not survive the
-// way to the page.
+// Sets the box as an edit of the user's would, so that it no longer shows an
+// opened file. Halves of surrogate pairs are written {D83D}: they would not
+// survive the way to the page.
 async function setBox(page, text) {
-  await page.$eval('#box', (box, value) => {
-    box.value = value.replace(/\{(D[89A-F][0-9A-F]{2})\}/g, (_, unit) => String.fromCharCode(parseInt(unit, 16)));
-    box.dispatchEvent(new Event('input'));
+  await page.evaluate((value) => {
+    const box = window.orvaneTesting.box;
+    const insert = value.replace(/\{(D[89A-F][0-9A-F]{2})\}/g, (_, unit) => String.fromCharCode(parseInt(unit, 16)));
+    box.dispatch({ changes: { from: 0, to: box.state.doc.length, insert }, userEvent: 'input' });
   }, text);
 }
 
 async function execute(page) {
   await page.click('#execute');
   await page.waitForFunction(() => !document.getElementById('execute').disabled);
-  return page.$eval('#box', (box) => box.value);
+  return boxText(page);
 }
 
 async function selection(page) {
   return page.evaluate(() => {
-    const box = document.getElementById('box');
+    const box = window.orvaneTesting.box;
+    const { anchor, head } = box.state.selection.main;
     return {
-      focused: document.activeElement === box,
-      start: box.selectionStart,
-      end: box.selectionEnd,
-      direction: box.selectionDirection,
-      length: box.value.length,
+      focused: box.hasFocus,
+      start: Math.min(anchor, head),
+      end: Math.max(anchor, head),
+      direction: head >= anchor ? 'forward' : 'backward',
+      length: box.state.doc.length,
     };
   });
+}
+
+// Selects from `anchor` to `head` in the box.
+async function select(page, anchor, head = anchor) {
+  await page.evaluate((a, h) => window.orvaneTesting.box.dispatch({ selection: { anchor: a, head: h } }), anchor, head);
+}
+
+// Save's downloads, { name, bytes } in order, kept in the page instead of
+// made.
+async function catchDownloads(page) {
+  await page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = async function () {
+      const entry = { name: this.download };
+      window.downloads.push(entry);
+      entry.bytes = [...new Uint8Array(await (await fetch(this.href)).arrayBuffer())];
+    };
+  });
+}
+
+// The next download, once its bytes are in.
+async function saved(page) {
+  await page.waitForFunction(() => window.downloads[window.downloadsTaken ?? 0]?.bytes);
+  const { name, bytes } = await page.evaluate(() => window.downloads[window.downloadsTaken = (window.downloadsTaken ?? 0) + 1, window.downloadsTaken - 1]);
+  return { name, bytes: Buffer.from(bytes) };
 }
 
 test('title, heading, focus and the box', async ({ page }) => {
   assert.equal(await page.title(), CAPTION);
   assert.equal(await page.$eval('h1', (h) => h.textContent), CAPTION);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'execute');
+  // The box has the focus, ready for a paste.
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'cm-content');
   assert.equal(await page.$eval('#execute', (b) => b.textContent), 'Execute');
+  // Long lines are not wrapped: they scroll.
+  await paste(page, `${'x'.repeat(5000)}\n`.repeat(3));
   const box = await page.$eval('#box', (b) => ({
-    wrap: b.getAttribute('wrap'),
-    whiteSpace: getComputedStyle(b).whiteSpace,
-    overflowX: getComputedStyle(b).overflowX,
-    overflowY: getComputedStyle(b).overflowY,
+    whiteSpace: getComputedStyle(b.querySelector('.cm-line')).whiteSpace,
+    scrolls: b.querySelector('.cm-scroller').scrollWidth > b.querySelector('.cm-scroller').clientWidth,
     width: b.getBoundingClientRect().width,
     height: b.getBoundingClientRect().height,
   }));
-  assert.equal(box.wrap, 'off');
   assert.equal(box.whiteSpace, 'pre');
-  assert.deepEqual([box.overflowX, box.overflowY], ['scroll', 'scroll']);
+  assert.ok(box.scrolls);
   const viewport = await page.evaluate(() => ({ w: innerWidth, h: innerHeight }));
   assert.ok(box.width > viewport.w * 0.9 && box.height > viewport.h * 0.5, JSON.stringify({ box, viewport }));
 });
 
 test('a pasted page merges in place', async ({ page }) => {
   await paste(page, samplePage);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  assert.equal(await boxText(page), samplePage);
   assert.equal(await execute(page), SAMPLE_MERGED);
   assert.match(await page.$eval('#summary', (s) => s.textContent), /^\D*14\D+2\D+0\D*$/);
 });
 
 test('Enter in the box is a line break; Execute merges what was typed', async ({ page }) => {
-  await page.focus('#box');
+  await page.focus('.cm-content');
   await page.keyboard.type('<text>a</text>');
   await page.keyboard.press('Enter');
   await page.keyboard.type('b');
@@ -150,9 +190,9 @@ test('line breaks: the empty last line and the dialog cases', async ({ page }) =
 
 test('Ctrl+A selects the whole box from the button and from the box', async ({ page }) => {
   await paste(page, samplePage);
-  for (const [from, keys] of [['#execute', ['Control']], ['#box', ['Control']], ['#execute', ['Control', 'Shift']]]) {
+  for (const [from, keys] of [['#execute', ['Control']], ['.cm-content', ['Control']], ['#execute', ['Control', 'Shift']]]) {
     await page.focus(from);
-    if (from === '#box') await page.$eval('#box', (b) => b.setSelectionRange(3, 3));
+    if (from === '.cm-content') await select(page, 3);
     for (const key of keys) await page.keyboard.down(key);
     await page.keyboard.press('KeyA');
     for (const key of keys.reverse()) await page.keyboard.up(key);
@@ -161,19 +201,19 @@ test('Ctrl+A selects the whole box from the button and from the box', async ({ p
                      `Ctrl+A from ${from} with ${keys}`);
   }
   // Without Ctrl, A is typing.
-  await page.$eval('#box', (b) => b.setSelectionRange(0, 0));
+  await select(page, 0);
   await page.keyboard.press('KeyA');
-  assert.equal(await page.$eval('#box', (b) => b.value), `a${samplePage}`);
+  assert.equal(await boxText(page), `a${samplePage}`);
 });
 
 test('Execute is disabled, the box read-only and the progress shown while it merges', async ({ page }) => {
   const big = samplePage.repeat(2000);
-  await page.$eval('#box', (box, value) => { box.value = value; }, big);
+  await setBox(page, big);
   const during = await page.evaluate(() => {
     document.getElementById('execute').click();
     return {
       disabled: document.getElementById('execute').disabled,
-      readOnly: document.getElementById('box').readOnly,
+      readOnly: window.orvaneTesting.box.state.readOnly,
       progress: !document.getElementById('progress').hidden,
     };
   });
@@ -181,8 +221,8 @@ test('Execute is disabled, the box read-only and the progress shown while it mer
   await page.waitForFunction(() => !document.getElementById('execute').disabled);
   const after = await page.evaluate(() => ({
     progress: !document.getElementById('progress').hidden,
-    readOnly: document.getElementById('box').readOnly,
-    length: document.getElementById('box').value.length,
+    readOnly: window.orvaneTesting.box.state.readOnly,
+    length: window.boxText().length,
   }));
   assert.deepEqual(after, { progress: false, readOnly: false, length: SAMPLE_MERGED.length * 2000 });
 });
@@ -206,9 +246,11 @@ test('a Shift_JIS file opens, merges and saves as orvane-merge writes it', async
   const file = shiftJisPage(tmp);
   await page.select('#encoding', 'cp932');
   await openWithChooser(page, file);
-  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
-  assert.equal(await execute(page), SAMPLE_MERGED.replace(/\n$/, ''));
+  await page.waitForFunction(() => window.boxText().length > 0);
+  // The box holds the file's line breaks, the CRs hidden.
+  assert.equal(await boxText(page), crlf(samplePage.replace(/\n$/, '')));
+  assert.equal(await page.$$eval('.cm-carriage-return', (marks) => marks.length), 0);
+  assert.equal(await execute(page), crlf(SAMPLE_MERGED.replace(/\n$/, '')));
 
   const downloads = path.join(tmp, 'downloads');
   fs.mkdirSync(downloads);
@@ -238,11 +280,11 @@ test('a file not valid in the chosen encoding changes nothing and suggests one',
   await page.select('#encoding', 'utf-8');
   await openWithChooser(page, file);
   await page.waitForFunction(() => document.querySelector('#status.error button'));
-  assert.equal(await page.$eval('#box', (b) => b.value), 'kept');
+  assert.equal(await boxText(page), 'kept');
   assert.match(await page.$eval('#status', (s) => s.textContent), /lantern_sjis\.xml.*utf-8/);
   await page.click('#status button');
   assert.equal(await page.$eval('#encoding', (s) => s.value), 'cp932');
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
+  assert.equal(await boxText(page), crlf(samplePage.replace(/\n$/, '')));
 });
 
 test('a file dropped on the page opens', async ({ page }) => {
@@ -253,8 +295,8 @@ test('a file dropped on the page opens', async ({ page }) => {
     document.getElementById('box').dispatchEvent(
       new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, samplePage);
-  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  await page.waitForFunction(() => window.boxText().length > 0);
+  assert.equal(await boxText(page), samplePage);
   assert.equal(await execute(page), SAMPLE_MERGED);
 });
 
@@ -303,11 +345,10 @@ test('Execute stays disabled until the result is drawn: a click meanwhile merges
   // In the frame that draws the result, which may take seconds, a click on
   // Execute waits for the page; by then Execute must still be disabled.
   const disabledWhileDrawn = await page.evaluate(() => new Promise((resolve) => {
-    const box = document.getElementById('box');
     const button = document.getElementById('execute');
-    const before = box.value;
+    const before = window.boxText();
     const watch = () => {
-      if (box.value === before) {
+      if (window.boxText() === before) {
         requestAnimationFrame(watch);
         return;
       }
@@ -318,7 +359,7 @@ test('Execute stays disabled until the result is drawn: a click meanwhile merges
     button.click();
   }));
   await page.waitForFunction(() => !document.getElementById('execute').disabled);
-  const merged = await page.$eval('#box', (b) => b.value);
+  const merged = await boxText(page);
   assert.equal(merged.match(/<text>日本語 \d+<\/text>/g)?.length ?? 0, entries);
   assert.equal(disabledWhileDrawn, true);
 });
@@ -341,14 +382,14 @@ test('half of a character in the box: Execute and Save refuse, name its line and
   for (const [text, line, unit] of HALF_CHARACTERS) {
     for (const [button, action] of [['#execute', 'merged'], ['#save', 'saved']]) {
       await setBox(page, text);
-      const before = await page.$eval('#box', (b) => b.value);
+      const before = await boxText(page);
       await page.click(button);
       const after = await page.evaluate(() => {
-        const box = document.getElementById('box');
         const status = document.getElementById('status');
+        const { state } = window.orvaneTesting.box;
         return {
-          value: box.value,
-          selected: box.value.slice(box.selectionStart, box.selectionEnd),
+          value: window.boxText(),
+          selected: state.sliceDoc(state.selection.main.from, state.selection.main.to),
           status: status.textContent,
           error: status.classList.contains('error'),
           busy: document.getElementById('execute').disabled,
@@ -394,11 +435,11 @@ test('a file too long for the browser to hold is refused and the box kept', asyn
     const status = await page.$eval('#status', (s) => s.textContent);
     const what = `${name}: ${status}`;
     if (opens) {
-      assert.equal(await page.$eval('#box', (b) => b.value), text, what);
+      assert.equal(await boxText(page), text, what);
       assert.match(status, / opened as /, what);
       await setBox(page, 'kept');
     } else {
-      assert.equal(await page.$eval('#box', (b) => b.value), 'kept', what);
+      assert.equal(await boxText(page), 'kept', what);
       assert.equal(status, `${name} is too long for this browser, which holds at most 1,000 characters in a text; ` +
                            'nothing was changed.');
       assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')), what);
@@ -418,7 +459,7 @@ test('two files dropped at once: neither is opened, and the status says why', as
       new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   });
   await page.waitForFunction(() => document.getElementById('status').textContent !== '');
-  assert.equal(await page.$eval('#box', (b) => b.value), 'kept');
+  assert.equal(await boxText(page), 'kept');
   assert.equal(await page.$eval('#status', (s) => s.textContent),
                '2 files were dropped at once; drop one at a time. Nothing was opened.');
   assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')));
@@ -470,6 +511,207 @@ test('warnings, summary and failures speak the page\'s language, wholly', async 
       }
     }
     assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+// A Shift_JIS file with CR LF breaks and a warning: line 3 of it is blank.
+function shiftJisWithWarning(dir) {
+  const file = path.join(dir, 'warned_sjis.txt');
+  const text = crlf('head\n<text>a</text>\n\n<text>b</text>\nびー\ntail');
+  execFileSync('python3', ['-c',
+    'import sys; open(sys.argv[1], "wb").write(sys.stdin.read().encode("cp932"))', file], { input: text });
+  return file;
+}
+
+test('Enter on a warning selects its line and changes no text; Save writes the merge\'s bytes', async ({ page, tmp }) => {
+  const file = shiftJisWithWarning(tmp);
+  await catchDownloads(page);
+  await page.select('#encoding', 'cp932');
+  await openWithChooser(page, file);
+  await page.waitForFunction(() => window.boxText().length > 0);
+  const merged = await execute(page);
+  await page.focus('#warnings li');
+  await page.keyboard.press('Enter');
+  assert.equal(await boxText(page), merged);
+  const s = await selection(page);
+  assert.ok(s.focused);
+  assert.equal(merged.slice(s.start, s.end), '<text></text>');
+  // The box still shows the file's bytes: Save writes them as they are.
+  await page.click('#save');
+  const { name, bytes } = await saved(page);
+  assert.equal(name, 'warned_sjis.txt');
+  assert.deepEqual(bytes, execFileSync(orvaneMerge, ['--encoding=cp932', file], { stdio: ['ignore', 'pipe', 'ignore'] }));
+  assert.equal(await page.$eval('#status', (e) => e.textContent), 'Saved warned_sjis.txt.');
+});
+
+// Pasted pages with their own line breaks, none at the end, where the box
+// and orvane-merge merge alike: what Execute shows and Save writes is the
+// filter's output to the byte. The count of CRs the box shows as ␍.
+const PASTED_BREAKS = [
+  [crlf(samplePage.replace(/\n$/, '')), 0],
+  ['<text>a</text>\r\nA\n<text>b</text>\nB\r\n<text>c</text>\r\nC', 0],
+  ['lone\rCR\r\n<text>d</text>\r\nD', 1],
+];
+test('a pasted page keeps its line breaks: Execute shows and Save writes the merge\'s bytes', async ({ page, tmp }) => {
+  await catchDownloads(page);
+  for (const [text, shownCarriageReturns] of PASTED_BREAKS) {
+    await setBox(page, '');
+    await paste(page, text);
+    assert.equal(await boxText(page), text);
+    const input = path.join(tmp, 'pasted.txt');
+    fs.writeFileSync(input, text);
+    const expected = execFileSync(orvaneMerge, ['--encoding=utf-8', input], { stdio: ['ignore', 'pipe', 'ignore'] });
+    assert.equal(await execute(page), expected.toString('utf8'), JSON.stringify(text));
+    assert.equal(await page.$$eval('.cm-carriage-return', (marks) => marks.length), shownCarriageReturns);
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'orvane.txt');
+    assert.deepEqual(bytes, expected, JSON.stringify(text));
+  }
+});
+
+// Keys in a box of CR LF lines "ab", "cd" and "ef": where the cursor is
+// put, the keys pressed, the text after. No CR is ever parted from its LF.
+const BREAK_EDITS = [
+  ['ab\r\ncd\r\nef', 2, ['x'], 'abx\r\ncd\r\nef'],
+  // between the CR and the LF: the cursor stands before the CR
+  ['ab\r\ncd\r\nef', 3, ['x'], 'abx\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 0, ['End', 'x'], 'abx\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 4, ['Backspace'], 'abcd\r\nef'],
+  ['ab\r\ncd\r\nef', 2, ['Delete'], 'abcd\r\nef'],
+  ['ab\r\ncd\r\nef', 6, ['ArrowRight', 'Backspace'], 'ab\r\ncdef'],
+  ['ab\r\ncd\r\nef', 8, ['ArrowLeft', 'x'], 'ab\r\ncdx\r\nef'],
+  ['ab\r\ncd\r\nef', 5, ['ArrowRight', 'ArrowRight', 'x'], 'ab\r\ncd\r\nxef'],
+  ['ab\r\ncd\r\nef', 2, ['Enter'], 'ab\r\n\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 1, ['Enter', 'x'], 'a\r\nxb\r\ncd\r\nef'],
+  ['ab\ncd', 2, ['Enter'], 'ab\n\ncd'],
+  ['  ab\ncd', 4, ['Enter'], '  ab\n\ncd'],
+  ['ab\r\ncd', 2, ['Shift+ArrowRight', 'x'], 'abxcd'],
+];
+test('editing keeps each CR LF whole, and Enter makes the break of its line', async ({ page }) => {
+  for (const [text, at, keys, expected] of BREAK_EDITS) {
+    await setBox(page, text);
+    await page.focus('.cm-content');
+    await select(page, at);
+    for (const key of keys) {
+      const [modifier, name] = key.includes('+') ? key.split('+') : [null, key];
+      if (modifier) await page.keyboard.down(modifier);
+      if (name.length === 1) await page.keyboard.type(name);
+      else await page.keyboard.press(name);
+      if (modifier) await page.keyboard.up(modifier);
+    }
+    assert.equal(await boxText(page), expected, `${JSON.stringify(text)} at ${at}: ${keys}`);
+  }
+});
+
+test('Ctrl+Z after Execute brings back the text before it', async ({ page }) => {
+  const text = blankAfterEach(3);
+  await paste(page, text);
+  const merged = await execute(page);
+  assert.notEqual(merged, text);
+  await page.focus('.cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.equal(await boxText(page), text);
+});
+
+// The Shift_JIS sample page opened, a text typed at its start, and Save:
+// the encoding written, and the status.
+const EDITED_SAVES = [
+  ['ランプ', 'cp932', 'Saved lantern_sjis.xml as Shift_JIS (cp932).'],
+  ['x', 'cp932', 'Saved lantern_sjis.xml as Shift_JIS (cp932).'],
+  ['• ', 'utf-8', 'Saved lantern_sjis.xml as UTF-8: line 1 holds "•", which Shift_JIS (cp932) cannot hold.'],
+];
+test('an opened file edited and saved keeps its encoding when it can hold the text', async ({ page, tmp }) => {
+  const file = shiftJisPage(tmp);
+  await catchDownloads(page);
+  await page.select('#encoding', 'cp932');
+  for (const [typed, encoding, status] of EDITED_SAVES) {
+    await openWithChooser(page, file);
+    await page.waitForFunction(() => window.boxText().length > 0 && /opened/.test(document.getElementById('status').textContent));
+    await page.focus('.cm-content');
+    await select(page, 0);
+    await page.keyboard.sendCharacter(typed);
+    const text = await boxText(page);
+    assert.ok(text.startsWith(typed));
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'lantern_sjis.xml');
+    const expected = execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
+                                              encoding], { input: text });
+    assert.deepEqual(bytes, expected, typed);
+    assert.equal(await page.$eval('#status', (e) => e.textContent), status);
+    // Merged after the edit, it is saved the same way.
+    const merged = await execute(page);
+    await page.click('#save');
+    assert.deepEqual((await saved(page)).bytes,
+                     execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
+                                              encoding], { input: merged }));
+  }
+});
+
+test('Copy puts the whole text on the clipboard, line breaks as they are', async ({ page, context, origin }) => {
+  await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const text = `${crlf(samplePage)}mixed\nend`;
+  await paste(page, text);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.equal(await page.$eval('#status', (e) => e.textContent),
+               `Copied the whole text (${text.length.toLocaleString('en')} characters) to the clipboard.`);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
+});
+
+// Contrast of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the summary is announced', async ({ context, origin }) => {
+  for (const languages of [['ja-JP'], ['en-US']]) {
+    const page = await openPage(context, `${origin}/`, { languages });
+    await setBox(page, 'head\n<text>a</text>\n\n<text>b</text>\nB');
+    await execute(page);
+    assert.equal(await page.$$eval('#warnings li', (items) => items.length), 1);
+    await page.evaluate(axeSource);
+    const violations = await page.evaluate(async () => {
+      const results = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21aa'] } });
+      return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(violations, [], String(languages));
+
+    const box = await page.$eval('.cm-content', (e) => ({ label: e.getAttribute('aria-label'), role: e.getAttribute('role') }));
+    assert.equal(box.role, 'textbox');
+    assert.ok(box.label, 'the box has a name');
+    assert.equal(await page.$$eval('main', (m) => m.length), 1);
+    assert.equal(await page.$eval('#summary', (e) => e.getAttribute('aria-live')), 'polite');
+    assert.ok(await page.$eval('#summary', (e) => e.textContent.length > 0));
+
+    for (const selector of ['#warnings li', '#execute', '.cm-content']) {
+      await page.focus(selector);
+      await page.keyboard.press('Shift');
+      // The editor marks its focus a moment later.
+      if (selector === '.cm-content') await page.waitForSelector('.cm-editor.cm-focused');
+      const seen = await page.$eval(selector, (e) => {
+        const ring = e.closest('.cm-editor') ?? e;
+        const style = getComputedStyle(ring);
+        return { width: parseFloat(style.outlineWidth), style: style.outlineStyle, colour: style.outlineColor };
+      });
+      assert.ok(seen.width >= 2 && seen.style !== 'none', `${selector}: ${JSON.stringify(seen)}`);
+      assert.ok(contrast(seen.colour, 'rgb(255, 255, 255)') >= 3, `${selector}: ${seen.colour}`);
+      assert.ok(contrast(seen.colour, 'rgb(232, 238, 252)') >= 3, `${selector}: ${seen.colour}`);
+    }
     await page.close();
   }
 });
