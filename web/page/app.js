@@ -1,8 +1,8 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, decodeAll, loneSurrogate } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, decodeToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
-import { createBox, getText, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
+import { createBox, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
 import { T, pickLanguage, useLanguage } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
@@ -26,8 +26,10 @@ saveButton.textContent = T.save();
 $('encoding-label').textContent = T.encoding();
 $('report').setAttribute('aria-label', T.report());
 
-// Tests lower the engine's limit, to try files past it that are small.
+// Tests lower the engine's limit, to try files past it that are small, and
+// the size of the pieces the box's text is taken in and out in.
 const longestString = globalThis.orvaneTesting?.longestString ?? LONGEST_STRING;
+const pieceUnits = globalThis.orvaneTesting?.pieceUnits ?? PIECE_UNITS;
 
 const UTF8 = { codePage: 65001, name: 'utf-8', label: 'utf-8' };
 const STORED_ENCODING = 'orvane.encoding';
@@ -156,27 +158,30 @@ function shownName(encoding) {
 
 const worker = startWorker();
 
-// UTF-8 cannot hold half of a surrogate pair, and TextEncoder would make it
-// U+FFFD without a word: text with one is neither merged nor saved, and its
-// line is selected for mending.
-function refuseHalfCharacter(text, message) {
-  const half = loneSurrogate(text);
-  if (!half) return false;
-  showStatus(message(half.line, half.unit), true);
-  selectLine(half.line);
-  return true;
+// The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
+// half of a surrogate pair, and TextEncoder would make it U+FFFD without a
+// word: text with one is neither merged, copied nor saved, and its line is
+// selected for mending. Null then.
+async function takeBoxText(refusal) {
+  setBusy(true, '');
+  const taken = await takeText(box.state.doc, pieceUnits);
+  if (!taken.lone) return taken.pieces;
+  setBusy(false);
+  showStatus(refusal(taken.lone.line, taken.lone.unit), true);
+  selectLine(taken.lone.line);
+  return null;
 }
 
-function execute() {
+async function execute() {
   if (busy) return;
   let message;
   const asFile = file?.current ? file : null;
   if (asFile) {
     message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
   } else {
-    const text = getText(box);
-    if (refuseHalfCharacter(text, T.halfCharacterMerge)) return;
-    message = { text, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
+    const pieces = await takeBoxText(T.halfCharacterMerge);
+    if (!pieces) return;
+    message = { pieces, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
@@ -190,13 +195,13 @@ function afterDrawn(then) {
   requestAnimationFrame(() => setTimeout(then, 0));
 }
 
-function finish(done, result) {
+async function finish(done, result) {
   if (result.error) {
     setBusy(false);
     showStatus(T.failed(result.error), true);
     return;
   }
-  setText(box, result.text);
+  setText(box, await textOf(result.text, pieceUnits));
   if (done.file && done.file === file) file.current = result.bytes;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
@@ -261,12 +266,19 @@ function suggestionFor(bytes, tried) {
 
 // Shows `bytes` in the box, read as the chosen encoding. Bytes that are not
 // valid there leave the box as it was and say which encoding would do.
-function openBytes(name, bytes) {
+async function openBytes(name, bytes) {
+  if (busy) return;
   const encoding = chosenEncoding();
-  let text;
+  let doc;
+  setBusy(true, '');
   try {
-    text = decodeAll(bytes, encoding.label, longestString);
-  } catch {
+    doc = await decodeToText(bytes, encoding.label, { longest: longestString, pieceUnits });
+  } catch (error) {
+    setBusy(false);
+    if (!(error instanceof TypeError)) {
+      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error)), true);
+      return;
+    }
     const better = suggestionFor(bytes, encoding);
     showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion()}`, true,
                better && {
@@ -278,15 +290,19 @@ function openBytes(name, bytes) {
                });
     return;
   }
-  if (text === null) {
+  if (doc === null) {
+    setBusy(false);
     showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
   file = { name, original: bytes, current: bytes, encoding };
-  setText(box, text);
+  setText(box, doc);
   summary.textContent = '';
   warningList.replaceChildren();
-  showStatus(T.opened(name, shownName(encoding)));
+  afterDrawn(() => {
+    setBusy(false);
+    showStatus(T.opened(name, shownName(encoding)));
+  });
 }
 
 async function openFile(picked) {
@@ -319,20 +335,19 @@ encodingSelect.addEventListener('change', () => {
 // Save writes the bytes of the box: an opened file's own while it shows
 // them; else the text, in the opened file's encoding when that holds every
 // character, in UTF-8 otherwise. The worker encodes it.
-function save() {
+async function save() {
   if (busy) return;
   if (file?.current) {
     download(file.name, file.current);
     showStatus(T.saved(file.name));
     return;
   }
-  const text = getText(box);
-  if (refuseHalfCharacter(text, T.halfCharacterSave)) return;
+  const pieces = await takeBoxText(T.halfCharacterSave);
+  if (!pieces) return;
   const encoding = file ? file.encoding : UTF8;
   const id = ++nextId;
-  pending = { id, save: { text, name: file ? file.name : 'orvane.txt', encoding, asked: encoding } };
-  setBusy(true, '');
-  worker.postMessage({ kind: 'encode', id, text, label: encoding.label });
+  pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
+  worker.postMessage({ kind: 'encode', id, pieces, label: encoding.label });
 }
 
 function saveEncoded(save, result) {
@@ -340,20 +355,12 @@ function saveEncoded(save, result) {
     showStatus(T.saveFailed(save.name, result.error), true);
     return;
   }
-  if (result.bytes) {
-    download(save.name, result.bytes);
-    if (save.encoding !== save.asked) {
-      showStatus(T.savedUtf8(save.name, shownName(save.asked), save.failedLine, save.failedCharacter));
-    } else {
-      showStatus(save.encoding === UTF8 ? T.saved(save.name) : T.savedAs(save.name, shownName(save.encoding)));
-    }
-    return;
+  download(save.name, result.bytes);
+  if (result.fellBack) {
+    showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
+  } else {
+    showStatus(save.encoding === UTF8 ? T.saved(save.name) : T.savedAs(save.name, shownName(save.encoding)));
   }
-  // A character the file's encoding cannot hold: UTF-8 holds them all.
-  const id = ++nextId;
-  pending = { id, save: { ...save, encoding: UTF8, failedLine: result.line, failedCharacter: result.character } };
-  setBusy(true, '');
-  worker.postMessage({ kind: 'encode', id, text: save.text, label: UTF8.label });
 }
 
 function download(name, bytes) {
@@ -370,12 +377,16 @@ function download(name, bytes) {
 // The whole text, with its own line breaks, on the clipboard.
 async function copy() {
   if (busy) return;
-  const text = getText(box);
+  const pieces = await takeBoxText(T.halfCharacterCopy);
+  if (!pieces) return;
+  const text = pieces.join('');
   try {
     await navigator.clipboard.writeText(text);
   } catch (error) {
     showStatus(T.copyFailed(error?.message || String(error)), true);
     return;
+  } finally {
+    setBusy(false);
   }
   showStatus(T.copied(text.length.toLocaleString(language)));
 }

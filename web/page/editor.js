@@ -165,8 +165,9 @@ export function createBox(parent, { label, onEdit, extensions = [] }) {
   });
 }
 
-/// Puts `text` in the box as the page's own change, with the cursor at the
-/// start. Undo brings back the text before it, in one step of its own.
+/// Puts `text` (a string or a Text) in the box as the page's own change,
+/// with the cursor at the start. Undo brings back the text before it, in one
+/// step of its own.
 export function setText(view, text) {
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
@@ -174,11 +175,6 @@ export function setText(view, text) {
     scrollIntoView: true,
     annotations: [byPage.of(true), isolateHistory.of('full')],
   });
-}
-
-/// The box's text, exactly.
-export function getText(view) {
-  return view.state.doc.toString();
 }
 
 /// Selects line `number` (from 1) without its break and brings it to the

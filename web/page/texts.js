@@ -67,6 +67,9 @@ export const T = {
   halfCharacterSave: (line, unit) =>
     // xgettext:qt-format
     Translate('Line %1 holds half of a character (%2), which UTF-8 cannot represent, so the text cannot be saved. Nothing was saved.', line, unit),
+  halfCharacterCopy: (line, unit) =>
+    // xgettext:qt-format
+    Translate('Line %1 holds half of a character (%2), which would not reach the clipboard as it is, so nothing was copied.', line, unit),
   // xgettext:qt-format
   saved: (name) => Translate('Saved %1.', name),
   // xgettext:qt-format

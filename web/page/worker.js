@@ -32,8 +32,11 @@ onmessage = async ({ data }) => {
   }
   if (data.kind === 'encode') {
     try {
-      const result = encode(data.text, data.label);
-      postMessage({ kind: 'encoded', id: data.id, ...result }, result.bytes ? [result.bytes.buffer] : []);
+      const text = data.pieces.join('');
+      let result = encode(text, data.label);
+      // A character the encoding cannot hold: UTF-8 holds them all.
+      if (!result.bytes) result = { bytes: encode(text, 'utf-8').bytes, fellBack: result };
+      postMessage({ kind: 'encoded', id: data.id, ...result }, [result.bytes.buffer]);
     } catch (error) {
       postMessage({ kind: 'encoded', id: data.id, error: describe(error) });
     }
@@ -47,7 +50,7 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = data.bytes ?? new TextEncoder().encode(data.text);
+    const input = data.bytes ?? new TextEncoder().encode(data.pieces.join(''));
     const result = module.merge(input, data.codePage, data.asBox);
     if (result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });

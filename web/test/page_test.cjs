@@ -36,8 +36,10 @@ const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
 // English unless told otherwise, whatever the machine's language: most
-// tests read the page's texts. `testing` is the page's test hook.
-async function openPage(context, url, { languages = ['en-US'], testing } = {}) {
+// tests read the page's texts. `testing` is the page's test hook; its
+// pieces of a few dozen code units make every test take the box's text in
+// and out in many.
+async function openPage(context, url, { languages = ['en-US'], testing = { pieceUnits: 61 } } = {}) {
   const page = await context.newPage();
   await page.evaluateOnNewDocument((list) => {
     Object.defineProperty(navigator, 'languages', { get: () => list });
@@ -47,7 +49,7 @@ async function openPage(context, url, { languages = ['en-US'], testing } = {}) {
   await page.evaluateOnNewDocument((hook) => {
     window.orvaneTesting = hook;
     window.boxText = () => window.orvaneTesting.box.state.doc.toString();
-  }, testing ?? {});
+  }, testing);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
@@ -283,6 +285,7 @@ test('a file not valid in the chosen encoding changes nothing and suggests one',
   assert.equal(await boxText(page), 'kept');
   assert.match(await page.$eval('#status', (s) => s.textContent), /lantern_sjis\.xml.*utf-8/);
   await page.click('#status button');
+  await page.waitForFunction(() => / opened as /.test(document.getElementById('status').textContent));
   assert.equal(await page.$eval('#encoding', (s) => s.value), 'cp932');
   assert.equal(await boxText(page), crlf(samplePage.replace(/\n$/, '')));
 });
@@ -373,17 +376,22 @@ const HALF_CHARACTERS = [
   ['x\n😀 is whole\n{DE00}{D83D} reversed', 3, 'U+DE00'],
   ['<text>a</text>\n😀\n{D83D}', 3, 'U+D83D'],
 ];
-test('half of a character in the box: Execute and Save refuse, name its line and change nothing', async ({ page }) => {
+test('half of a character in the box: Execute, Copy and Save refuse, name its line and change nothing', async ({ context, origin }) => {
+  // Pieces of one code unit: a pair is never parted, and half of one found.
+  const page = await openPage(context, `${origin}/`, { testing: { pieceUnits: 1 } });
   await page.evaluate(() => {
     // Save's downloads, by name, instead of made.
     window.downloads = [];
     HTMLAnchorElement.prototype.click = function () { window.downloads.push(this.download); };
   });
   for (const [text, line, unit] of HALF_CHARACTERS) {
-    for (const [button, action] of [['#execute', 'merged'], ['#save', 'saved']]) {
+    for (const [button, action] of [['#execute', /cannot be merged\./], ['#copy', /nothing was copied\./],
+                                    ['#save', /cannot be saved\./]]) {
       await setBox(page, text);
       const before = await boxText(page);
+      await page.$eval('#status', (status) => { status.textContent = ''; });
       await page.click(button);
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
       const after = await page.evaluate(() => {
         const status = document.getElementById('status');
         const { state } = window.orvaneTesting.box;
@@ -400,13 +408,14 @@ test('half of a character in the box: Execute and Save refuse, name its line and
       assert.equal(after.selected, before.split('\n')[line - 1], what);
       assert.ok(after.error && !after.busy, what);
       assert.match(after.status, new RegExp(`^Line ${line} holds half of a character \\(${unit.replace('+', '\\+')}\\)`), what);
-      assert.match(after.status, new RegExp(`cannot be ${action}\\.`), what);
+      assert.match(after.status, action, what);
     }
   }
   assert.deepEqual(await page.evaluate(() => window.downloads), []);
   // A whole pair is a character like any other.
   await setBox(page, '<text>a</text>\n😀');
   assert.equal(await execute(page), '<text>😀</text>');
+  await page.close();
 });
 
 // Under a limit lowered to 1000 UTF-16 code units: what a file holds, its
@@ -415,14 +424,14 @@ test('half of a character in the box: Execute and Save refuse, name its line and
 const LONG_FILES = [
   ['a'.repeat(1000), 'utf-8', true],
   ['a'.repeat(1001), 'utf-8', false],
-  // 3000 bytes, read in pieces that end inside a character
   ['あ'.repeat(1000), 'utf-8', true],
   ['あ'.repeat(1001), 'utf-8', false],
   ['a' + 'あ'.repeat(999), 'cp932', true],
   ['a' + 'あ'.repeat(1000), 'cp932', false],
 ];
 test('a file too long for the browser to hold is refused and the box kept', async ({ context, origin, tmp }) => {
-  const page = await openPage(context, `${origin}/`, { testing: { longestString: 1000 } });
+  // Pieces of 7 bytes: some end inside a character.
+  const page = await openPage(context, `${origin}/`, { testing: { longestString: 1000, pieceUnits: 7 } });
   await setBox(page, 'kept');
   for (const [index, [text, encoding, opens]] of LONG_FILES.entries()) {
     const name = `long${index}.txt`;
