@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Times the web page on generated pages of SIZE_MB each (default 10 and 50)
-# in headless chromium: Open…, Execute, Copy and Save, and Execute and Save
-# once the box is edited, each with the longest main-thread task it caused
-# and the time until its outcome was drawn (web/test/bench_page.cjs).
+# Times the web page on generated pages of SIZE_MB each (default 10 and 50),
+# or on a page FILE of one's own, in headless chromium: Open…, Execute, Copy
+# and Save, and Execute and Save once the box is edited, each with the
+# longest main-thread task it caused and the time until its outcome was
+# drawn (web/test/bench_page.cjs).
 # With --baseline REV, the page as it was at REV is timed beside it: a
 # revision whose page web/make_site.py put together (the textarea page),
 # run on today's WebAssembly module.
-# usage: scripts/bench-web.sh [--baseline REV] [--runs N] [SIZE_MB...]
+# usage: scripts/bench-web.sh [--baseline REV] [--runs N] [SIZE_MB|FILE...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -40,8 +41,12 @@ if [[ -n "$baseline" ]]; then
 fi
 
 for size_mb in "${sizes[@]}"; do
-  page="$work/page-${size_mb}mb.txt"
-  [[ -f "$page" ]] || python3 scripts/make-page.py "$page" "$size_mb" utf-8
+  if [[ -f "$size_mb" ]]; then
+    page="$size_mb"
+  else
+    page="$work/page-${size_mb}mb.txt"
+    [[ -f "$page" ]] || python3 scripts/make-page.py "$page" "$size_mb" utf-8
+  fi
   for site in "${sites[@]}"; do
     node web/test/bench_page.cjs "${site#*:}" "${site%%:*}" "$page" "$runs"
   done

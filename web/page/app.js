@@ -76,7 +76,6 @@ function setBusy(value, message = T.merging()) {
   busy = value;
   for (const control of [executeButton, openButton, copyButton, saveButton, encodingSelect]) control.disabled = value;
   // Typing into the box while it merges would be lost when the result lands.
-  box.contentDOM.setAttribute('aria-readonly', String(value));
   box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
   if (value) showStatus(message);

@@ -106,7 +106,7 @@ class CarriageReturnWidget extends WidgetType {
   toDOM() {
     const mark = document.createElement('span');
     mark.className = 'cm-carriage-return';
-    mark.textContent = '\u240d';
+    mark.textContent = '\\r';
     mark.title = 'U+000D';
     return mark;
   }
@@ -114,7 +114,7 @@ class CarriageReturnWidget extends WidgetType {
 const hiddenBreakEnd = Decoration.replace({});
 const shownCarriageReturn = Decoration.replace({ widget: new CarriageReturnWidget() });
 
-// A CR that ends a break is hidden; one anywhere else is shown as ␍.
+// A CR that ends a break is hidden; one anywhere else is shown as \r.
 function carriageReturns(view) {
   const found = [];
   const { doc } = view.state;

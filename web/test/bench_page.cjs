@@ -51,7 +51,7 @@ async function main() {
   const runs = Number(runsText || 3);
   const server = await serve(path.resolve(siteDir));
   const browser = await launchBrowser();
-  const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(0);
+  const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   const results = {};
   const record = (name, value) => (results[name] ??= []).push(value);
   try {

@@ -33,7 +33,30 @@ const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
 const crlf = (text) => text.replace(/\n/g, '\r\n');
 
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+// A test `inEachLanguage` runs on a Japanese page and on an English one,
+// and is given which as `language`.
+const test = (name, body, { inEachLanguage = false } = {}) => tests.push({ name, body, inEachLanguage });
+const BROWSER_LANGUAGES = { ja: ['ja-JP'], en: ['en-US'] };
+
+// What the status line says, in each language of the page.
+const SAID = {
+  en: {
+    opened: (name, encoding) => `${name} opened as ${encoding}.`,
+    saved: (name) => `Saved ${name}.`,
+    savedAs: (name, encoding) => `Saved ${name} as ${encoding}.`,
+    savedUtf8: (name, encoding, line, character) =>
+      `Saved ${name} as UTF-8: line ${line} holds "${character}", which ${encoding} cannot hold.`,
+    copied: (count) => `Copied the whole text (${count} characters) to the clipboard.`,
+  },
+  ja: {
+    opened: (name, encoding) => `${name} を ${encoding} として開きました。`,
+    saved: (name) => `${name} を保存しました。`,
+    savedAs: (name, encoding) => `${name} を ${encoding} で保存しました。`,
+    savedUtf8: (name, encoding, line, character) =>
+      `${name} を UTF-8 で保存しました (${line} 行目の「${character}」を ${encoding} では表せないため)。`,
+    copied: (count) => `テキスト全体 (${count} 文字) をクリップボードにコピーしました。`,
+  },
+};
 
 // English unless told otherwise, whatever the machine's language: most
 // tests read the page's texts. `testing` is the page's test hook; its
@@ -533,7 +556,7 @@ function shiftJisWithWarning(dir) {
   return file;
 }
 
-test('Enter on a warning selects its line and changes no text; Save writes the merge\'s bytes', async ({ page, tmp }) => {
+test('Enter on a warning selects its line and changes no text; Save writes the merge\'s bytes', async ({ page, tmp, language }) => {
   const file = shiftJisWithWarning(tmp);
   await catchDownloads(page);
   await page.select('#encoding', 'cp932');
@@ -551,12 +574,12 @@ test('Enter on a warning selects its line and changes no text; Save writes the m
   const { name, bytes } = await saved(page);
   assert.equal(name, 'warned_sjis.txt');
   assert.deepEqual(bytes, execFileSync(orvaneMerge, ['--encoding=cp932', file], { stdio: ['ignore', 'pipe', 'ignore'] }));
-  assert.equal(await page.$eval('#status', (e) => e.textContent), 'Saved warned_sjis.txt.');
-});
+  assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].saved('warned_sjis.txt'));
+}, { inEachLanguage: true });
 
 // Pasted pages with their own line breaks, none at the end, where the box
 // and orvane-merge merge alike: what Execute shows and Save writes is the
-// filter's output to the byte. The count of CRs the box shows as ␍.
+// filter's output to the byte. The count of CRs the box shows as \r.
 const PASTED_BREAKS = [
   [crlf(samplePage.replace(/\n$/, '')), 0],
   ['<text>a</text>\r\nA\n<text>b</text>\nB\r\n<text>c</text>\r\nC', 0],
@@ -578,7 +601,7 @@ test('a pasted page keeps its line breaks: Execute shows and Save writes the mer
     assert.equal(name, 'orvane.txt');
     assert.deepEqual(bytes, expected, JSON.stringify(text));
   }
-});
+}, { inEachLanguage: true });
 
 // Keys in a box of CR LF lines "ab", "cd" and "ef": where the cursor is
 // put, the keys pressed, the text after. No CR is ever parted from its LF.
@@ -629,17 +652,19 @@ test('Ctrl+Z after Execute brings back the text before it', async ({ page }) => 
 // The Shift_JIS sample page opened, a text typed at its start, and Save:
 // the encoding written, and the status.
 const EDITED_SAVES = [
-  ['ランプ', 'cp932', 'Saved lantern_sjis.xml as Shift_JIS (cp932).'],
-  ['x', 'cp932', 'Saved lantern_sjis.xml as Shift_JIS (cp932).'],
-  ['• ', 'utf-8', 'Saved lantern_sjis.xml as UTF-8: line 1 holds "•", which Shift_JIS (cp932) cannot hold.'],
+  ['ランプ', 'cp932', (said) => said.savedAs('lantern_sjis.xml', 'Shift_JIS (cp932)')],
+  ['x', 'cp932', (said) => said.savedAs('lantern_sjis.xml', 'Shift_JIS (cp932)')],
+  ['• ', 'utf-8', (said) => said.savedUtf8('lantern_sjis.xml', 'Shift_JIS (cp932)', 1, '•')],
 ];
-test('an opened file edited and saved keeps its encoding when it can hold the text', async ({ page, tmp }) => {
+test('an opened file edited and saved keeps its encoding when it can hold the text', async ({ page, tmp, language }) => {
+  const said = SAID[language];
   const file = shiftJisPage(tmp);
   await catchDownloads(page);
   await page.select('#encoding', 'cp932');
   for (const [typed, encoding, status] of EDITED_SAVES) {
     await openWithChooser(page, file);
-    await page.waitForFunction(() => window.boxText().length > 0 && /opened/.test(document.getElementById('status').textContent));
+    await page.waitForFunction((opened) => document.getElementById('status').textContent === opened, {},
+                               said.opened('lantern_sjis.xml', 'Shift_JIS (cp932)'));
     await page.focus('.cm-content');
     await select(page, 0);
     await page.keyboard.sendCharacter(typed);
@@ -651,7 +676,7 @@ test('an opened file edited and saved keeps its encoding when it can hold the te
     const expected = execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
                                               encoding], { input: text });
     assert.deepEqual(bytes, expected, typed);
-    assert.equal(await page.$eval('#status', (e) => e.textContent), status);
+    assert.equal(await page.$eval('#status', (e) => e.textContent), status(said));
     // Merged after the edit, it is saved the same way.
     const merged = await execute(page);
     await page.click('#save');
@@ -659,18 +684,17 @@ test('an opened file edited and saved keeps its encoding when it can hold the te
                      execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
                                               encoding], { input: merged }));
   }
-});
+}, { inEachLanguage: true });
 
-test('Copy puts the whole text on the clipboard, line breaks as they are', async ({ page, context, origin }) => {
+test('Copy puts the whole text on the clipboard, line breaks as they are', async ({ page, context, origin, language }) => {
   await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   const text = `${crlf(samplePage)}mixed\nend`;
   await paste(page, text);
   await page.click('#copy');
   await page.waitForFunction(() => document.getElementById('status').textContent !== '');
-  assert.equal(await page.$eval('#status', (e) => e.textContent),
-               `Copied the whole text (${text.length.toLocaleString('en')} characters) to the clipboard.`);
+  assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].copied(text.length.toLocaleString('en')));
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
-});
+}, { inEachLanguage: true });
 
 // Contrast of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
 function contrast(first, second) {
@@ -745,15 +769,18 @@ async function main() {
   try {
     // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
     const only = process.env.ORVANE_PAGE_TESTS;
-    for (const { name, body } of tests) {
+    const runs = tests.flatMap((t) => (t.inEachLanguage
+      ? Object.keys(BROWSER_LANGUAGES).map((language) => ({ ...t, name: `${t.name} [${language}]`, language }))
+      : [{ ...t, language: 'en' }]));
+    for (const { name, body, language } of runs) {
       if (only && !name.includes(only)) continue;
       ++ran;
       const context = await browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
       const started = Date.now();
       try {
-        const page = await openPage(context, `${server.origin}/`);
-        await body({ page, context, tmp, origin: server.origin });
+        const page = await openPage(context, `${server.origin}/`, { languages: BROWSER_LANGUAGES[language] });
+        await body({ page, context, tmp, origin: server.origin, language });
         assert.deepEqual(page.errors, [], 'errors on the page');
         assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
         console.log(`ok    ${name} (${Date.now() - started} ms)`);
