@@ -63,18 +63,18 @@ async function script(entry, define = {}) {
 }
 
 async function main() {
-const pieces = {
-  '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
-  '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
-  '/*@app@*/': await script('app.js'),
-};
-let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
-for (const [marker, text] of Object.entries(pieces)) {
-  if (html.split(marker).length !== 2) throw new Error(`index.html must hold ${marker} once`);
-  html = html.replace(marker, () => text);
-}
-fs.mkdirSync(options.out, { recursive: true });
-fs.writeFileSync(path.join(options.out, 'index.html'), html);
+  const pieces = {
+    '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
+    '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
+    '/*@app@*/': await script('app.js'),
+  };
+  let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
+  for (const [marker, text] of Object.entries(pieces)) {
+    if (html.split(marker).length !== 2) throw new Error(`index.html must hold ${marker} once`);
+    html = html.replace(marker, () => text);
+  }
+  fs.mkdirSync(options.out, { recursive: true });
+  fs.writeFileSync(path.join(options.out, 'index.html'), html);
 }
 
 main().catch((error) => {

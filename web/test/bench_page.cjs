@@ -96,7 +96,8 @@ async function main() {
     await browser.close();
     await server.close();
   }
-  console.log(`${label}, ${mb} MB page, ${runs} runs (medians; each run's figure in brackets)`);
+  console.log(`${label}, ${mb} MB page, ${runs} runs (medians; each run's figure in brackets; ` +
+              'a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
   for (const [name, values] of Object.entries(results)) {
     const column = (label, key) => {
       const numbers = values.map((v) => v[key]);
