@@ -108,6 +108,8 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   result.set("lines", val(static_cast<double>(lines.taken())));
   result.set("merged", val(static_cast<double>(sink.merged)));
   result.set("notApplied", val(static_cast<double>(sink.not_applied)));
+  // The filter's own summary line, plural forms and all.
+  result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
   result.set("warnings", warnings);
   return result;

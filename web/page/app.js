@@ -204,7 +204,7 @@ async function finish(done, result) {
   if (done.file && done.file === file) file.current = result.bytes;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
-  summary.textContent = T.summary(result.lines, result.merged, result.notApplied);
+  summary.textContent = result.summary;
   showWarnings(result.warnings, result.warningCount);
   // Drawing a large result freezes the page for a while after this; a click
   // meanwhile would merge the result again.

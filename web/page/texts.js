@@ -39,10 +39,6 @@ export const T = {
   report: () => Translate('Warnings of the merge'),
   encoding: () => Translate('Encoding of files:'),
   merging: () => Translate('Merging…'),
-  // The filter's own summary line, so that both speak of a merge alike.
-  summary: (lines, merged, notApplied) =>
-    // xgettext:qt-format
-    Translate('%1 lines read, %2 translations merged, %3 not applied', lines, merged, notApplied),
   // xgettext:qt-format
   line: (n) => Translate('line %1', n),
   // xgettext:qt-format

@@ -62,9 +62,7 @@ onmessage = async ({ data }) => {
       id: data.id,
       text,
       bytes: result.bytes,
-      lines: result.lines,
-      merged: result.merged,
-      notApplied: result.notApplied,
+      summary: result.summary,
       warningCount: result.warningCount,
       warnings: result.warnings,
     }, [result.bytes.buffer]);
