@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -212,6 +212,23 @@ test('line breaks: the empty last line and the dialog cases', async ({ page }) =
     assert.equal(await execute(page), expected, `input ${JSON.stringify(input)}`);
   }
 });
+
+// The summary is orvane-merge -v's line, in the page's language, plural
+// forms and all: one of each here, and the sample page.
+const SUMMARY_PAGES = ['<text>a</text>\nb', samplePage.replace(/\n$/, '')];
+test('the summary is the filter\'s own line, in the page\'s language', async ({ page, tmp, language }) => {
+  for (const text of SUMMARY_PAGES) {
+    await setBox(page, text);
+    await execute(page);
+    const input = path.join(tmp, 'summary.txt');
+    fs.writeFileSync(input, text);
+    const run = spawnSync(orvaneMerge, ['-v', '--encoding=utf-8', input], {
+      env: { ...process.env, LANGUAGE: language, LC_ALL: language === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8' },
+      encoding: 'utf8',
+    });
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stderr.trim().slice(`${input}: `.length));
+  }
+}, { inEachLanguage: true });
 
 test('Ctrl+A selects the whole box from the button and from the box', async ({ page }) => {
   await paste(page, samplePage);
