@@ -9,7 +9,7 @@ orvane_merge="${1:-build/debug/cli/orvane-merge}"
 
 echo "== web: build"
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)"
+cmake --build --preset web -j "${ORVANE_JOBS:-$(nproc)}"
 echo "== web: core suites under node"
 ctest --preset web
 
