@@ -16,6 +16,11 @@ const progress = $('progress');
 const statusLine = $('status');
 const summary = $('summary');
 const warningList = $('warnings');
+const tablesButton = $('from-tables');
+const tablesDialog = $('tables');
+const englishInput = $('english-table');
+const translatedInput = $('translated-table');
+const makePageButton = $('make-page');
 
 const language = pickLanguage(navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
 useLanguage(language);
@@ -25,6 +30,12 @@ copyButton.textContent = T.copy();
 saveButton.textContent = T.save();
 $('encoding-label').textContent = T.encoding();
 $('report').setAttribute('aria-label', T.report());
+tablesButton.textContent = T.fromTables();
+$('tables-title').textContent = T.tablesTitle();
+$('english-label').textContent = T.englishTable();
+$('translated-label').textContent = T.translatedTable();
+makePageButton.textContent = T.makePage();
+$('cancel-tables').textContent = T.cancel();
 
 // Tests lower the engine's limit, to try files past it that are small, and
 // the size of the pieces the box's text is taken in and out in.
@@ -74,7 +85,9 @@ function showStatus(message, isError = false, action = null) {
 
 function setBusy(value, message = T.merging()) {
   busy = value;
-  for (const control of [executeButton, openButton, copyButton, saveButton, encodingSelect]) control.disabled = value;
+  for (const control of [executeButton, openButton, tablesButton, copyButton, saveButton, encodingSelect]) {
+    control.disabled = value;
+  }
   // Typing into the box while it merges would be lost when the result lands.
   box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
@@ -99,6 +112,10 @@ function startWorker() {
       const done = pending;
       pending = null;
       finish(done, data);
+    } else if (data.kind === 'made' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      showPage(done.tables, data);
     } else if (data.kind === 'encoded' && pending && data.id === pending.id) {
       const done = pending;
       pending = null;
@@ -390,6 +407,64 @@ async function copy() {
   showStatus(T.copied(text.length.toLocaleString(language)));
 }
 
+// A page made from the game's tables, as orvane-page makes it: the English
+// table's lines, each translation of the other table below its <text> line.
+tablesButton.addEventListener('click', () => {
+  if (busy) return;
+  englishInput.value = '';
+  translatedInput.value = '';
+  makePageButton.disabled = true;
+  tablesDialog.showModal();
+});
+englishInput.addEventListener('change', () => { makePageButton.disabled = !englishInput.files.length; });
+$('cancel-tables').addEventListener('click', () => tablesDialog.close());
+makePageButton.addEventListener('click', async () => {
+  const [english] = englishInput.files;
+  const [translated] = translatedInput.files;
+  if (!english || busy) return;
+  tablesDialog.close();
+  setBusy(true, T.makingPage());
+  const tables = [];
+  for (const picked of [english, translated]) {
+    if (!picked) continue;
+    try {
+      tables.push({ name: picked.name, bytes: new Uint8Array(await picked.arrayBuffer()) });
+    } catch (error) {
+      setBusy(false);
+      showStatus(T.readFailed(picked.name, error?.message || String(error)), true);
+      return;
+    }
+  }
+  const id = ++nextId;
+  pending = { id, tables };
+  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1] ?? null,
+                       fallback: chosenEncoding().name });
+});
+
+async function showPage(tables, result) {
+  if (result.refused || result.error) {
+    setBusy(false);
+    const { refused } = result;
+    if (!refused) showStatus(T.pageFailed(result.error), true);
+    else if (refused.kind === 'utf16') showStatus(T.tableUtf16(refused.name), true);
+    else showStatus(T.notInEncoding(refused.name, shownName({ name: refused.encoding })), true);
+    tablesButton.focus();
+    return;
+  }
+  const name = tables[0].name;
+  setText(box, await textOf(result.text, pieceUnits));
+  // Saved as the page of that table, and merged as a file until it is
+  // edited; it is no file to read again in another encoding.
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
+  summary.textContent = `${name}: ${T.pageSummary(result.summary)}`;
+  warningList.replaceChildren();
+  afterDrawn(() => {
+    setBusy(false);
+    showStatus(T.pageMade(name));
+    box.focus();
+  });
+}
+
 executeButton.addEventListener('click', execute);
 openButton.addEventListener('click', () => fileInput.click());
 fileInput.addEventListener('change', () => {
@@ -400,8 +475,10 @@ saveButton.addEventListener('click', save);
 copyButton.addEventListener('click', copy);
 
 // A file dropped anywhere on the page opens it.
+// While the tables are being chosen, a file dropped on their fields is
+// theirs.
 document.addEventListener('dragover', (event) => {
-  if (!event.dataTransfer?.types.includes('Files')) return;
+  if (tablesDialog.open || !event.dataTransfer?.types.includes('Files')) return;
   event.preventDefault();
   event.dataTransfer.dropEffect = 'copy';
   document.body.classList.add('drop-target');
@@ -411,7 +488,7 @@ document.addEventListener('dragleave', (event) => {
 });
 document.addEventListener('drop', (event) => {
   document.body.classList.remove('drop-target');
-  if (!event.dataTransfer?.files.length) return;
+  if (tablesDialog.open || !event.dataTransfer?.files.length) return;
   event.preventDefault();
   openDropped(event.dataTransfer.files);
 });
@@ -429,7 +506,7 @@ function openDropped(files) {
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA') return;
+  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open) return;
   event.preventDefault();
   event.stopPropagation();
   selectAll(box);

@@ -83,6 +83,24 @@ export const T = {
   failed: (reason) => Translate('The merge failed: %1 The box was left as it was.', reason),
   // xgettext:qt-format
   noWorker: (reason) => Translate('The converter could not start (%1).', reason),
+  fromTables: () => Translate('Page from tables…'),
+  tablesTitle: () => Translate('A page from the game\'s tables'),
+  englishTable: () => Translate('English table:'),
+  translatedTable: () => Translate('Translated table (optional):'),
+  makePage: () => Translate('Make the page'),
+  cancel: () => Translate('Cancel'),
+  makingPage: () => Translate('Making the page…'),
+  // xgettext:qt-format
+  pageMade: (name) => Translate('Made the page of %1.', name),
+  // orvane-page's own summary, so that both speak of a page alike.
+  pageSummary: (s) =>
+    // xgettext:qt-format
+    Translate('%1 entries: %2 carried, %3 changed, %4 new, %5 gone, %6 left out', s.entries, s.carried, s.changed,
+              s.newEntries, s.gone, s.leftOut),
+  // xgettext:qt-format
+  pageFailed: (reason) => Translate('The page could not be made: %1 The box was left as it was.', reason),
+  // xgettext:qt-format
+  tableUtf16: (name) => Translate('%1 is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.', name),
   outOfMemory: () => Translate('Out of memory.'),
   workerStopped: () => Translate('The converter stopped.'),
 };

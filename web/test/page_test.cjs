@@ -11,6 +11,8 @@ const path = require('node:path');
 const { launchBrowser, serve } = require('./harness.cjs');
 
 const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
+// orvane-page is built beside orvane-merge.
+const orvanePage = path.join(path.dirname(orvaneMerge), `orvane-page${path.extname(orvaneMerge)}`);
 const samplePage = fs.readFileSync(path.join(__dirname, '../../scripts/sample-page.txt'), 'utf8');
 const CAPTION = 'ORVANE WIKI テキスト変換機';
 
@@ -47,6 +49,11 @@ const SAID = {
     savedUtf8: (name, encoding, line, character) =>
       `Saved ${name} as UTF-8: line ${line} holds "${character}", which ${encoding} cannot hold.`,
     copied: (count) => `Copied the whole text (${count} characters) to the clipboard.`,
+    pageMade: (name) => `Made the page of ${name}.`,
+    pageSummary: (name, [entries, carried, changed, added, gone, leftOut]) =>
+      `${name}: ${entries} entries: ${carried} carried, ${changed} changed, ${added} new, ${gone} gone, ${leftOut} left out`,
+    notInEncoding: (name, encoding) => `${name} is not valid ${encoding}; nothing was changed.`,
+    tableUtf16: (name) => `${name} is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.`,
   },
   ja: {
     opened: (name, encoding) => `${name} を ${encoding} として開きました。`,
@@ -55,6 +62,11 @@ const SAID = {
     savedUtf8: (name, encoding, line, character) =>
       `${name} を UTF-8 で保存しました (${line} 行目の「${character}」を ${encoding} では表せないため)。`,
     copied: (count) => `テキスト全体 (${count} 文字) をクリップボードにコピーしました。`,
+    pageMade: (name) => `${name} のページを作成しました。`,
+    pageSummary: (name, [entries, carried, changed, added, gone, leftOut]) =>
+      `${name}: ${entries} 項目: 引き継ぎ ${carried}、変更 ${changed}、新規 ${added}、削除 ${gone}、省略 ${leftOut}`,
+    notInEncoding: (name, encoding) => `${name} は ${encoding} として正しくありません。何も変更していません。`,
+    tableUtf16: (name) => `${name} は UTF-16 で、このページでは読めません。UTF-8 で保存し直してください。何も変更していません。`,
   },
 };
 
@@ -735,11 +747,11 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
     await execute(page);
     assert.equal(await page.$$eval('#warnings li', (items) => items.length), 1);
     await page.evaluate(axeSource);
-    const violations = await page.evaluate(async () => {
+    const violations = () => page.evaluate(async () => {
       const results = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21aa'] } });
       return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     });
-    assert.deepEqual(violations, [], String(languages));
+    assert.deepEqual(await violations(), [], String(languages));
 
     const box = await page.$eval('.cm-content', (e) => ({ label: e.getAttribute('aria-label'), role: e.getAttribute('role') }));
     assert.equal(box.role, 'textbox');
@@ -762,6 +774,19 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
       assert.ok(contrast(seen.colour, 'rgb(255, 255, 255)') >= 3, `${selector}: ${seen.colour}`);
       assert.ok(contrast(seen.colour, 'rgb(232, 238, 252)') >= 3, `${selector}: ${seen.colour}`);
     }
+
+    // The tables' dialog: named, held to the same rules while open, and
+    // Escape gives the focus back to its button.
+    await page.click('#from-tables');
+    const dialog = await page.$eval('#tables', (d) => ({
+      open: d.open, name: document.getElementById(d.getAttribute('aria-labelledby')).textContent,
+      focusInside: d.contains(document.activeElement),
+    }));
+    assert.ok(dialog.open && dialog.name && dialog.focusInside, JSON.stringify(dialog));
+    assert.deepEqual(await violations(), [], `${languages}, the tables' dialog`);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('tables').open, document.activeElement.id]),
+                     [false, 'from-tables']);
     await page.close();
   }
 });
@@ -777,6 +802,85 @@ test('opened from file://, the page merges too', async ({ context, tmp }) => {
   assert.deepEqual(page.outside, []);
   await page.close();
 });
+
+// Tables built like the game's: the English one in windows-1251 (0x95 is
+// its bullet), the Japanese one in UTF-8 whatever its declaration says, CR
+// LF throughout.
+function gameTable(declared, texts) {
+  const entries = texts.map((text, k) => `\t<string id="st_${k}">\r\n\t\t<text>${text}</text>\r\n\t</string>\r\n`);
+  return `<?xml version="1.0" encoding="${declared}"?>\r\n<string_table>\r\n${entries.join('')}</string_table>\r\n`;
+}
+const ENGLISH_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] \x95 heavy\\n', 'Portable Dynamo']),
+                                  'latin1');
+const JAPANESE_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] ・ 重い\\n', 'ハンドクランク充電器']));
+
+// Chooses the tables in the page's dialog and makes the page; the status
+// then.
+async function makePage(page, english, translated) {
+  await page.click('#from-tables');
+  await (await page.$('#english-table')).uploadFile(english);
+  if (translated) await (await page.$('#translated-table')).uploadFile(translated);
+  await page.$eval('#status', (status) => { status.textContent = ''; });
+  await page.click('#make-page');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
+                                   !document.getElementById('execute').disabled);
+  return page.$eval('#status', (e) => e.textContent);
+}
+
+// The English table alone and with its translation: the page orvane-page
+// writes, and what merging it gives.
+const TABLE_PAGES = [
+  [true, [3, 3, 0, 0, 0, 0]],
+  [false, [3, 0, 0, 3, 0, 0]],
+];
+test('a page made from the game\'s tables is orvane-page\'s, and merges back to the translated table', async ({ page, tmp, language }) => {
+  const english = path.join(tmp, 'eng.xml');
+  const japanese = path.join(tmp, 'jpn.xml');
+  fs.writeFileSync(english, ENGLISH_TABLE);
+  fs.writeFileSync(japanese, JAPANESE_TABLE);
+  await catchDownloads(page);
+  for (const [withTranslations, counts] of TABLE_PAGES) {
+    await setBox(page, 'kept');
+    const status = await makePage(page, english, withTranslations ? japanese : null);
+    assert.equal(status, SAID[language].pageMade('eng.xml'));
+    assert.ok((await selection(page)).focused, 'the box has the focus, on the page');
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), SAID[language].pageSummary('eng.xml', counts));
+    const expected = execFileSync(orvanePage, ['--encoding=utf-8', '-q', english,
+                                               ...(withTranslations ? [`--translations=${japanese}`] : [])]);
+    assert.equal(await boxText(page), expected.toString('utf8'));
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'eng-page.txt');
+    assert.deepEqual(bytes, expected);
+    // Folded back, the page gives the translated table (or the English one
+    // in UTF-8), as orvane-merge does.
+    const merged = await execute(page);
+    assert.equal(merged, withTranslations ? JAPANESE_TABLE.toString('utf8') : ENGLISH_TABLE.toString('latin1').replace('\x95', '•'));
+  }
+}, { inEachLanguage: true });
+
+// Tables the page will not read, and what it says: the box is kept.
+const REFUSED_TABLES = [
+  ['utf16.xml', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('<string_table/>', 'utf16le')]), null,
+   (said) => said.tableUtf16('utf16.xml')],
+  // windows-1251 with no declaration, and files read as UTF-8
+  ['plain.xml', Buffer.from('<text>\x95</text>\n', 'latin1'), null, (said) => said.notInEncoding('plain.xml', 'utf-8')],
+  // the translations' table is read the same way
+  ['eng.xml', ENGLISH_TABLE, Buffer.from('<text>\x95</text>\n', 'latin1'), (said) => said.notInEncoding('other.xml', 'utf-8')],
+];
+test('a table the page cannot read leaves the box as it was and says why', async ({ page, tmp, language }) => {
+  await page.select('#encoding', 'utf-8');
+  for (const [name, bytes, translated, said] of REFUSED_TABLES) {
+    const english = path.join(tmp, name);
+    fs.writeFileSync(english, bytes);
+    const other = translated && path.join(tmp, 'other.xml');
+    if (other) fs.writeFileSync(other, translated);
+    await setBox(page, 'kept');
+    assert.equal(await makePage(page, english, other), said(SAID[language]), name);
+    assert.ok(await page.$eval('#status', (e) => e.classList.contains('error')), name);
+    assert.equal(await boxText(page), 'kept', name);
+  }
+}, { inEachLanguage: true });
 
 async function main() {
   const server = await serve(siteDir);
