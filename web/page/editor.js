@@ -66,16 +66,16 @@ function selectionOffBreaks(selection, doc, before) {
 const keepBreaksWhole = EditorState.transactionFilter.of((transaction) => {
   let changes = transaction.changes;
   let selection = transaction.newSelection;
-  let spec = null;
+  let rewritten = null;
   const moved = transaction.docChanged ? changesKeepingBreaks(transaction) : null;
   if (moved) {
     changes = transaction.startState.changes(moved);
     selection = transaction.startState.selection.map(changes, 1);
-    spec = { changes, selection };
+    rewritten = { changes, selection };
   }
   const doc = transaction.docChanged ? changes.apply(transaction.startState.doc) : transaction.startState.doc;
   const fixed = selectionOffBreaks(selection, doc, transaction.docChanged ? { ranges: [] } : transaction.startState.selection);
-  if (!spec && !fixed) return transaction;
+  if (!rewritten && !fixed) return transaction;
   return {
     changes,
     selection: fixed ?? selection,
