@@ -2,11 +2,14 @@
 // and failures inside Execute.
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
 
+#include <functional>
 #include <string>
 
 #include "core/memory.h"
@@ -108,6 +111,91 @@ TEST_F(DialogTest, SecondExecuteMergesTheNextTranslation) {
     EXPECT_EQ(BoxText(), "<text>一</text>\r\n二\r\nend");
     ClickExecute();
     EXPECT_EQ(BoxText(), "<text>二</text>\r\nend");
+  });
+}
+
+// Wiki pages often have a blank line after each entry. Merged a second
+// time, each blank line after a merged entry would be taken as an empty
+// translation and every translation would go.
+constexpr std::string_view kSpacedPage = "<text>A</text>\r\n一\r\n\r\n<text>B</text>\r\n二\r\n";
+constexpr std::string_view kSpacedMerged = "<text>一</text>\r\n\r\n<text>二</text>\r\n";
+
+// Input that arrived while Execute ran (a second Enter, the second click of
+// a double click) was meant for the page as it was: it must not run
+// Execute again on the result.
+struct QueuedInputCase {
+  const char* name;
+  std::function<void(QWidget* button)> queue;
+};
+
+class InputQueuedDuringExecute : public DialogTest, public ::testing::WithParamInterface<QueuedInputCase> {};
+
+TEST_P(InputQueuedDuringExecute, DoesNotRunItAgain) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kSpacedPage);
+    Widget(IDOK)->setFocus();
+    GetParam().queue(Widget(IDOK));
+    ClickExecute();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxText(), kSpacedMerged);
+    // Input after Execute has returned is the user's again.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(BoxText(), "<text></text>\r\n<text></text>");
+  });
+}
+
+namespace {
+
+// A press (or the second press of a double click) and its release, queued
+// on the button.
+void QueueClick(QWidget* button, QEvent::Type press) {
+  const QPointF at = QRectF(button->rect()).center();
+  const QPointF global = button->mapToGlobal(at);
+  QCoreApplication::postEvent(button,
+                              new QMouseEvent(press, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, InputQueuedDuringExecute,
+    ::testing::Values(QueuedInputCase{"Enter",
+                                      [](QWidget* button) {
+                                        QCoreApplication::postEvent(
+                                            button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                                        QCoreApplication::postEvent(
+                                            button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+                                      }},
+                      QueuedInputCase{"SecondClickOfADoubleClick",
+                                      [](QWidget* button) { QueueClick(button, QEvent::MouseButtonDblClick); }},
+                      QueuedInputCase{"Click", [](QWidget* button) { QueueClick(button, QEvent::MouseButtonPress); }}),
+    [](const ::testing::TestParamInfo<QueuedInputCase>& param_info) { return std::string(param_info.param.name); });
+
+// Whatever made Execute wrong, the page before it is one Ctrl+Z away.
+TEST_F(DialogTest, CtrlZRightAfterExecuteBringsBackThePage) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    ClickExecute();
+    ASSERT_EQ(BoxText(), kMerged);
+    Widget(IDC_EDIT)->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(BoxText(), kPage);
+  });
+}
+
+// After Execute the caret stands at the start, as a new text leaves it, and
+// typing is undone by the box's own Undo.
+TEST_F(DialogTest, TypingAfterExecuteIsUndoneFirst) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    ClickExecute();
+    Widget(IDC_EDIT)->setFocus();
+    Type('x');
+    EXPECT_EQ(BoxText(), "x" + std::string(kMerged));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(BoxText(), kMerged);
   });
 }
 
@@ -311,18 +399,70 @@ TEST_F(DialogTest, ShiftJisCodePageCarriesTheTextBothWays) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(DialogTest, CharacterOutsideTheCodePageStopsExecuteWithAReason) {
-  platform::testing::SetActiveCodePage(932);
+// The box holds Unicode and its bytes never leave the program: a text the
+// system's code page holds is merged in that code page, as it always was
+// (the merge counts bytes, so the two can differ), and any other in UTF-8.
+struct MergeCodePageCase {
+  const char* name;
+  UINT system_code_page;
+  const char* box;  // UTF-8, LF between lines
+  const char* merged;
+};
+
+class MergeCodePage : public DialogTest, public ::testing::WithParamInterface<MergeCodePageCase> {};
+
+TEST_P(MergeCodePage, TakesTheSystemsWhenTheTextFitsElseUtf8) {
+  platform::testing::SetActiveCodePage(GetParam().system_code_page);
   Run([&](CConverterDlg&) {
-    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8("<text>a</text>\n한국어"));
+    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8(GetParam().box));
     ClickExecute();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].text.find("Line 2"), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("U+D55C"), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("932"), std::string::npos) << boxes_[0].text;
-    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8("<text>a</text>\n한국어"));
-    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8(GetParam().merged));
   });
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, MergeCodePage,
+    ::testing::Values(
+        // U+2022, as the game's English tables hold it, has no Shift_JIS bytes.
+        MergeCodePageCase{
+            "BulletUnderShiftJis", 932,
+            "\t<text>Damage \xE2\x80\xA2 35</text>\n\t威力 \xE2\x80\xA2 35\n\t<text>Rifle</text>\n\tライフル",
+            "\t<text>威力 \xE2\x80\xA2 35</text>\n\t<text>ライフル</text>"},
+        MergeCodePageCase{"BulletUnderLatin1", 28591, "<text>Damage \xE2\x80\xA2 35</text>\n威力 \xE2\x80\xA2 35",
+                          "<text>威力 \xE2\x80\xA2 35</text>"},
+        MergeCodePageCase{"HangulUnderShiftJis", 932, "<text>a</text>\n한국어", "<text>한국어</text>"},
+        // The closing tag is taken as the seven bytes from the last "<": two
+        // characters of Shift_JIS, two and a third of UTF-8, so the two
+        // merges part. A text that fits the code page keeps its merge.
+        MergeCodePageCase{"FitsShiftJisSoMergesInIt", 932, "<text>本 <アア本\nyxx", "<text>yxx<アア本"},
+        MergeCodePageCase{"SameRowInUtf8", 65001, "<text>本 <アア本\nyxx", "<text>本 <アア本"}),
+    [](const ::testing::TestParamInfo<MergeCodePageCase>& param_info) { return std::string(param_info.param.name); });
+
+// Not even UTF-8 holds a lone surrogate: Execute says where it is and
+// changes nothing.
+TEST_F(DialogTest, LoneSurrogateStopsExecuteWithAReason) {
+  // In the middle of the text and at its very end, where an encoder waits
+  // for the other half.
+  const QString pages[] = {QString::fromUtf8("<text>a</text>\nb ") + QChar(0xD800) + QStringLiteral(" c\nd"),
+                           QString::fromUtf8("<text>a</text>\nb ") + QChar(0xD800)};
+  for (const UINT code_page : {932u, 28591u, 65001u}) {
+    for (const QString& page : pages) {
+      SCOPED_TRACE(testing::Message() << code_page << " " << page.size());
+      boxes_.clear();
+      platform::testing::SetActiveCodePage(code_page);
+      Run([&](CConverterDlg&) {
+        Edit(Widget(IDC_EDIT))->setPlainText(page);
+        ClickExecute();
+        EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), page);
+        EXPECT_TRUE(Window()->isVisible());
+      });
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].text.find("Line 2 holds the character"), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("(U+D800)"), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("code page 65001"), std::string::npos) << boxes_[0].text;
+    }
+  }
 }
 
 // The merge cuts bytes, not characters: here it leaves the first byte of 日

@@ -4,7 +4,9 @@ manager (openbox), keys from xdotool and the clipboard through xclip.
 
 Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
-caption and that the dialog opens centred on the screen.
+caption and that the dialog opens centred on the screen. Then Enter twice,
+100 ms apart, on a large page with a blank line after each entry must merge
+it once, and Ctrl+Z must bring the page back.
 """
 
 import os
@@ -35,6 +37,17 @@ def page_and_merge(entries):
         merged += ['  </string>']
     page += ['</string_table>']
     merged += ['</string_table>']
+    return '\n'.join(page), '\n'.join(merged)
+
+
+def spaced_page_and_merge(entries):
+    """A page with a blank line after each entry, as wiki pages often have,
+    and its merge. Merged twice, each blank line would become an empty
+    translation."""
+    page, merged = [], []
+    for i in range(entries):
+        page += [f'<text>Item number {i}</text>', f'品目 {i} 番', '']
+        merged += [f'<text>品目 {i} 番</text>', '']
     return '\n'.join(page), '\n'.join(merged)
 
 
@@ -89,6 +102,23 @@ class Session:
         wait_for(lambda: self.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
                  'the window manager to start')
 
+    def key(self, *keys, pause=0.05):
+        for key in keys:
+            self.run(['xdotool', 'key', '--clearmodifiers', key])
+            time.sleep(pause)
+
+    def copy_box(self, window, old):
+        """Clicks into the box, selects it all and copies it, until the
+        clipboard holds something other than `old`: input that arrives while
+        Execute runs is thrown away, so the first tries may come too early."""
+        def attempt():
+            # The box fills the window below the button.
+            self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
+            self.key('ctrl+a', 'ctrl+c')
+            text = self.clipboard(timeout=20)
+            return text if text is not None and text != old else None
+        return wait_for(attempt, 60, 'the box text on the clipboard')
+
     def stop(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -141,23 +171,20 @@ def main():
             # The first focus is on Execute: Tab to the box, paste, back to
             # the button, Execute, select all from the button, then into the
             # box (which keeps its selection) to copy.
-            keys = ['Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c']
-            for key in keys:
-                session.run(['xdotool', 'key', '--clearmodifiers', key])
-                time.sleep(0.05)
+            session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return')
+            check_equal(session.copy_box(window, page), expected, 'the merge')
 
-            def clipboard_changed():
-                text = session.clipboard(timeout=20)
-                return text if text != page else None
+            # Enter twice on the button, 100 ms apart: the second arrives
+            # while the first merge runs.
+            spaced, spaced_merged = spaced_page_and_merge(30000)
+            session.set_clipboard(spaced)
+            session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
+            session.key('Return', 'Return', pause=0.1)
+            check_equal(session.copy_box(window, spaced), spaced_merged, 'Enter twice')
 
-            copied = wait_for(clipboard_changed, 30, 'the merged text on the clipboard')
-            if copied != expected:
-                first = next((i for i, (a, b) in enumerate(zip(copied, expected)) if a != b),
-                             min(len(copied), len(expected)))
-                print(f'clipboard differs from the expected merge at character {first}:\n'
-                      f'  got      {copied[first - 40:first + 40]!r}\n'
-                      f'  expected {expected[first - 40:first + 40]!r}', file=sys.stderr)
-                return 1
+            # The focus is in the box: Ctrl+Z brings back the page as pasted.
+            session.key('ctrl+z')
+            check_equal(session.copy_box(window, spaced_merged), spaced, 'Ctrl+Z after Execute')
 
             session.run(['xdotool', 'key', 'Escape'])
             wait_for(lambda: converter.poll() is not None, 10, 'the converter to end after Esc')
@@ -173,6 +200,15 @@ def main():
             session.stop()
     print(f'real-window test passed in {time.monotonic() - started:.1f} s')
     return 0
+
+
+def check_equal(copied, expected, what):
+    if copied != expected:
+        first = next((i for i, (a, b) in enumerate(zip(copied, expected)) if a != b),
+                     min(len(copied), len(expected)))
+        raise AssertionError(f'{what}: the clipboard differs from the expected text at character {first}:\n'
+                             f'  got      {copied[max(first - 40, 0):first + 40]!r}\n'
+                             f'  expected {expected[max(first - 40, 0):first + 40]!r}')
 
 
 def check_centred(session, window):

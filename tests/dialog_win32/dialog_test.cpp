@@ -76,6 +76,27 @@ protected:
     }
   }
 
+  // Delivers what is queued as the modal loop would.
+  void Pump() const {
+    MSG msg;
+    for (int i = 0; i < 50 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (!static_cast<CWnd*>(dlg_)->PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+    }
+  }
+  // A key pressed with Ctrl held.
+  void CtrlKey(HWND window, WPARAM key) const {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    Key(window, key);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+  }
+
   std::vector<platform::testing::MessageBoxCall> boxes_;
   std::function<void(CConverterDlg&)> body_;
   CConverterDlg* dlg_ = nullptr;
@@ -217,41 +238,116 @@ TEST_F(Win32DialogTest, APlainATypesIntoTheBox) {
   });
 }
 
-// No ANSI code page holds these; a best-fit "A" or "?" would lose them.
-TEST_F(Win32DialogTest, ExecuteRefusesACharacterTheCodePageCannotHold) {
-  struct Row {
-    const wchar_t* character;
-    const char* named;
-  };
-  const Row rows[] = {{L"\U0001F600", "U+1F600"}, {L"\u0100", "U+0100"}};
+// The box holds Unicode and its bytes never leave the program: what the
+// ANSI code page cannot hold is merged in UTF-8, never refused or replaced
+// by a best-fit "A" or "?".
+TEST_F(Win32DialogTest, ExecuteMergesCharactersTheCodePageCannotHold) {
+  const wchar_t* const characters[] = {L"\U0001F600", L"\u0100", L"\u2022", L"\u30B0\uD55C"};
   Run([&](CConverterDlg&) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(row.named);
+    for (const wchar_t* character : characters) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(character)));
+      SetBoxText(L"<text>a</text>\r\nb " + std::wstring(character) + L"\r\nc");
+      ClickExecute();
+      EXPECT_EQ(BoxText(), L"<text>b " + std::wstring(character) + L"</text>\r\nc");
+    }
+  });
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
+// Not even UTF-8 holds a lone surrogate: Execute names it and changes
+// nothing, and Ctrl+A still selects the whole box to copy it out.
+TEST_F(Win32DialogTest, ExecuteRefusesALoneSurrogate) {
+  const std::wstring pages[] = {L"<text>a</text>\r\nb\r\nc \xD800 d", L"<text>a</text>\r\nb\r\nc \xD800"};
+  Run([&](CConverterDlg&) {
+    for (const std::wstring& page : pages) {
+      SCOPED_TRACE(page.size());
       boxes_.clear();
-      const std::wstring page = L"<text>a</text>\r\nb\r\nc " + std::wstring(row.character) + L"\r\n";
       SetBoxText(page);
       ClickExecute();
       EXPECT_EQ(BoxText(), page);
       ASSERT_EQ(boxes_.size(), 1u);
-      EXPECT_NE(boxes_[0].text.find(std::string("Line 3 holds the character")), std::string::npos) << boxes_[0].text;
-      EXPECT_NE(boxes_[0].text.find(std::string("(") + row.named + ")"), std::string::npos) << boxes_[0].text;
-      EXPECT_NE(boxes_[0].text.find("code page " + std::to_string(::GetACP())), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("Line 3 holds the character"), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("(U+D800)"), std::string::npos) << boxes_[0].text;
+      EXPECT_NE(boxes_[0].text.find("code page 65001"), std::string::npos) << boxes_[0].text;
       EXPECT_EQ(boxes_[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-      // Ctrl+A still selects it all, to copy out, with nothing more to say.
       ::SetFocus(Item(IDC_EDIT));
-      BYTE keys[256] = {};
-      ::GetKeyboardState(keys);
-      keys[VK_CONTROL] = 0x80;
-      ::SetKeyboardState(keys);
-      Key(Item(IDC_EDIT), 'A');
-      keys[VK_CONTROL] = 0;
-      ::SetKeyboardState(keys);
+      CtrlKey(Item(IDC_EDIT), 'A');
       DWORD start = 1, end = 0;
       ::SendMessageW(Item(IDC_EDIT), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
       EXPECT_EQ(start, 0u);
       EXPECT_EQ(end, static_cast<DWORD>(page.size()));
       EXPECT_EQ(boxes_.size(), 1u);
     }
+  });
+}
+
+// Wiki pages often have a blank line after each entry. Merged a second
+// time, each blank line after a merged entry would be taken as an empty
+// translation and every translation would go.
+constexpr const wchar_t* kSpacedPage = L"<text>A</text>\r\n\u4E00\r\n\r\n<text>B</text>\r\n\u4E8C\r\n";
+constexpr const wchar_t* kSpacedMerged = L"<text>\u4E00</text>\r\n\r\n<text>\u4E8C</text>\r\n";
+
+// Input that arrived while Execute ran (a second Enter, the second click of
+// a double click) was meant for the page as it was: it must not run
+// Execute again on the result.
+TEST_F(Win32DialogTest, InputQueuedDuringExecuteDoesNotRunItAgain) {
+  struct Row {
+    const char* name;
+    std::vector<UINT> messages;  // posted to the button
+  };
+  const Row rows[] = {
+      {"Enter", {WM_KEYDOWN, WM_KEYUP}},
+      {"SecondClickOfADoubleClick", {WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+      {"Click", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+  };
+  Run([&](CConverterDlg&) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      SetBoxText(kSpacedPage);
+      ::SetFocus(Item(IDOK));
+      for (const UINT message : row.messages) {
+        const bool key = message == WM_KEYDOWN || message == WM_KEYUP;
+        ::PostMessageW(Item(IDOK), message, key ? VK_RETURN : (message == WM_LBUTTONUP ? 0 : MK_LBUTTON),
+                       key ? (message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1) : MAKELPARAM(5, 5));
+      }
+      ClickExecute();
+      Pump();
+      EXPECT_EQ(BoxText(), kSpacedMerged);
+    }
+    // Input after Execute has returned is the user's again.
+    Key(Item(IDOK), VK_RETURN);
+    EXPECT_EQ(BoxText(), L"<text></text>\r\n<text></text>");
+  });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Whatever made Execute wrong, the page before it is one Ctrl+Z away. After
+// Execute the caret stands at the start, as a new text leaves it; typing
+// inside the text starts the box's own Undo afresh. (Typing at either end
+// of it joins the Execute's step, as the control joins adjacent edits.)
+TEST_F(Win32DialogTest, CtrlZRightAfterExecuteBringsBackThePage) {
+  const std::wstring page = L"<text>Storm lantern</text>\r\n\u9632\u98A8\r\nend";
+  const std::wstring merged = L"<text>\u9632\u98A8</text>\r\nend";
+  Run([&](CConverterDlg&) {
+    SetBoxText(page);
+    ClickExecute();
+    ASSERT_EQ(BoxText(), merged);
+    ::SetFocus(Item(IDC_EDIT));
+    CtrlKey(Item(IDC_EDIT), 'Z');
+    EXPECT_EQ(BoxText(), page);
+
+    SetBoxText(page);
+    ClickExecute();
+    DWORD start = 1, end = 1;
+    ::SendMessageW(Item(IDC_EDIT), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    ::SetFocus(Item(IDC_EDIT));
+    ::SendMessageW(Item(IDC_EDIT), EM_SETSEL, 1, 1);
+    Key(Item(IDC_EDIT), 'X');
+    EXPECT_EQ(BoxText(), L"<x" + merged.substr(1));
+    CtrlKey(Item(IDC_EDIT), 'Z');
+    EXPECT_EQ(BoxText(), merged);
   });
 }
 

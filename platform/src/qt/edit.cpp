@@ -73,14 +73,21 @@ void EditWindow::SetText(const QString& text) {
 }
 
 const EditWindow::Converted& EditWindow::Convert() {
-  const UINT code_page = GetACP();
-  if (converted_valid_ && converted_code_page_ == code_page) return converted_;
+  const UINT system_code_page = GetACP();
+  if (converted_valid_ && converted_system_code_page_ == system_code_page) return converted_;
   // Blocks are separated by U+2029 in the document; they become '\n' here
   // (same length, in place) and CR LF in the bytes.
-  QString raw = Edit()->document()->toRawText();
-  raw.replace(QChar::ParagraphSeparator, u'\n');
-  QByteArray encoded = EncodeToCodePage(raw, code_page);
-  raw = QString();
+  struct Encoder final : EditTextEncoder {
+    QString text;
+    QByteArray bytes;
+    bool Encode(UINT code_page) override { return TryEncodeToCodePage(text, code_page, bytes); }
+    void Refuse(UINT code_page) override { RefuseUnrepresentable(text, code_page); }
+  } encoder;
+  encoder.text = Edit()->document()->toRawText();
+  encoder.text.replace(QChar::ParagraphSeparator, u'\n');
+  const UINT code_page = code_page_.HandOver(system_code_page, encoder);
+  encoder.text = QString();
+  QByteArray encoded = std::move(encoder.bytes);
 
   Converted fresh;
   const auto line_count = static_cast<std::size_t>(std::max(1, Edit()->document()->blockCount()));
@@ -97,9 +104,10 @@ const EditWindow::Converted& EditWindow::Convert() {
     fresh.line_starts.push_back(static_cast<std::size_t>(at - begin));
   }
   fresh.bytes = std::move(encoded);
+  fresh.code_page = code_page;
   converted_ = std::move(fresh);
   converted_valid_ = true;
-  converted_code_page_ = code_page;
+  converted_system_code_page_ = system_code_page;
   last_line_ = 0;
   return converted_;
 }
@@ -138,8 +146,8 @@ int EditWindow::PositionOfByte(std::size_t byte_offset) {
   const std::size_t line = LineOfByte(text, byte_offset);
   const std::size_t in_line = std::min(byte_offset - LineStart(text, line), LineLength(text, line));
   // An offset inside a character stands for the start of that character.
-  const QString prefix = DecodeWholeCharacters(
-      std::string_view(text.bytes.constData() + text.line_starts[line], in_line), converted_code_page_);
+  const QString prefix =
+      DecodeWholeCharacters(std::string_view(text.bytes.constData() + text.line_starts[line], in_line), text.code_page);
   const QTextBlock block = Edit()->document()->findBlockByNumber(static_cast<int>(line));
   return block.position() + static_cast<int>(prefix.size());
 }
@@ -154,6 +162,9 @@ LRESULT EditWindow::DefProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case EM_GETLINE: return OnGetLine(wParam, reinterpret_cast<char*>(lParam));
   case EM_SETSEL: return OnSetSel(static_cast<std::intptr_t>(wParam), lParam);
   case EM_SCROLLCARET: return OnScrollCaret();
+  case WM_SETTEXT:
+    return OnSetText(lParam == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(lParam)));
+  case WM_SETTEXTBYTES: return OnSetText(*reinterpret_cast<const std::string_view*>(lParam));
   case WM_GETTEXTLENGTH: return OnGetTextLength();
   case WM_GETTEXT: return OnGetText(wParam, reinterpret_cast<char*>(lParam));
   default: return HWND__::DefProc(message, wParam, lParam);
@@ -227,6 +238,24 @@ LRESULT EditWindow::OnScrollCaret() {
   return TRUE;
 }
 
+// In the code page the box last handed its text over in: the text given
+// back is what came of it.
+UINT EditWindow::IncomingCodePage() const { return code_page_.Incoming(GetACP()); }
+
+LRESULT EditWindow::OnSetText(std::string_view bytes) {
+  SetText(DecodeFromCodePage(bytes, IncomingCodePage()));
+  return TRUE;
+}
+
+// One edit block: a single Undo takes back the removal and the insertion.
+void EditWindow::ReplaceSelection(const QString& text, bool can_undo) {
+  if (widget == nullptr) return;
+  QTextCursor cursor = Edit()->textCursor();
+  cursor.insertText(text);
+  Edit()->setTextCursor(cursor);
+  if (!can_undo) Edit()->document()->clearUndoRedoStacks();
+}
+
 LRESULT EditWindow::OnGetTextLength() { return static_cast<LRESULT>(TextLength(Convert())); }
 
 // At most `capacity - 1` bytes and a NUL, CR LF between lines.
@@ -247,6 +276,17 @@ LRESULT EditWindow::OnGetText(WPARAM capacity, char* buffer) {
   }
   buffer[copied] = '\0';
   return static_cast<LRESULT>(copied);
+}
+
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo) {
+  auto* box = dynamic_cast<EditWindow*>(edit);
+  if (box == nullptr) return;
+  box->ReplaceSelection(DecodeFromCodePage(bytes, box->IncomingCodePage()), can_undo);
+}
+
+UINT EditTextCodePage(HWND edit) {
+  auto* box = dynamic_cast<EditWindow*>(edit);
+  return box == nullptr || box->widget == nullptr ? GetACP() : box->CodePage();
 }
 
 }  // namespace platform::detail

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal.h"
@@ -14,10 +15,11 @@ namespace platform::detail {
 
 class EditWidget;
 
-/// The edit control's window. Its messages count in bytes of the active code
-/// page, with CR LF between lines. The box's text in that code page and the
-/// start of every line in it are kept from one change of the text to the
-/// next, so reading all lines one by one costs one conversion of the text.
+/// The edit control's window. Its messages count in bytes of the box's code
+/// page (EditCodePage), with CR LF between lines. The box's text in that
+/// code page and the start of every line in it are kept from one change of
+/// the text to the next, so reading all lines one by one costs one
+/// conversion of the text.
 struct EditWindow final : HWND__ {
   using HWND__::HWND__;
 
@@ -26,6 +28,13 @@ struct EditWindow final : HWND__ {
   [[nodiscard]] QString Text() const override;
   void SetText(const QString& text) override;
 
+  /// The code page of the box's bytes now.
+  [[nodiscard]] UINT CodePage() { return Convert().code_page; }
+  /// The code page text put into the box is read in.
+  [[nodiscard]] UINT IncomingCodePage() const;
+  /// `text` in place of the selection, as one step of the box's Undo when
+  /// `can_undo`; otherwise the box forgets what it could undo.
+  void ReplaceSelection(const QString& text, bool can_undo);
   /// Forgets the converted text; the box changed.
   void Invalidate() noexcept { converted_valid_ = false; }
 
@@ -35,6 +44,7 @@ private:
   struct Converted {
     QByteArray bytes;
     std::vector<std::size_t> line_starts;  // offset of each line in `bytes`
+    UINT code_page = 0;                    // what `bytes` are in
   };
   [[nodiscard]] const Converted& Convert();
   [[nodiscard]] EditWidget* Edit() const;
@@ -59,13 +69,15 @@ private:
   LRESULT OnGetLine(WPARAM line, char* buffer);
   LRESULT OnSetSel(std::intptr_t start, LPARAM end);
   LRESULT OnScrollCaret();
+  LRESULT OnSetText(std::string_view bytes);
   LRESULT OnGetTextLength();
   LRESULT OnGetText(WPARAM capacity, char* buffer);
 
   Converted converted_;
   bool converted_valid_ = false;
   std::size_t last_line_ = 0;  // where the last lookup ended; lines are read in order
-  UINT converted_code_page_ = 0;
+  UINT converted_system_code_page_ = 0;
+  EditCodePage code_page_;
 };
 
 /// The widget: no wrapping when the style scrolls sideways, Enter inserts a

@@ -1,4 +1,5 @@
-// The seams of platform/testing.h, over the hooks the layer leaves for them.
+// The Qt backend's own seams of platform/testing.h, over the hooks it leaves
+// for them.
 
 #include "platform/testing.h"
 
@@ -7,16 +8,6 @@
 #include "dialog_window.h"
 
 namespace platform::testing {
-
-void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
-  if (!handler) {
-    detail::Hooks().message_box = nullptr;
-    return;
-  }
-  detail::Hooks().message_box = [handler = std::move(handler)](const QString& text, const QString& caption, UINT type) {
-    return handler(MessageBoxCall{text.toStdString(), caption.toStdString(), type});
-  };
-}
 
 void SetActiveCodePage(UINT code_page) { detail::Hooks().code_page = code_page; }
 

@@ -2,14 +2,10 @@
 // Windows API.
 #include <cstdio>
 
+#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
-
-TestHooks& Hooks() {
-  static TestHooks hooks;
-  return hooks;
-}
 
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -28,25 +24,17 @@ std::string Utf8FromWide(std::wstring_view wide) {
   return utf8;
 }
 
-std::string ApplicationName() {
+std::string ApplicationNameUtf8() {
   const CWinApp* app = AfxGetApp();
   if (app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
   return "orvane";
 }
 
-int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
-  if (Hooks().message_box) return Hooks().message_box(text, caption, type);
+int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type) {
+  if (MessageBoxReplacement()) return MessageBoxReplacement()(text, caption, type);
   const CWinApp* app = AfxGetApp();
   HWND owner = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : nullptr;
   return ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
-}
-
-void ReportException(const std::exception& error, const MSG* msg) {
-  if (CWinApp* app = AfxGetApp(); app != nullptr) {
-    app->ProcessWndProcException(error, msg);
-    return;
-  }
-  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
 }  // namespace platform::detail
@@ -65,16 +53,8 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
-void CWinApp::ProcessWndProcException(const std::exception& error, const MSG*) {
-  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
-}
-
-void CWinApp::OnHelp() {
-  ShowMessageBox("No help is available for " + ApplicationName() + ".", ApplicationName(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CWinApp::SetNamesFromExecutable(const char* argv0) {
@@ -96,6 +76,9 @@ BOOL AfxWinInit(int, char**) {
   static bool started = false;
   if (started) return TRUE;
   started = true;
+  // Messages in the user's interface language, as the Qt backend speaks
+  // its locale's.
+  orvane::i18n::UseLocaleLanguage(orvane::i18n::Encoding::kUtf8);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   return TRUE;

@@ -63,7 +63,7 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(attachment.class_proc));
     attachment.wnd->m_hWnd = nullptr;
     Attached().erase(hWnd);
-    ForgetEditText(hWnd);
+    ForgetEdit(hWnd);
     return ::CallWindowProcW(attachment.class_proc, hWnd, message, wParam, lParam);
   }
   if (ChangesText(message)) ForgetEditText(hWnd);

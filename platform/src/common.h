@@ -1,0 +1,106 @@
+// What the backends share with the layer's own part (platform/src/*.cpp):
+// the edit box's code-page rule, the sentences the layer says, and the few
+// things each backend supplies for them.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace platform::detail {
+
+inline constexpr UINT kUtf8CodePage = 65001;
+
+/// A text that cannot cross between the box and the code page of its bytes.
+class TextConversionError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// One box's whole text, as its backend converts it to bytes.
+class EditTextEncoder {
+public:
+  /// Converts the text to `code_page` and keeps the bytes; false when the
+  /// code page cannot hold one of its characters.
+  virtual bool Encode(UINT code_page) = 0;
+  /// Throws, through RefuseCharacter, for the first character that
+  /// `code_page` cannot hold.
+  virtual void Refuse(UINT code_page) = 0;
+
+protected:
+  ~EditTextEncoder() = default;
+};
+
+/// The code page one box's bytes cross the edit messages in. Kept with the
+/// box from one change of its text to the next.
+class EditCodePage {
+public:
+  /// Converts the box's text for the messages that hand it over and returns
+  /// the code page the bytes are in: the system's when it holds every
+  /// character, else UTF-8.
+  UINT HandOver(UINT system_code_page, EditTextEncoder& text);
+  /// The code page text put into the box is read in: the one it last
+  /// handed its text over in, the system's before that.
+  [[nodiscard]] UINT Incoming(UINT system_code_page) const noexcept {
+    return in_utf8_ ? kUtf8CodePage : system_code_page;
+  }
+
+private:
+  bool in_utf8_ = false;
+};
+
+// The refusals of a text, in the user's language. Each throws
+// TextConversionError.
+
+/// `character_utf8` (U+`code_point`) on line `line` has no bytes in `code_page`.
+[[noreturn]] void RefuseCharacter(std::size_t line, std::string_view character_utf8, char32_t code_point,
+                                  UINT code_page);
+/// The text does not fit `code_page`, and no one character can be named.
+[[noreturn]] void RefuseText(UINT code_page);
+/// New text for the box ends with the first bytes of a character.
+[[noreturn]] void RefuseCutCharacter(UINT code_page);
+/// New text for the box holds bytes that no character of `code_page` has.
+[[noreturn]] void RefuseInvalidBytes(UINT code_page);
+/// Line `line` of new text holds a NUL, which the system's edit box cannot hold.
+[[noreturn]] void RefuseNul(std::size_t line);
+/// The system has no converter for `code_page`.
+[[noreturn]] void RefuseMissingConverter(UINT code_page);
+
+/// What the user is told of `error` (UTF-8): "Out of memory." in their
+/// language for a failed allocation, else the error's own text.
+[[nodiscard]] std::string ErrorText(const std::exception& error);
+
+/// Shows `error` as the class library reports handler failures: through the
+/// application object when there is one, else in a message box of its own.
+void ReportException(const std::exception& error, const MSG* msg);
+
+/// What tests put in place of the message box (platform/testing.h): it gets
+/// the texts in UTF-8 and answers the button pressed. Empty when nothing is
+/// replaced.
+using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
+[[nodiscard]] MessageBoxHook& MessageBoxReplacement();
+
+// Supplied by each backend.
+
+/// A modal message box over the application (texts in UTF-8); returns the
+/// button pressed. MessageBoxReplacement, when set, answers instead.
+int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type);
+
+/// The application's name, for message box captions (UTF-8).
+[[nodiscard]] std::string ApplicationNameUtf8();
+
+/// The code page of the box's bytes now (EditCodePage::HandOver); the
+/// system's for a window that is no edit box.
+[[nodiscard]] UINT EditTextCodePage(HWND edit);
+/// Puts `bytes` in place of the edit box's selection, read in the code page
+/// the box last handed its text over in; with `can_undo` the box's Undo
+/// brings back what was selected. Throws TextConversionError, leaving the
+/// box alone, for bytes that are not whole characters of that code page.
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo);
+
+}  // namespace platform::detail
