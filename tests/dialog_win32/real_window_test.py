@@ -5,10 +5,11 @@ page set by the locale wine starts in.
 
 In a Japanese locale (code page 932) a pasted page whose Japanese has
 Shift_JIS trail bytes in the ASCII range (0x5C among them) is merged, and
-what Ctrl+A and Ctrl+C copy out is compared with the expected merge. In an
-English locale (code page 1252) the same page makes Execute refuse with a
-message naming the character and the code page, and the box keeps the
-pasted text.
+what Ctrl+A and Ctrl+C copy out is compared with the expected merge; a row
+where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
+it fits the code page; a page holding "•", which code page 932 cannot
+hold, is merged in UTF-8. In an English locale (code page 1252) the
+Japanese page and the row are merged in UTF-8.
 
 usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT
 """
@@ -143,41 +144,47 @@ def report_difference(copied, expected):
             f'  expected {expected[max(first - 40, 0):first + 40]!r}')
 
 
-def merges_in_code_page_932(session, program, page, expected):
-    session.set_clipboard(page)
-    converter, window = open_converter(session, program, 'ja_JP.UTF-8')
-    # The first focus is on Execute: Tab to the box, paste, back to the
-    # button, Execute, select all from the button, into the box to copy.
-    session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c')
-    copied = session.wait_for_clipboard_other_than(page, 'the merged text on the clipboard')
-    if copied.encode('cp932') != expected.encode('cp932'):
-        raise AssertionError('code page 932: the copied text ' + report_difference(copied, expected))
-    close_converter(session, converter)
+# The closing tag is taken as the seven bytes from the last "<": two
+# characters of Shift_JIS, two and a third of UTF-8, so the merges part.
+ODD_ROW = '<text>本 <アア本\nyxx'
+ODD_ROW_SHIFT_JIS = '<text>yxx<アア本'
+ODD_ROW_UTF8 = '<text>本 <アア本'
 
 
-def refuses_in_code_page_1252(session, program, page):
-    session.set_clipboard(page)
-    # wine's message box does not copy its text on Ctrl+C as Windows' does;
-    # its trace channel gives the text instead.
-    trace_path = os.path.join(session.work, 'msgbox.log')
-    with open(trace_path, 'w') as trace:
-        converter, window = open_converter(session, program, 'en_US.UTF-8', WINEDEBUG='+msgbox', stderr=trace)
-        session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return')
-        wait_for(lambda: session.windows('^orvane-converter$'), 30, 'the message box')
-    message = wait_for(lambda: next((line for line in open(trace_path, encoding='utf-8', errors='replace')
-                                     if 'MSGBOX_OnInit' in line), None), 10, 'the message box text')
-    for part in ('U+30BD', 'code page 1252', 'Nothing was changed.'):
-        if part not in message:
-            raise AssertionError(f'the message lacks {part!r}: {message.strip()!r}')
-    session.key('Return')
-    wait_for(lambda: not session.windows('^orvane-converter$'), 10, 'the message box to close')
-    # The clipboard still holds the page: only a copy from the box can
-    # change it back to the page.
-    session.set_clipboard('-')
-    session.key('ctrl+a', 'Tab', 'ctrl+c')
-    kept = session.wait_for_clipboard_other_than('-', 'the box text on the clipboard')
-    if kept != page:
-        raise AssertionError('code page 1252: the box ' + report_difference(kept, page))
+def bullet_page_and_merge(entries):
+    """Rows as the game's English weapons table has them, with U+2022."""
+    page, merged = [], []
+    for i in range(entries):
+        page += [f'\t<text>Damage \u2022 {i}</text>', f'\t威力 \u2022 {i}']
+        merged += [f'\t<text>威力 \u2022 {i}</text>']
+    return '\n'.join(page), '\n'.join(merged)
+
+
+def copy_box(session, window, old):
+    """Clicks into the box, selects it all and copies it, until the
+    clipboard holds something other than `old`: input that arrives while
+    Execute runs is thrown away, so the first tries may come too early."""
+    def attempt():
+        # The box fills the window below the button.
+        session.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
+        session.key('ctrl+a', 'ctrl+c')
+        now = session.clipboard()
+        return now if now is not None and now != old else None
+    return wait_for(attempt, 60, 'the box text on the clipboard')
+
+
+def merges(session, program, locale, cases):
+    """Pastes each page into the box, presses Execute and compares what is
+    copied out with its merge."""
+    converter, window = open_converter(session, program, locale)
+    # The first focus is on Execute: Tab to the box.
+    session.key('Tab')
+    for what, page, expected in cases:
+        session.set_clipboard(page)
+        session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
+        copied = copy_box(session, window, page)
+        if copied.encode('utf-8') != expected.encode('utf-8'):
+            raise AssertionError(f'{locale}, {what}: the copied text ' + report_difference(copied, expected))
     close_converter(session, converter)
 
 
@@ -204,8 +211,12 @@ def main():
             session.start(['openbox', '--sm-disable'])
             wait_for(lambda: session.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
                      'the window manager to start')
-            merges_in_code_page_932(session, program, page, expected)
-            refuses_in_code_page_1252(session, program, page)
+            bullets, bullets_merged = bullet_page_and_merge(300)
+            merges(session, program, 'ja_JP.UTF-8', [('the Shift_JIS page', page, expected),
+                                                     ('the odd row', ODD_ROW, ODD_ROW_SHIFT_JIS),
+                                                     ('the page with U+2022', bullets, bullets_merged)])
+            merges(session, program, 'en_US.UTF-8', [('the Japanese page', page, expected),
+                                                     ('the odd row', ODD_ROW, ODD_ROW_UTF8)])
         except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
             print(f'FAILED: {error}', file=sys.stderr)
             return 1
