@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -53,6 +54,52 @@ public:
 private:
   bool in_utf8_ = false;
 };
+
+/// An edit box's text as the edit messages count it: bytes of one code page
+/// with CR LF between lines, whatever separator the backend's own bytes
+/// use. Lookups remember where the last one ended: the merge reads the
+/// lines in order.
+class EditTextIndex {
+public:
+  EditTextIndex() = default;
+  /// `bytes` in `code_page`, lines separated by `separator` ("\r\n" or
+  /// "\n"; no multi-byte character of the code pages in use holds one).
+  EditTextIndex(std::string bytes, UINT code_page, std::string_view separator);
+
+  [[nodiscard]] UINT code_page() const noexcept { return code_page_; }
+  /// The bytes as the backend gave them, its own separators between lines.
+  [[nodiscard]] const std::string& bytes() const noexcept { return bytes_; }
+  [[nodiscard]] std::size_t LineCount() const noexcept { return starts_.size(); }
+  /// Where line `line` starts, CR LF counted between lines.
+  [[nodiscard]] std::size_t LineStart(std::size_t line) const noexcept;
+  /// Line `line` without its line break.
+  [[nodiscard]] std::string_view Line(std::size_t line) const noexcept;
+  /// The length of the whole text, CR LF counted between lines.
+  [[nodiscard]] std::size_t TextLength() const noexcept;
+  /// The line that holds `offset` (CR LF counted); the last line for an
+  /// offset past the end.
+  [[nodiscard]] std::size_t LineOfOffset(std::size_t offset) noexcept;
+  /// Copies at most `capacity - 1` bytes of the text and a NUL, CR LF between
+  /// lines; returns the bytes copied, NUL not counted.
+  std::size_t CopyText(char* buffer, std::size_t capacity) const noexcept;
+
+private:
+  std::string bytes_;
+  std::vector<std::size_t> starts_{0};  // of each line in `bytes_`
+  UINT code_page_ = 0;
+  std::size_t separator_length_ = 2;
+  std::size_t last_line_ = 0;  // where the last lookup ended
+};
+
+/// Whether AnswerEditTextMessage answers `message`.
+[[nodiscard]] bool IsEditTextMessage(UINT message) noexcept;
+/// Answers the edit messages that only read the box's text (EM_GETLINECOUNT,
+/// EM_LINEINDEX, EM_LINEFROMCHAR, EM_LINELENGTH, EM_GETLINE,
+/// WM_GETTEXTLENGTH, WM_GETTEXT) from `text`, as the system's edit control
+/// answers them in bytes; `caret_line` gives the caret's line for the forms
+/// that ask for it. False, leaving `result` alone, for any other message.
+bool AnswerEditTextMessage(EditTextIndex& text, UINT message, WPARAM wParam, LPARAM lParam,
+                           const std::function<std::size_t()>& caret_line, LRESULT& result);
 
 // The refusals of a text, in the user's language. Each throws
 // TextConversionError.

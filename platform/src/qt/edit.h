@@ -29,7 +29,7 @@ struct EditWindow final : HWND__ {
   void SetText(const QString& text) override;
 
   /// The code page of the box's bytes now.
-  [[nodiscard]] UINT CodePage() { return Convert().code_page; }
+  [[nodiscard]] UINT CodePage() { return Convert().code_page(); }
   /// The code page text put into the box is read in.
   [[nodiscard]] UINT IncomingCodePage() const;
   /// `text` in place of the selection, as one step of the box's Undo when
@@ -41,41 +41,16 @@ struct EditWindow final : HWND__ {
 private:
   // The text with LF between lines; the messages count a CR before each LF,
   // so line k starts at line_starts[k] + k in their terms.
-  struct Converted {
-    QByteArray bytes;
-    std::vector<std::size_t> line_starts;  // offset of each line in `bytes`
-    UINT code_page = 0;                    // what `bytes` are in
-  };
-  [[nodiscard]] const Converted& Convert();
+  [[nodiscard]] EditTextIndex& Convert();
   [[nodiscard]] EditWidget* Edit() const;
-  [[nodiscard]] static std::size_t LineLength(const Converted& text, std::size_t line) noexcept;
-  [[nodiscard]] static std::size_t LineStart(const Converted& text, std::size_t line) noexcept {
-    return text.line_starts[line] + line;
-  }
-  [[nodiscard]] static std::size_t TextLength(const Converted& text) noexcept {
-    return static_cast<std::size_t>(text.bytes.size()) + text.line_starts.size() - 1;
-  }
-  /// The line that holds `byte_offset` (in CR LF terms); the last one for
-  /// offsets past the end.
-  [[nodiscard]] std::size_t LineOfByte(const Converted& text, std::size_t byte_offset) noexcept;
   [[nodiscard]] int PositionOfByte(std::size_t byte_offset);
-  [[nodiscard]] std::size_t LineOfOffset(std::intptr_t byte_offset);
 
-  // One handler per message.
-  LRESULT OnGetLineCount();
-  LRESULT OnLineIndex(std::intptr_t requested);
-  LRESULT OnLineFromChar(std::intptr_t byte_offset);
-  LRESULT OnLineLength(std::intptr_t byte_offset);
-  LRESULT OnGetLine(WPARAM line, char* buffer);
   LRESULT OnSetSel(std::intptr_t start, LPARAM end);
   LRESULT OnScrollCaret();
   LRESULT OnSetText(std::string_view bytes);
-  LRESULT OnGetTextLength();
-  LRESULT OnGetText(WPARAM capacity, char* buffer);
 
-  Converted converted_;
+  EditTextIndex converted_;
   bool converted_valid_ = false;
-  std::size_t last_line_ = 0;  // where the last lookup ended; lines are read in order
   UINT converted_system_code_page_ = 0;
   EditCodePage code_page_;
 };

@@ -18,12 +18,8 @@ struct EditState {
   EditCodePage code_page_rule;  // outlives each conversion
   bool valid = false;
   UINT system_code_page = 0;  // GetACP() when converted
-  UINT code_page = 0;         // what `bytes` are in
-  std::string bytes;
-  std::vector<std::size_t> line_starts;  // byte offset of each line
-  std::size_t last_line = 0;             // lines are mostly read in order
+  EditTextIndex text;
 };
-using Converted = EditState;
 
 std::map<HWND, EditState>& Edits() {
   static std::map<HWND, EditState> edits;
@@ -92,10 +88,10 @@ std::wstring WindowTextOf(HWND hWnd) {
   return text;
 }
 
-Converted& Convert(HWND edit) {
+EditTextIndex& Convert(HWND edit) {
   EditState& state = Edits()[edit];
   const UINT system_code_page = ::GetACP();
-  if (state.valid && state.system_code_page == system_code_page) return state;
+  if (state.valid && state.system_code_page == system_code_page) return state.text;
   struct Encoder final : EditTextEncoder {
     std::wstring text;
     std::string bytes;
@@ -104,20 +100,10 @@ Converted& Convert(HWND edit) {
   } encoder;
   encoder.text = WindowTextOf(edit);
   const UINT code_page = state.code_page_rule.HandOver(system_code_page, encoder);
-  std::vector<std::size_t> starts{0};
-  // CR LF is never part of a multi-byte character in UTF-8 or in the code
-  // pages Windows uses as ANSI ones, so a byte search finds the breaks.
-  const std::string& bytes = encoder.bytes;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
-    starts.push_back(at + 2);
-  }
-  state.bytes = std::move(encoder.bytes);
-  state.line_starts = std::move(starts);
+  state.text = EditTextIndex(std::move(encoder.bytes), code_page, "\r\n");
   state.system_code_page = system_code_page;
-  state.code_page = code_page;
-  state.last_line = 0;
   state.valid = true;
-  return state;
+  return state.text;
 }
 
 // Whether `bytes` are whole UTF-8 characters but for the first bytes of
@@ -183,41 +169,25 @@ UINT IncomingCodePage(HWND hWnd) {
   return found == Edits().end() ? ::GetACP() : found->second.code_page_rule.Incoming(::GetACP());
 }
 
-std::size_t LineLength(const Converted& text, std::size_t line) {
-  const std::size_t end = line + 1 < text.line_starts.size() ? text.line_starts[line + 1] - 2 : text.bytes.size();
-  return end - text.line_starts[line];
-}
-
-std::size_t LineOfByte(Converted& text, std::size_t offset) {
-  const auto& starts = text.line_starts;
-  const auto holds = [&](std::size_t line) {
-    return starts[line] <= offset && (line + 1 == starts.size() || offset < starts[line + 1]);
-  };
-  if (text.last_line < starts.size() && holds(text.last_line)) return text.last_line;
-  if (text.last_line + 1 < starts.size() && holds(text.last_line + 1)) return ++text.last_line;
-  text.last_line =
-      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-  return text.last_line;
-}
-
 // Positions cross between the wide text and the bytes through the prefix
 // before them.
-std::size_t WideToByte(HWND edit, const Converted& text, std::size_t wide_offset) {
+std::size_t WideToByte(HWND edit, const EditTextIndex& text, std::size_t wide_offset) {
   if (wide_offset == 0) return 0;
   const std::wstring wide = WindowTextOf(edit);
   wide_offset = std::min(wide_offset, wide.size());
-  const int bytes = ::WideCharToMultiByte(text.code_page, 0, wide.data(), static_cast<int>(wide_offset), nullptr, 0,
+  const int bytes = ::WideCharToMultiByte(text.code_page(), 0, wide.data(), static_cast<int>(wide_offset), nullptr, 0,
                                           nullptr, nullptr);
   return static_cast<std::size_t>(std::max(bytes, 0));
 }
 
-LPARAM ByteToWide(const Converted& text, LPARAM byte_offset) {
+// The bytes are CR LF between lines, as the messages count.
+LPARAM ByteToWide(const EditTextIndex& text, LPARAM byte_offset) {
   if (byte_offset <= 0) return byte_offset;
-  const std::size_t offset = std::min(static_cast<std::size_t>(byte_offset), text.bytes.size());
-  return ::MultiByteToWideChar(text.code_page, 0, text.bytes.data(), static_cast<int>(offset), nullptr, 0);
+  const std::size_t offset = std::min(static_cast<std::size_t>(byte_offset), text.bytes().size());
+  return ::MultiByteToWideChar(text.code_page(), 0, text.bytes().data(), static_cast<int>(offset), nullptr, 0);
 }
 
-std::size_t CaretByte(HWND edit, const Converted& text) {
+std::size_t CaretByte(HWND edit, const EditTextIndex& text) {
   DWORD start = 0;
   ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
   return WideToByte(edit, text, start);
@@ -235,60 +205,35 @@ void ForgetEditText(HWND edit) noexcept {
   if (found == Edits().end()) return;
   EditState& state = found->second;
   state.valid = false;
-  std::string().swap(state.bytes);
-  std::vector<std::size_t>().swap(state.line_starts);
+  state.text = EditTextIndex();
 }
 
 void ForgetEdit(HWND edit) noexcept { Edits().erase(edit); }
 
-UINT EditTextCodePage(HWND edit) { return IsEditControl(edit) ? Convert(edit).code_page : ::GetACP(); }
+UINT EditTextCodePage(HWND edit) { return IsEditControl(edit) ? Convert(edit).code_page() : ::GetACP(); }
 
-const std::string& EditBytes(HWND edit) { return Convert(edit).bytes; }
+const std::string& EditBytes(HWND edit) { return Convert(edit).bytes(); }
 
 LRESULT EditByteMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   handled = true;
+  if (IsEditTextMessage(message)) {
+    EditTextIndex& text = Convert(edit);
+    LRESULT result = 0;
+    (void)AnswerEditTextMessage(
+        text, message, wParam, lParam, [&] { return text.LineOfOffset(CaretByte(edit, text)); }, result);
+    return result;
+  }
   switch (message) {
-  case EM_GETLINECOUNT: return static_cast<LRESULT>(Convert(edit).line_starts.size());
-  case EM_LINEINDEX: {
-    Converted& text = Convert(edit);
-    const auto line = static_cast<std::intptr_t>(wParam);
-    if (line == -1) return static_cast<LRESULT>(text.line_starts[LineOfByte(text, CaretByte(edit, text))]);
-    if (line < 0 || static_cast<std::size_t>(line) >= text.line_starts.size()) return -1;
-    return static_cast<LRESULT>(text.line_starts[static_cast<std::size_t>(line)]);
-  }
-  case EM_LINEFROMCHAR: {
-    Converted& text = Convert(edit);
-    const auto offset = static_cast<std::intptr_t>(wParam);
-    return static_cast<LRESULT>(
-        LineOfByte(text, offset < 0 ? CaretByte(edit, text) : static_cast<std::size_t>(offset)));
-  }
-  case EM_LINELENGTH: {
-    Converted& text = Convert(edit);
-    const auto offset = static_cast<std::intptr_t>(wParam);
-    if (offset > static_cast<std::intptr_t>(text.bytes.size())) return 0;
-    return static_cast<LRESULT>(
-        LineLength(text, LineOfByte(text, offset < 0 ? CaretByte(edit, text) : static_cast<std::size_t>(offset))));
-  }
-  case EM_GETLINE: {
-    Converted& text = Convert(edit);
-    if (wParam >= text.line_starts.size() || lParam == 0) return 0;
-    auto* buffer = reinterpret_cast<char*>(lParam);
-    WORD capacity = 0;
-    std::memcpy(&capacity, buffer, sizeof capacity);
-    const std::size_t count = std::min<std::size_t>(capacity, LineLength(text, wParam));
-    std::memcpy(buffer, text.bytes.data() + text.line_starts[wParam], count);
-    return static_cast<LRESULT>(count);
-  }
   case EM_SETSEL: {
     // 0 and -1 are the same in bytes and in characters: selecting the whole
     // box must work when the code page cannot hold its text.
     if (static_cast<LPARAM>(wParam) <= 0 && lParam <= 0) return ::SendMessageW(edit, EM_SETSEL, wParam, lParam);
-    const Converted& text = Convert(edit);
+    const EditTextIndex& text = Convert(edit);
     return ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(ByteToWide(text, static_cast<LPARAM>(wParam))),
                           ByteToWide(text, lParam));
   }
   case EM_GETSEL: {
-    const Converted& text = Convert(edit);
+    const EditTextIndex& text = Convert(edit);
     DWORD start = 0;
     DWORD end = 0;
     ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
