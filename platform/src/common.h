@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classlib.h"
 #include "platform/win_types.h"
 
 namespace platform::detail {
@@ -132,7 +133,26 @@ void ReportException(const std::exception& error, const MSG* msg);
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 [[nodiscard]] MessageBoxHook& MessageBoxReplacement();
 
+/// Marks `wnd` as handling a message for the life of the object, innermost
+/// last: CWnd::Default hands the window's innermost one to its window class.
+class CurrentMessage {
+public:
+  CurrentMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+  CurrentMessage(const CurrentMessage&) = delete;
+  CurrentMessage& operator=(const CurrentMessage&) = delete;
+  ~CurrentMessage();
+};
+
+/// The program's name from the path it was started by: no folders, no
+/// extension ("C:\\bin\\orvane-converter.exe", "./orvane-converter" give
+/// "orvane-converter").
+[[nodiscard]] std::string ProgramNameFromPath(std::string_view path);
+
 // Supplied by each backend.
+
+/// The running executable's path (UTF-8), for a start without argv[0]; empty
+/// where the system gives none.
+[[nodiscard]] std::string ExecutablePathUtf8();
 
 /// A modal message box over the application (texts in UTF-8); returns the
 /// button pressed. MessageBoxReplacement, when set, answers instead.

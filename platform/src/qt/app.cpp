@@ -148,6 +148,9 @@ std::string ApplicationNameUtf8() {
   return QCoreApplication::applicationName().toStdString();
 }
 
+// Before QApplication there is no portable way to the executable's path.
+std::string ExecutablePathUtf8() { return {}; }
+
 int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type) {
   if (MessageBoxReplacement()) return MessageBoxReplacement()(text, caption, type);
   return ShowMessageBox(QString::fromStdString(text), QString::fromStdString(caption), type);
@@ -172,16 +175,6 @@ int CWinApp::Run() { return QApplication::exec(); }
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(nIDResource)));
-}
-
-void CWinApp::SetNamesFromExecutable(const char* argv0) {
-  std::string name = argv0 == nullptr ? "" : argv0;
-  if (const auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  if (m_pszAppName == nullptr) {
-    m_appName = name;
-    m_pszAppName = m_appName.c_str();
-  }
 }
 
 BOOL AfxWinInit(int argc, char** argv) {

@@ -37,6 +37,19 @@ int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT typ
   return ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
 }
 
+std::string ExecutablePathUtf8() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8FromWide(path);
+    }
+    path.resize(path.size() * 2);  // a long path, \\?\ form and all
+  }
+}
+
 }  // namespace platform::detail
 
 using namespace platform::detail;
@@ -55,21 +68,6 @@ int CWinApp::Run() {
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
-}
-
-void CWinApp::SetNamesFromExecutable(const char* argv0) {
-  if (m_pszAppName != nullptr) return;
-  std::string name = argv0 == nullptr ? "" : argv0;
-  if (name.empty()) {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    name = Utf8FromWide(path);
-  }
-  const std::size_t slash = name.find_last_of("\\/");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  m_appName = name;
-  m_pszAppName = m_appName.c_str();
 }
 
 BOOL AfxWinInit(int, char**) {

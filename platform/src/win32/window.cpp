@@ -29,14 +29,6 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporaries() {
   return temporaries;
 }
 
-struct CurrentMessage {
-  CWnd* wnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<CurrentMessage> g_current;
-
 // Messages that change an edit control's text.
 bool ChangesText(UINT message) {
   switch (message) {
@@ -68,17 +60,18 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   if (ChangesText(message)) ForgetEditText(hWnd);
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ForgetEditText(reinterpret_cast<HWND>(lParam));
-  g_current.push_back({attachment.wnd, message, wParam, lParam});
   LRESULT result = 0;
-  // Nothing a handler throws may cross the system's frames: it ends the
-  // message here and is reported.
-  try {
-    result = attachment.wnd->WindowProc(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    const MSG msg{hWnd, message, wParam, lParam, 0, {0, 0}};
-    ReportException(error, &msg);
+  {
+    const CurrentMessage current(attachment.wnd, message, wParam, lParam);
+    // Nothing a handler throws may cross the system's frames: it ends the
+    // message here and is reported.
+    try {
+      result = attachment.wnd->WindowProc(message, wParam, lParam);
+    } catch (const std::exception& error) {
+      const MSG msg{hWnd, message, wParam, lParam, 0, {0, 0}};
+      ReportException(error, &msg);
+    }
   }
-  g_current.pop_back();
   if (ChangesText(message)) ForgetEditText(hWnd);
   return result;
 }
@@ -214,17 +207,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (found == Attached().end()) return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
   return ::CallWindowProcW(found->second.class_proc, m_hWnd, message, wParam, lParam);
 }
-
-LRESULT CWnd::Default() {
-  for (auto it = g_current.rbegin(); it != g_current.rend(); ++it) {
-    if (it->wnd == this) return DefWindowProc(it->message, it->wParam, it->lParam);
-  }
-  return 0;
-}
-
-void CWnd::OnPaint() { Default(); }
-
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 
 // --- CDialog ----------------------------------------------------------------
 
