@@ -148,6 +148,17 @@ public:
 /// "orvane-converter").
 [[nodiscard]] std::string ProgramNameFromPath(std::string_view path);
 
+/// What tests put in place of the system's code page (platform/testing.h);
+/// 0 when nothing is replaced.
+struct TestHooks {
+  UINT code_page = 0;
+};
+[[nodiscard]] TestHooks& Hooks();
+
+/// The system's code page as the layer takes it: the one a test put in its
+/// place, else the system's own (GetACP).
+[[nodiscard]] UINT SystemCodePage();
+
 // Supplied by each backend.
 
 /// The running executable's path (UTF-8), for a start without argv[0]; empty

@@ -7,6 +7,8 @@
 
 namespace platform::testing {
 
+void SetActiveCodePage(UINT code_page) { detail::Hooks().code_page = code_page; }
+
 void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
   if (!handler) {
     detail::MessageBoxReplacement() = nullptr;

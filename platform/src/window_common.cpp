@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common.h"
+#include "platform/win_api.h"
 
 namespace platform::detail {
 namespace {
@@ -27,6 +28,16 @@ CurrentMessage::CurrentMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lP
 }
 
 CurrentMessage::~CurrentMessage() { Stack().pop_back(); }
+
+TestHooks& Hooks() {
+  static TestHooks hooks;
+  return hooks;
+}
+
+UINT SystemCodePage() {
+  const UINT replaced = Hooks().code_page;
+  return replaced != 0 ? replaced : ::GetACP();
+}
 
 std::string ProgramNameFromPath(std::string_view path) {
 #ifdef _WIN32

@@ -27,7 +27,7 @@ std::string GetLine(HWND edit, WPARAM line, WORD capacity) {
 TEST_F(DialogTest, LineMessagesCountBytesWithCrLfBetweenLines) {
   Run([&](CConverterDlg&) {
     HWND edit = Item(IDC_EDIT);
-    SetBoxText("ab\r\n日本\r\n\r\nxyz");  // 日本 is 6 bytes in UTF-8
+    SetBoxBytes("ab\r\n日本\r\n\r\nxyz");  // 日本 is 6 bytes in UTF-8
     EXPECT_EQ(::SendMessage(edit, EM_GETLINECOUNT), 4);
     const LRESULT starts[] = {0, 4, 12, 14};
     const LRESULT lengths[] = {2, 6, 0, 3};
@@ -46,13 +46,13 @@ TEST_F(DialogTest, LineMessagesCountBytesWithCrLfBetweenLines) {
 TEST_F(DialogTest, LineMessagesSeeEveryChangeOfTheText) {
   Run([&](CConverterDlg&) {
     HWND edit = Item(IDC_EDIT);
-    SetBoxText("ab\r\ncd");
+    SetBoxBytes("ab\r\ncd");
     EXPECT_EQ(::SendMessage(edit, EM_LINEINDEX, 1), 4);
     Widget(IDC_EDIT)->setFocus();
     Press(Qt::Key_Q);  // typed at the start of the box
     EXPECT_EQ(::SendMessage(edit, EM_LINEINDEX, 1), 5);
     EXPECT_EQ(GetLine(edit, 0, 10), "qab");
-    SetBoxText("one line");
+    SetBoxBytes("one line");
     EXPECT_EQ(::SendMessage(edit, EM_GETLINECOUNT), 1);
     EXPECT_EQ(GetLine(edit, 0, 100), "one line");
   });
@@ -71,7 +71,7 @@ TEST_F(DialogTest, EmptyBoxHasOneEmptyLine) {
 TEST_F(DialogTest, SetSelCountsBytesOfTheCodePage) {
   Run([&](CConverterDlg&) {
     HWND edit = Item(IDC_EDIT);
-    SetBoxText("ab\r\n日本語");
+    SetBoxBytes("ab\r\n日本語");
     // Bytes 7..10 of the text are 本 (line 1 starts at byte 4).
     ::SendMessage(edit, EM_SETSEL, 7, 10);
     EXPECT_EQ(Edit(Widget(IDC_EDIT))->textCursor().selectedText(), QString::fromUtf8("本"));
@@ -80,7 +80,7 @@ TEST_F(DialogTest, SetSelCountsBytesOfTheCodePage) {
 
 TEST_F(DialogTest, CopyPutsPlainTextOnlyOnTheClipboard) {
   Run([&](CConverterDlg&) {
-    SetBoxText("<text>訳</text>\r\nnext");
+    SetBoxBytes("<text>訳</text>\r\nnext");
     ::SendMessage(Item(IDC_EDIT), EM_SETSEL, 0, -1);
     Edit(Widget(IDC_EDIT))->copy();
     const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -103,7 +103,7 @@ TEST_F(DialogTest, PasteOfALargePageArrivesWhole) {
       if (c == '\n') expected += '\r';
       expected += c;
     }
-    const std::string text = BoxText();
+    const std::string text = BoxBytes();
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
   });

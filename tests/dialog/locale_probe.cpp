@@ -2,7 +2,7 @@
 // code page GetACP settled on, then pastes a Japanese page into the dialog
 // (with a lone surrogate after it when given --lone-surrogate), presses
 // Execute and prints the box, any message box and the first entry of the
-// box's own menu, as UTF-8.
+// box's own menu, as UTF-8, and the dialog's size and the box's tab stops.
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     std::printf("box: %s\n", edit->toPlainText().toUtf8().constData());
     const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
     std::printf("menu: %s\n", menu->actions().value(0)->text().toUtf8().constData());
+    const QWidget* window = platform::testing::WidgetOf(dlg.m_hWnd);
+    std::printf("size: %dx%d\n", window->width(), window->height());
+    std::printf("tab stops: %g px\n", edit->tabStopDistance());
     dlg.EndDialog(IDCANCEL);
   });
   (void)dlg.DoModal();

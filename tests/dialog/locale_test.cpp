@@ -1,7 +1,8 @@
 // The code page a started program takes from its locale, and what that
 // means for a Japanese paste: each case starts the program afresh with
 // LC_ALL set, some with a locale compiled here for the purpose. The refusal
-// comes in the language of the locale's messages.
+// comes in the language of the locale's messages; the dialog's size does
+// not change with the language.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -83,6 +84,10 @@ TEST_P(LocaleCodePage, SettlesTheCodePageAndWhatAJapanesePasteBecomes) {
     EXPECT_NE(output.find("box: <text>Grenade launcher</text>\n\t\tグレネードランチャー"), std::string::npos) << output;
   }
   EXPECT_NE(output.find("menu: " + std::string(c.menu_undo) + "\n"), std::string::npos) << output;
+  // The dialog measures as on Windows whatever the language: the font that
+  // stands in for the Windows one is found under either of its names.
+  EXPECT_NE(output.find("size: 485x410\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("tab stops: 48 px\n"), std::string::npos) << output;
 }
 
 // ASCII and codesets without a known page would make every Japanese

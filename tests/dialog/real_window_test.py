@@ -4,7 +4,9 @@ manager (openbox), keys from xdotool and the clipboard through xclip.
 
 Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
-caption and that the dialog opens centred on the screen. Then Enter twice,
+caption and that the dialog opens centred on the screen; the weapons page
+with U+2022 (tests/dialog_suite/pages.py) copies out as the Windows dialog
+must copy it out too. Then Enter twice,
 100 ms apart, on a large page with a blank line after each entry must merge
 it once, and Ctrl+Z must bring the page back.
 """
@@ -15,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'dialog_suite'))
+from pages import spaced_page_and_merge, weapons_page_and_merge  # noqa: E402
 
 CAPTION = 'ORVANE WIKI テキスト変換機'
 SCREEN_W, SCREEN_H = 1280, 1024
@@ -37,17 +42,6 @@ def page_and_merge(entries):
         merged += ['  </string>']
     page += ['</string_table>']
     merged += ['</string_table>']
-    return '\n'.join(page), '\n'.join(merged)
-
-
-def spaced_page_and_merge(entries):
-    """A page with a blank line after each entry, as wiki pages often have,
-    and its merge. Merged twice, each blank line would become an empty
-    translation."""
-    page, merged = [], []
-    for i in range(entries):
-        page += [f'<text>Item number {i}</text>', f'品目 {i} 番', '']
-        merged += [f'<text>品目 {i} 番</text>', '']
     return '\n'.join(page), '\n'.join(merged)
 
 
@@ -173,6 +167,11 @@ def main():
             # box (which keeps its selection) to copy.
             session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return')
             check_equal(session.copy_box(window, page), expected, 'the merge')
+
+            weapons, weapons_merged = weapons_page_and_merge(150)
+            session.set_clipboard(weapons)
+            session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
+            check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
 
             # Enter twice on the button, 100 ms apart: the second arrives
             # while the first merge runs.

@@ -7,9 +7,13 @@ In a Japanese locale (code page 932) a pasted page whose Japanese has
 Shift_JIS trail bytes in the ASCII range (0x5C among them) is merged, and
 what Ctrl+A and Ctrl+C copy out is compared with the expected merge; a row
 where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
-it fits the code page; a page holding "•", which code page 932 cannot
-hold, is merged in UTF-8. In an English locale (code page 1252) the
-Japanese page and the row are merged in UTF-8.
+it fits the code page; the weapons page holding "•", which code page 932
+cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
+(tests/dialog_suite/pages.py holds both to one text); Enter twice, 100 ms
+apart, on a page with a blank line after each entry merges it once, and
+Ctrl+Z brings the page back; F1 answers in Japanese, naming the program. In
+an English locale (code page 1252) the Japanese page, the row and the
+weapons page are merged in UTF-8, and F1 answers in English.
 
 usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT
 """
@@ -20,6 +24,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'dialog_suite'))
+from pages import spaced_page_and_merge, weapons_page_and_merge  # noqa: E402
 
 CAPTION = 'ORVANE WIKI テキスト変換機'
 # Each of these has a second byte in the ASCII range in code page 932:
@@ -151,15 +158,6 @@ ODD_ROW_SHIFT_JIS = '<text>yxx<アア本'
 ODD_ROW_UTF8 = '<text>本 <アア本'
 
 
-def bullet_page_and_merge(entries):
-    """Rows as the game's English weapons table has them, with U+2022."""
-    page, merged = [], []
-    for i in range(entries):
-        page += [f'\t<text>Damage \u2022 {i}</text>', f'\t威力 \u2022 {i}']
-        merged += [f'\t<text>威力 \u2022 {i}</text>']
-    return '\n'.join(page), '\n'.join(merged)
-
-
 def copy_box(session, window, old):
     """Clicks into the box, selects it all and copies it, until the
     clipboard holds something other than `old`: input that arrives while
@@ -173,18 +171,47 @@ def copy_box(session, window, old):
     return wait_for(attempt, 60, 'the box text on the clipboard')
 
 
-def merges(session, program, locale, cases):
+def check_copied(locale, what, copied, expected):
+    if copied.encode('utf-8') != expected.encode('utf-8'):
+        raise AssertionError(f'{locale}, {what}: the copied text ' + report_difference(copied, expected))
+
+
+def merges(session, program, locale, cases, help_text):
     """Pastes each page into the box, presses Execute and compares what is
-    copied out with its merge."""
+    copied out with its merge; then Enter twice and Ctrl+Z, and F1."""
     converter, window = open_converter(session, program, locale)
     # The first focus is on Execute: Tab to the box.
     session.key('Tab')
     for what, page, expected in cases:
         session.set_clipboard(page)
         session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
-        copied = copy_box(session, window, page)
-        if copied.encode('utf-8') != expected.encode('utf-8'):
-            raise AssertionError(f'{locale}, {what}: the copied text ' + report_difference(copied, expected))
+        check_copied(locale, what, copy_box(session, window, page), expected)
+
+    # Enter twice on the button, 100 ms apart: the second arrives while the
+    # first merge runs, and must not merge the result again.
+    spaced, spaced_merged = spaced_page_and_merge(20000)
+    session.set_clipboard(spaced)
+    session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
+    session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '100', 'Return', 'Return'])
+    check_copied(locale, 'Enter twice', copy_box(session, window, spaced), spaced_merged)
+    # The focus is in the box: Ctrl+Z brings back the page as pasted.
+    session.key('ctrl+z')
+    check_copied(locale, 'Ctrl+Z after Execute', copy_box(session, window, spaced_merged), spaced)
+
+    # F1: the message box names the program in the user's language; its
+    # text is copied with Ctrl+C, as any message box's is.
+    session.key('F1')
+    box = wait_for(lambda: session.windows('^orvane-converter$'), 20, 'the help message box')[0]
+    session.run(['xdotool', 'windowactivate', '--sync', box], check=False)
+    before = session.clipboard()
+    session.key('ctrl+c')
+    copied = wait_for(lambda: (lambda now: now if now is not None and now != before else None)(session.clipboard()),
+                      20, 'the help text on the clipboard')
+    if help_text not in copied:
+        raise AssertionError(f'{locale}: the help box says {copied!r}, not {help_text!r}')
+    session.key('Return')
+    wait_for(lambda: not session.windows('^orvane-converter$'), 20, 'the help box to close')
+    session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
     close_converter(session, converter)
 
 
@@ -211,12 +238,15 @@ def main():
             session.start(['openbox', '--sm-disable'])
             wait_for(lambda: session.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
                      'the window manager to start')
-            bullets, bullets_merged = bullet_page_and_merge(300)
+            weapons, weapons_merged = weapons_page_and_merge(150)
             merges(session, program, 'ja_JP.UTF-8', [('the Shift_JIS page', page, expected),
                                                      ('the odd row', ODD_ROW, ODD_ROW_SHIFT_JIS),
-                                                     ('the page with U+2022', bullets, bullets_merged)])
+                                                     ('the weapons page', weapons, weapons_merged)],
+                   'orvane-converter にはヘルプがありません。')
             merges(session, program, 'en_US.UTF-8', [('the Japanese page', page, expected),
-                                                     ('the odd row', ODD_ROW, ODD_ROW_UTF8)])
+                                                     ('the odd row', ODD_ROW, ODD_ROW_UTF8),
+                                                     ('the weapons page', weapons, weapons_merged)],
+                   'No help is available for orvane-converter.')
         except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
             print(f'FAILED: {error}', file=sys.stderr)
             return 1

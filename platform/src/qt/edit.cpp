@@ -1,5 +1,7 @@
 #include "edit.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -21,15 +23,40 @@ EditWidget::EditWidget(EditWindow* handle, QWidget* parent) : QPlainTextEdit(par
   setReadOnly((style & ES_READONLY) != 0);
   // In a dialog, Tab moves between controls.
   setTabChangesFocus(true);
-  if ((handle->ex_style & WS_EX_CLIENTEDGE) != 0) {
+  // The dialog manager draws an edit's WS_BORDER as the sunken client
+  // edge; the style's own text-box frame stands for it.
+  if ((handle->ex_style & WS_EX_CLIENTEDGE) != 0 || (style & WS_BORDER) != 0) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  } else if ((style & WS_BORDER) != 0) {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
   } else {
     setFrameStyle(QFrame::NoFrame);
   }
   connect(document(), &QTextDocument::contentsChange, this, [this] { handle_->Invalidate(); });
+  ShowSelection(false);
+}
+
+void EditWidget::ShowSelection(bool shown) {
+  // The edit control shows its selection only while it has the focus.
+  QPalette colours = palette();
+  const QPalette standard = QApplication::palette(this);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setBrush(group, QPalette::Highlight, standard.brush(group, shown ? QPalette::Highlight : QPalette::Base));
+    colours.setBrush(group, QPalette::HighlightedText,
+                     standard.brush(group, shown ? QPalette::HighlightedText : QPalette::Text));
+  }
+  setPalette(colours);
+}
+
+void EditWidget::focusInEvent(QFocusEvent* event) {
+  ShowSelection(true);
+  QPlainTextEdit::focusInEvent(event);
+  // Coming in with Tab selects the whole text, as the dialog manager does.
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) selectAll();
+}
+
+void EditWidget::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  // A menu of the box's own (its context menu) leaves the selection shown.
+  if (event->reason() != Qt::PopupFocusReason) ShowSelection(false);
 }
 
 QMimeData* EditWidget::createMimeDataFromSelection() const {

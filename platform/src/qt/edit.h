@@ -56,7 +56,9 @@ private:
 };
 
 /// The widget: no wrapping when the style scrolls sideways, Enter inserts a
-/// line break when the style wants it, and copying gives plain text only.
+/// line break when the style wants it, copying gives plain text only, Tab
+/// into it selects its text, and its selection shows only while it has the
+/// focus.
 class EditWidget final : public QPlainTextEdit {
 public:
   EditWidget(EditWindow* handle, QWidget* parent);
@@ -64,8 +66,12 @@ public:
 protected:
   QMimeData* createMimeDataFromSelection() const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
+  void ShowSelection(bool shown);
+
   EditWindow* handle_;
 };
 

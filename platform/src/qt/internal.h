@@ -71,13 +71,6 @@ inline constexpr UINT WM_SETTEXTBYTES = 0x03F0;
 /// that is no std::exception.
 QString UnexpectedErrorText();
 
-/// What tests put in place of the locale's code page (platform/testing.h);
-/// 0 when nothing is replaced.
-struct TestHooks {
-  UINT code_page = 0;
-};
-[[nodiscard]] TestHooks& Hooks();
-
 /// The widget behind a window, or null.
 [[nodiscard]] inline QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.data(); }
 

@@ -43,6 +43,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    if (passing_on_) return false;
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     // A key the focus widget ignores travels on to its parents; it was
@@ -81,8 +82,22 @@ protected:
       if (handled) return true;
       if (at->widget != nullptr && at->widget->isWindow()) break;
     }
+    // The dialog manager takes Ctrl+Tab as Tab; Qt's widgets leave it alone.
+    const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+    if (ctrl && !alt && tab) {
+      if (press) {
+        QKeyEvent plain(QEvent::KeyPress, key.key(), key.modifiers() & ~Qt::ControlModifier);
+        passing_on_ = true;
+        QCoreApplication::sendEvent(widget, &plain);
+        passing_on_ = false;
+      }
+      return true;
+    }
     return false;
   }
+
+private:
+  bool passing_on_ = false;  // a key this filter sends on, already shown to PreTranslateMessage
 };
 
 bool IsUserInput(QEvent::Type type) {

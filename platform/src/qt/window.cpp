@@ -56,11 +56,6 @@ LRESULT DispatchFromSystem(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
 
 void SetInputModifiers(Qt::KeyboardModifiers modifiers) { g_input_modifiers = modifiers; }
 
-TestHooks& Hooks() {
-  static TestHooks hooks;
-  return hooks;
-}
-
 }  // namespace platform::detail
 
 using namespace platform::detail;

@@ -90,7 +90,7 @@ std::wstring WindowTextOf(HWND hWnd) {
 
 EditTextIndex& Convert(HWND edit) {
   EditState& state = Edits()[edit];
-  const UINT system_code_page = ::GetACP();
+  const UINT system_code_page = SystemCodePage();
   if (state.valid && state.system_code_page == system_code_page) return state.text;
   struct Encoder final : EditTextEncoder {
     std::wstring text;
@@ -164,9 +164,9 @@ std::wstring WideFromBytes(std::string_view bytes, UINT code_page) {
 // Text put into the box is read in the code page it last handed its text
 // over in: the text given back is what came of it.
 UINT IncomingCodePage(HWND hWnd) {
-  if (!IsEditControl(hWnd)) return ::GetACP();
+  if (!IsEditControl(hWnd)) return SystemCodePage();
   const auto found = Edits().find(hWnd);
-  return found == Edits().end() ? ::GetACP() : found->second.code_page_rule.Incoming(::GetACP());
+  return found == Edits().end() ? SystemCodePage() : found->second.code_page_rule.Incoming(SystemCodePage());
 }
 
 // Positions cross between the wide text and the bytes through the prefix
@@ -210,7 +210,7 @@ void ForgetEditText(HWND edit) noexcept {
 
 void ForgetEdit(HWND edit) noexcept { Edits().erase(edit); }
 
-UINT EditTextCodePage(HWND edit) { return IsEditControl(edit) ? Convert(edit).code_page() : ::GetACP(); }
+UINT EditTextCodePage(HWND edit) { return IsEditControl(edit) ? Convert(edit).code_page() : SystemCodePage(); }
 
 const std::string& EditBytes(HWND edit) { return Convert(edit).bytes(); }
 

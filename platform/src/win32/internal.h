@@ -14,6 +14,11 @@ namespace platform::detail {
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view utf8);
 [[nodiscard]] std::string Utf8FromWide(std::wstring_view wide);
 
+/// Delivers a message taken from the queue as the modal loop of `dialog`
+/// does: PreTranslateMessage first, from the window it is for out to the
+/// dialog, then translated and dispatched unless one of them took it.
+void DeliverInDialog(HWND dialog, MSG& msg);
+
 /// Whether `hWnd` is a system edit control.
 [[nodiscard]] bool IsEditControl(HWND hWnd);
 /// The edit control's messages in bytes of the box's code page (the

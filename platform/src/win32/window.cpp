@@ -241,6 +241,26 @@ INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
 
 }  // namespace
 
+void platform::detail::DeliverInDialog(HWND dialog, MSG& msg) {
+  bool taken = false;
+  if (msg.hwnd == dialog || ::IsChild(dialog, msg.hwnd)) {
+    for (HWND at = msg.hwnd; at != nullptr && !taken; at = at == dialog ? nullptr : ::GetParent(at)) {
+      const auto found = Attached().find(at);
+      if (found == Attached().end()) continue;
+      try {
+        taken = found->second.wnd->PreTranslateMessage(&msg) != 0;
+      } catch (const std::exception& error) {
+        ReportException(error, &msg);
+        taken = true;
+      }
+    }
+  }
+  if (!taken) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() = default;
@@ -271,23 +291,7 @@ INT_PTR CDialog::DoModal() {
       if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    bool taken = false;
-    if (msg.hwnd == dialog || ::IsChild(dialog, msg.hwnd)) {
-      for (HWND at = msg.hwnd; at != nullptr && !taken; at = at == dialog ? nullptr : ::GetParent(at)) {
-        const auto found = Attached().find(at);
-        if (found == Attached().end()) continue;
-        try {
-          taken = found->second.wnd->PreTranslateMessage(&msg) != 0;
-        } catch (const std::exception& error) {
-          ReportException(error, &msg);
-          taken = true;
-        }
-      }
-    }
-    if (!taken) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    DeliverInDialog(dialog, msg);
   }
   if (parent != nullptr) ::EnableWindow(parent, TRUE);
   ::DestroyWindow(dialog);
