@@ -7,10 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 mkdir -p build/po
-mapfile -t sources < <(grep -v -e '^#' -e '^[[:space:]]*$' po/POTFILES)
 # The same extraction as tests/i18n/catalogue_test.py.
-xgettext --language=C++ --qt --keyword= --keyword=Translate --from-code=UTF-8 --no-wrap --add-location=file \
-  --package-name=orvane --msgid-bugs-address=translation@orvane.net -o build/po/orvane.pot "${sources[@]}"
+python3 po/extract.py . build/po/orvane.pot --add-location=file \
+  --package-name=orvane --msgid-bugs-address=translation@orvane.net
 while read -r language; do
   [[ -z "$language" || "$language" == \#* ]] && continue
   msgmerge --quiet --update --backup=none --no-wrap "po/$language.po" build/po/orvane.pot

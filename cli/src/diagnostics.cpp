@@ -9,6 +9,7 @@ namespace orvane::cli {
 
 using i18n::Format;
 using i18n::Translate;
+using i18n::TranslatePlural;
 
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
@@ -25,6 +26,16 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
   }
   if (!MarkupStands(event, code_page)) warnings.push_back({WarningKind::kMarkupChanged, line_index});
   return true;
+}
+
+std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {
+  const auto form = [](std::size_t n) { return static_cast<unsigned long>(n); };
+  return Format(
+      Translate("%1, %2, %3"),
+      {Format(TranslatePlural("%1 line read", "%1 lines read", form(lines)), {std::to_string(lines)}),
+       Format(TranslatePlural("%1 translation merged", "%1 translations merged", form(merged)),
+              {std::to_string(merged)}),
+       Format(TranslatePlural("%1 not applied", "%1 not applied", form(not_applied)), {std::to_string(not_applied)})});
 }
 
 std::string WarningText(std::size_t line_number, WarningKind kind) {
@@ -64,14 +75,18 @@ std::string FormatWarning(std::string_view file_name, std::size_t line_number, W
 }
 
 std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
-                              unsigned char byte) {
+                              unsigned char byte, std::string_view guessed_over) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
-  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: " +
-         Format(Translate("the input is not valid UTF-8 (byte %1 at column %2); name its encoding with --encoding, "
-                          "for instance --encoding=cp932 for Shift_JIS"),
-                {hex, std::to_string(column)}) +
-         "\n";
+  const std::string text =
+      guessed_over.empty()
+          ? Format(Translate("the input is not valid UTF-8 (byte %1 at column %2); name its encoding with --encoding, "
+                             "for instance --encoding=cp932 for Shift_JIS"),
+                   {hex, std::to_string(column)})
+          : Format(Translate("the input was read as UTF-8, as its start is, but byte %1 at column %2 is not UTF-8; "
+                             "if the text is in %3, give --encoding=%3"),
+                   {hex, std::to_string(column), guessed_over});
+  return std::string(file_name) + ":" + std::to_string(line_number) + ": warning: " + text + "\n";
 }
 
 std::string QuoteName(std::string_view name) {

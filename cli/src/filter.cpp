@@ -5,8 +5,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/checks.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
 #include "cli/options.h"
@@ -42,7 +44,9 @@ int Merge(const Options& options) {
   settings.quiet = options.quiet;
   settings.worker_threads = WorkerThreads();
 
+  Input input(options.input_path, settings.file_name);
   std::size_t early_warnings = 0;
+  std::string start;  // read ahead to guess the encoding from, and merged first
   unsigned code_page = 0;
   if (options.code_page) {
     code_page = *options.code_page;
@@ -50,8 +54,24 @@ int Merge(const Options& options) {
     std::string not_installed;
     const std::string codeset = LocaleCodeset(not_installed);
     // Unknown codesets have no lead bytes this program knows of.
-    code_page = CodePageForName(codeset).value_or(1252);
-    if (!not_installed.empty()) {
+    const unsigned system_code_page = CodePageForName(codeset).value_or(1252);
+    code_page = system_code_page;
+    if (options.guess_encoding) {
+      start.resize(kChunkBytes);
+      start.resize(input.Read(start.data(), start.size()));
+      const EncodingGuess guess = GuessEncoding(start, start.size() < kChunkBytes, system_code_page);
+      if (guess.evidence == EncodingEvidence::kUtf16ByteOrderMark) {
+        throw IoError(settings.file_name + ": " +
+                      Translate("the text is UTF-16 (it begins with the byte-order mark FF FE or FE FF), which "
+                                "cannot be merged as it is; save it as UTF-8"));
+      }
+      code_page = guess.code_page;
+      if (code_page == 65001 && system_code_page != 65001) {
+        const KnownEncoding* fallback = FindKnownEncoding(system_code_page);
+        settings.utf8_guessed_over = fallback != nullptr ? std::string(fallback->name) : codeset;
+      }
+    }
+    if (!not_installed.empty() && code_page == system_code_page) {
       ++early_warnings;
       if (!options.quiet) {
         WriteToStandardError(std::string(kProgram) + ": warning: " +
@@ -65,25 +85,19 @@ int Merge(const Options& options) {
   settings.code_page = CodePage::FromNumber(code_page);
   settings.check_utf8 = code_page == 65001;
 
-  Input input(options.input_path, settings.file_name);
   Output output(options.output_path, options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path));
-  const PipelineReport report = RunPipeline(input, output, settings);
+  const PipelineReport report = RunPipeline(input, output, settings, std::move(start));
   output.Commit();
 
   if (options.verbose) {
-    WriteToStandardError(
-        settings.file_name + ": " +
-        Format(Translate("%1 lines read, %2 translations merged, %3 not applied"),
-               {std::to_string(report.lines), std::to_string(report.merged), std::to_string(report.not_applied)}) +
-        "\n");
+    WriteToStandardError(settings.file_name + ": " + SummaryText(report.lines, report.merged, report.not_applied) +
+                         "\n");
   }
   return options.check && report.warnings + early_warnings > 0 ? 1 : 0;
 }
 
 int WriteToStandardOutput(const std::string& text) {
-  Output out("", "<stdout>");
-  out.Write(text);
-  out.Commit();
+  WriteMessageToStandardOutput(text);
   return 0;
 }
 
@@ -102,7 +116,7 @@ int Run(const std::vector<std::string>& arguments) {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
-    if (parsed.options.show_version) return WriteToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(ORVANE_VERSION));
     return Merge(parsed.options);
   } catch (const ClosedPipe&) {
     // The reader of standard output went away: end quietly, as cat does.

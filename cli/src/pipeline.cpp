@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/checks.h"
@@ -103,7 +104,7 @@ std::size_t SafeCut(std::string_view bytes) noexcept {
 // Cuts the input into pieces, reading it in blocks.
 class Reader {
 public:
-  Reader(Input& input, bool utf8) noexcept : input_(input), utf8_(utf8) {}
+  Reader(Input& input, bool utf8, std::string start) noexcept : input_(input), utf8_(utf8), carry_(std::move(start)) {}
 
   /// Fills `piece` with the next piece; false when the input is over.
   bool Fill(Piece& piece) {
@@ -276,7 +277,8 @@ public:
       utf8_reported_ = true;
       ++report_.warnings;
       const Utf8Problem& problem = *piece.utf8_problem;
-      text += FormatUtf8Warning(settings_.file_name, base_line_ + problem.line_index + 1, problem.column, problem.byte);
+      text += FormatUtf8Warning(settings_.file_name, base_line_ + problem.line_index + 1, problem.column, problem.byte,
+                                settings_.utf8_guessed_over);
       text += held_;
       held_.clear();
       holding_ = false;
@@ -332,8 +334,8 @@ private:
 // too: when no thread can be started, it does all the work itself.
 class Crew {
 public:
-  Crew(Input& input, Output& output, const PipelineSettings& settings)
-      : reader_(input, settings.check_utf8), writer_(output, settings), settings_(settings) {}
+  Crew(Input& input, Output& output, const PipelineSettings& settings, std::string start)
+      : reader_(input, settings.check_utf8, std::move(start)), writer_(output, settings), settings_(settings) {}
 
   PipelineReport Run() {
     std::vector<std::thread> threads;
@@ -418,8 +420,8 @@ private:
 
 }  // namespace
 
-PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings) {
-  Crew crew(input, output, settings);
+PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings, std::string start) {
+  Crew crew(input, output, settings, std::move(start));
   return crew.Run();
 }
 

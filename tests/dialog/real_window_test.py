@@ -4,11 +4,11 @@ manager (openbox), keys from xdotool and the clipboard through xclip.
 
 Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
-caption and that the dialog opens centred on the screen; the weapons page
-with U+2022 (tests/dialog_suite/pages.py) copies out as the Windows dialog
-must copy it out too. Then Enter twice,
-100 ms apart, on a large page with a blank line after each entry must merge
-it once, and Ctrl+Z must bring the page back.
+caption, the window's class the desktop entry names, and that the dialog
+opens centred on the screen; the weapons page with U+2022
+(tests/dialog_suite/pages.py) copies out as the Windows dialog must copy it
+out too. Then Enter twice, 100 ms apart, on a large page with a blank line
+after each entry must merge it once, and Ctrl+Z must bring the page back.
 """
 
 import os
@@ -158,6 +158,10 @@ def main():
             window = session.wait_for_window('ORVANE WIKI', 'the converter window')
             name = session.run(['xdotool', 'getwindowname', window]).stdout.strip()
             assert name == CAPTION, f'caption is {name!r}'
+            # The desktop matches the window to net.orvane.converter.desktop
+            # (its StartupWMClass) by the class of WM_CLASS.
+            wm_class = session.run(['xprop', '-id', window, 'WM_CLASS']).stdout.strip()
+            assert wm_class == 'WM_CLASS(STRING) = "orvane-converter", "net.orvane.converter"', wm_class
 
             check_centred(session, window)
 

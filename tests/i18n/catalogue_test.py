@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The message catalogues against the sources: every message xgettext finds
-(the calls of Translate in the files po/POTFILES lists) is in each po/LANG.po,
+(the calls of Translate and TranslatePlural in the C++ and JavaScript files po/POTFILES lists:
+the programs and the web page) is in each po/LANG.po,
 translated, not fuzzy, with the same %1..%9 as its English; no catalogue keeps
 a message the sources no longer have; and every source that calls Translate
 is listed in po/POTFILES.
@@ -14,12 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-SOURCE_FOLDERS = ('app', 'cli', 'core', 'platform')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'po'))
+import extract  # noqa: E402  (po/extract.py)
+from extract import listed_sources  # noqa: E402
 
-
-def listed_sources(root):
-    with open(os.path.join(root, 'po', 'POTFILES'), encoding='utf-8') as f:
-        return [line.strip() for line in f if line.strip() and not line.startswith('#')]
+SOURCE_FOLDERS = ('app', 'cli', 'core', 'platform', 'web')
 
 
 def calling_sources(root):
@@ -27,10 +27,10 @@ def calling_sources(root):
     for folder in SOURCE_FOLDERS:
         for dirpath, _, names in os.walk(os.path.join(root, folder)):
             for name in names:
-                if name.endswith(('.cpp', '.h')):
+                if name.endswith(('.cpp', '.h', '.js')) and 'node_modules' not in dirpath:
                     path = os.path.join(dirpath, name)
                     with open(path, encoding='utf-8') as f:
-                        if re.search(r'\bTranslate\s*\(', f.read()):
+                        if re.search(r'\bTranslate(?:Plural)?\s*\(', f.read()):
                             found.append(os.path.relpath(path, root))
     return sorted(found)
 
@@ -54,10 +54,9 @@ def main():
         languages = [line.strip() for line in f if line.strip() and not line.startswith('#')]
     with tempfile.TemporaryDirectory() as work:
         pot = os.path.join(work, 'orvane.pot')
-        result = run(['xgettext', '--language=C++', '--qt', '--keyword=', '--keyword=Translate',
-                      '--from-code=UTF-8', '--no-wrap', '-o', pot] + listed, cwd=root)
-        if result.returncode != 0:
-            failures.append(f'xgettext: {result.stderr.strip()}')
+        status, error = extract.extract(root, pot)
+        if status != 0:
+            failures.append(f'xgettext: {error}')
         for language in languages:
             po = os.path.join(root, 'po', f'{language}.po')
             # Every message of the sources is in the catalogue, translated.

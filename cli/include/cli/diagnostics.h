@@ -38,9 +38,14 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
 /// counts from 1 and the translation line is the one after it.
 [[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind);
 
-/// The warning for the first byte that is not UTF-8.
+/// The warning for the first byte that is not UTF-8. `guessed_over` names
+/// the code page UTF-8 was guessed in place of, when it was guessed.
 [[nodiscard]] std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
-                                            unsigned char byte);
+                                            unsigned char byte, std::string_view guessed_over = {});
+
+/// The summary of --verbose: "5 lines read, 1 translation merged, 0 not
+/// applied", each count with the plural form its language gives it.
+[[nodiscard]] std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied);
 
 /// A file name as messages show it: as it is, or, when it holds control
 /// characters, quoted the way the shell reads it back ('a'$'\n''b'), so that

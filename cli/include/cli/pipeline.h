@@ -12,10 +12,11 @@ namespace orvane::cli {
 
 struct PipelineSettings {
   CodePage code_page;
-  bool check_utf8 = false;      // warn at the first byte that is not UTF-8
-  bool quiet = false;           // count warnings without printing them
-  std::string file_name;        // as messages show it
-  unsigned worker_threads = 1;  // pieces merged side by side; the calling thread is one of them
+  bool check_utf8 = false;        // warn at the first byte that is not UTF-8
+  std::string utf8_guessed_over;  // the page UTF-8 was guessed in place of ("cp932"), if it was
+  bool quiet = false;             // count warnings without printing them
+  std::string file_name;          // as messages show it
+  unsigned worker_threads = 1;    // pieces merged side by side; the calling thread is one of them
 };
 
 struct PipelineReport {
@@ -40,7 +41,8 @@ inline constexpr std::size_t kLongLineBytes = std::size_t{8} << 20;
 /// be merged on several threads and give exactly what one pass over the
 /// whole input gives. Threads that cannot be started leave their share to
 /// the others. Throws IoError, ClosedPipe and OutOfMemory; nothing is
-/// committed then.
-PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings);
+/// committed then. `start` holds the first bytes of the input when they
+/// were read already.
+PipelineReport RunPipeline(Input& input, Output& output, const PipelineSettings& settings, std::string start = {});
 
 }  // namespace orvane::cli
