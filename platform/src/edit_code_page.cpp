@@ -31,9 +31,9 @@ UINT EditCodePage::HandOver(UINT system_code_page, EditTextEncoder& text) {
 void RefuseCharacter(std::size_t line, std::string_view character_utf8, char32_t code_point, UINT code_page) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code_point));
-  throw TextConversionError(Format(Translate("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot "
-                                             "represent, so the text cannot be read in it. Nothing was changed."),
-                                   {std::to_string(line), character_utf8, hex, std::to_string(code_page)}));
+  const char* sentence = Translate("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot represent, "
+                                   "so the text cannot be read in it. Nothing was changed.");
+  throw TextConversionError(Format(sentence, {std::to_string(line), character_utf8, hex, std::to_string(code_page)}));
 }
 
 void RefuseText(UINT code_page) {

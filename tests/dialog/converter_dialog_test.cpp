@@ -21,32 +21,8 @@ using namespace std::string_literals;
 
 namespace {
 
-// A page as translators keep it: the translation under each "<text>" line.
-constexpr std::string_view kPage = "<string_table>\r\n"
-                                   "  <string id=\"st_trg_sako\">\r\n"
-                                   "    <text>Sako TRG-42</text>\r\n"
-                                   "    サコー TRG-42\r\n"
-                                   "  </string>\r\n"
-                                   "  <string id=\"st_dynamo_hand_name\">\r\n"
-                                   "    <text>Hand crank charger</text>\r\n"
-                                   "  </string>\r\n"
-                                   "  <string id=\"st_grenade\">\r\n"
-                                   "    <text>Grenade launcher</text>\r\n"
-                                   "\t\tグレネードランチャー\r\n"
-                                   "  </string>\r\n"
-                                   "</string_table>";
-
-constexpr std::string_view kMerged = "<string_table>\r\n"
-                                     "  <string id=\"st_trg_sako\">\r\n"
-                                     "    <text>サコー TRG-42</text>\r\n"
-                                     "  </string>\r\n"
-                                     "  <string id=\"st_dynamo_hand_name\">\r\n"
-                                     "    <text>Hand crank charger</text>\r\n"
-                                     "  </string>\r\n"
-                                     "  <string id=\"st_grenade\">\r\n"
-                                     "    <text>グレネードランチャー</text>\r\n"
-                                     "  </string>\r\n"
-                                     "</string_table>";
+constexpr std::string_view kPage = "<text>Storm lantern</text>\r\n防風ランタン\r\nend";
+constexpr std::string_view kMerged = "<text>防風ランタン</text>\r\nend";
 
 QPlainTextEdit* Edit(QWidget* widget) { return static_cast<QPlainTextEdit*>(widget); }
 

@@ -1,11 +1,14 @@
 // What the Windows backend's converter dialog does beyond the suite every
 // backend passes (tests/dialog_suite): the dialog manager's own layout of
-// template 102, and the system edit control's refusal of a NUL.
+// template 102, the system edit control's refusal of a NUL, and the layer's
+// sentences in the language Windows is set to.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/memory.h"
 #include "dialog_suite.h"
+#include "i18n/messages.h"
 #include "platform/win_api.h"
 
 using namespace std::string_literals;
@@ -74,4 +77,22 @@ TEST_F(Win32DialogTest, TextWithANulIsRefusedAndTheBoxKeepsItsText) {
     }
     EXPECT_EQ(BoxText(), "kept");
   });
+}
+
+// The layer's own sentences come from the catalogue compiled into the
+// program, in the user's language: F1's help box names the program.
+TEST_F(Win32DialogTest, HelpAndOutOfMemorySpeakTheUsersLanguage) {
+  orvane::i18n::UseLanguage("ja");
+  Run([&](CConverterDlg&) {
+    Press(VK_F1);
+    SetBoxText("<text>a</text>\r\nb");
+    orvane::testing::FailAllocationsAfter(0);
+    ClickExecute();
+    orvane::testing::StopFailingAllocations();
+    EXPECT_EQ(BoxText(), "<text>a</text>\r\nb");
+  });
+  orvane::i18n::UseLanguage("en");
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[0].text.find(" にはヘルプがありません。"), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(boxes_[1].text, "メモリが足りません。");
 }

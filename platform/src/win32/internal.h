@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "common.h"
+#include "core/utf16.h"
 #include "platform/classlib.h"
 
 namespace platform::detail {
 
-[[nodiscard]] std::wstring WideFromUtf8(std::string_view utf8);
-[[nodiscard]] std::string Utf8FromWide(std::wstring_view wide);
+using orvane::Utf8FromWide;
+using orvane::WideFromUtf8;
 
 /// Delivers a message taken from the queue as the modal loop of `dialog`
 /// does: PreTranslateMessage first, from the window it is for out to the
