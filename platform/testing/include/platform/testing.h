@@ -104,8 +104,8 @@ struct Selection {
 [[nodiscard]] Selection EditSelection(HWND edit);
 
 #ifndef _WIN32
-// The Qt backend's own seams; on Windows GetACP, the windows and the
-// resources are the system's, reached by its own functions.
+// The Qt backend's own seams; on Windows the windows and the resources are
+// the system's, reached by its own functions.
 
 /// The widget behind a window, or null.
 [[nodiscard]] QWidget* WidgetOf(HWND hWnd);
