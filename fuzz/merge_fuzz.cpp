@@ -18,7 +18,9 @@
 //   same lines, and its bytes are the input's with each merged pair replaced
 //   by the merged line and the translation line's break;
 // - the filter's markup and closing-tag checks, with their shortcuts, say
-//   what TagsStand on the whole lines and a search for the closing "<" say.
+//   what TagsStand on the whole lines and a search for the closing "<" say;
+// - the game codes of a text are views into it, in order and apart, and the
+//   difference of two texts' codes is the same either way round.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +87,23 @@ struct RecordingSink {
       const bool closing = tag >= 0 && orvane::FindCharByte(event.original.substr(static_cast<std::size_t>(tag) + 6),
                                                             '<', code_page) >= 0;
       CHECK(orvane::cli::HasClosingTag(event, code_page) == closing, line);
+      // Game codes: views into their text, in order and apart; a text
+      // differs from itself in none, and the difference runs both ways.
+      for (const std::string_view text : {event.outcome.untranslated, event.translation}) {
+        const char* at = text.data();
+        for (const std::string_view code : orvane::cli::GameCodes(text, code_page)) {
+          CHECK(code.data() >= at && code.data() + code.size() <= text.data() + text.size() && !code.empty(), line);
+          at = code.data() + code.size();
+        }
+        CHECK(orvane::cli::CompareGameCodes(text, text, code_page).empty(), line);
+        // The quick look sees every code byte, wherever the blocks fall.
+        CHECK(orvane::cli::MayHoldGameCodes(text) == (text.find_first_of("%$\\") != std::string_view::npos), line);
+      }
+      const orvane::cli::CodeDifference there =
+          orvane::cli::CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
+      const orvane::cli::CodeDifference back =
+          orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
+      CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
     }
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),

@@ -11,6 +11,19 @@ using i18n::Format;
 using i18n::Translate;
 using i18n::TranslatePlural;
 
+namespace {
+
+std::string JoinCodes(const std::vector<std::string_view>& codes) {
+  std::string joined;
+  for (std::string_view code : codes) {
+    if (!joined.empty()) joined += ", ";
+    joined += code;
+  }
+  return joined;
+}
+
+}  // namespace
+
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
   if (event.outcome.replacements == 0) {
@@ -25,6 +38,15 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
     warnings.push_back({WarningKind::kNoClosingTag, line_index});
   }
   if (!MarkupStands(event, code_page)) warnings.push_back({WarningKind::kMarkupChanged, line_index});
+  if (IsMarkedForReview(event.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
+  // A blank translation has lost every code, and its own warning says so.
+  if (!event.translation.empty()) {
+    const CodeDifference difference = CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
+    if (!difference.empty()) {
+      warnings.push_back(
+          {WarningKind::kCodesDiffer, line_index, JoinCodes(difference.missing), JoinCodes(difference.added)});
+    }
+  }
   return true;
 }
 
@@ -38,9 +60,10 @@ std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_a
        Format(TranslatePlural("%1 not applied", "%1 not applied", form(not_applied)), {std::to_string(not_applied)})});
 }
 
-std::string WarningText(std::size_t line_number, WarningKind kind) {
+std::string WarningText(std::size_t line_number, const Warning& warning) {
+  const std::string line = std::to_string(line_number + 1);
   const char* pattern = "";
-  switch (kind) {
+  switch (warning.kind) {
   case WarningKind::kNothingToReplace:
     pattern = Translate("translation on line %1 was not applied: this line has no text to replace");
     break;
@@ -57,12 +80,25 @@ std::string WarningText(std::size_t line_number, WarningKind kind) {
                         "entry go on over several lines?)");
     break;
   case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
+  case WarningKind::kMarkedForReview:
+    return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
+                            "check the translation and remove the mark"),
+                  {line, std::string(kReviewMark)});
+  case WarningKind::kCodesDiffer:
+    if (warning.added_codes.empty()) {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2");
+    } else if (warning.missing_codes.empty()) {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: added %3");
+    } else {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2, added %3");
+    }
+    return Format(pattern, {line, warning.missing_codes, warning.added_codes});
   }
-  return Format(pattern, {std::to_string(line_number + 1)});
+  return Format(pattern, {line});
 }
 
-std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
-  const std::string text = WarningText(line_number, kind);
+std::string FormatWarning(std::string_view file_name, std::size_t line_number, const Warning& warning) {
+  const std::string text = WarningText(line_number, warning);
   // "FILE:LINE: warning: " stays as it is in every language: editors and
   // scripts read it.
   std::string message(file_name);

@@ -285,8 +285,7 @@ public:
     }
     for (const Warning& warning : piece.warnings) {
       ++report_.warnings;
-      if (!settings_.quiet)
-        text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning.kind);
+      if (!settings_.quiet) text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning);
     }
     Emit(text);
     report_.merged += piece.merged;
