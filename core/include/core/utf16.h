@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16, as the Windows API takes text (wchar_t there is a UTF-16
-// unit). Whatever cannot be converted becomes U+FFFD, as the system's own
-// conversion without MB_ERR_INVALID_CHARS does: a byte that starts no
-// character or a character cut short, and a lone surrogate.
+// unit). Whatever cannot be converted becomes U+FFFD, never an error: each
+// broken UTF-8 sequence (a byte that starts no character, a character cut
+// short, an overlong or surrogate form) and each lone surrogate.
 #pragma once
 
 #include <string>
