@@ -1,15 +1,20 @@
 # cmake -DLOCK_DIR=DIR -DNODE_DIR=DIR -P npm-ci.cmake
 # Installs the packages LOCK_DIR/package-lock.json pins into NODE_DIR, unless
-# the lock file there is the same one already.
+# the lock file there is the same one already. No browser is downloaded:
+# the tests drive Debian's chromium.
 foreach(file package.json package-lock.json)
   if(NOT EXISTS ${LOCK_DIR}/${file})
     message(FATAL_ERROR "npm-ci: no ${LOCK_DIR}/${file}")
   endif()
 endforeach()
+# npm ci leaves node_modules/.package-lock.json: the build's stamp of an
+# install, touched when the install is kept.
+set(stamp ${NODE_DIR}/node_modules/.package-lock.json)
 file(SHA256 ${LOCK_DIR}/package-lock.json wanted)
-if(EXISTS ${NODE_DIR}/package-lock.json AND IS_DIRECTORY ${NODE_DIR}/node_modules)
+if(EXISTS ${NODE_DIR}/package-lock.json AND EXISTS ${stamp})
   file(SHA256 ${NODE_DIR}/package-lock.json installed)
   if(installed STREQUAL wanted)
+    file(TOUCH ${stamp})
     return()
   endif()
 endif()
