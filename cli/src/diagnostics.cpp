@@ -17,14 +17,28 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
         {event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound, line_index});
     return false;
   }
-  // Both of these lose the line's own text without touching its tags.
-  if (event.translation.empty()) {
-    warnings.push_back({WarningKind::kBlankTranslation, line_index});
-  } else if (!HasClosingTag(event, code_page)) {
-    warnings.push_back({WarningKind::kNoClosingTag, line_index});
-  }
-  if (!MarkupStands(event, code_page)) warnings.push_back({WarningKind::kMarkupChanged, line_index});
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = event.outcome.untranslated,
+                    .translation = event.translation,
+                    .has_closing_tag = event.translation.empty() || HasClosingTag(event, code_page),
+                    .markup_stands = MarkupStands(event, code_page)},
+                   warnings);
   return true;
+}
+
+void JudgeElementHit(const ElementHit& hit, std::size_t line_index, std::vector<Warning>& warnings) {
+  JudgeReplacement({.line_index = line_index, .replaced = hit.untranslated(), .translation = hit.translation},
+                   warnings);
+}
+
+void JudgeReplacement(const Replacement& replacement, std::vector<Warning>& warnings) {
+  // Both of these lose the line's own text without touching its tags.
+  if (replacement.translation.empty()) {
+    warnings.push_back({WarningKind::kBlankTranslation, replacement.line_index});
+  } else if (!replacement.has_closing_tag) {
+    warnings.push_back({WarningKind::kNoClosingTag, replacement.line_index});
+  }
+  if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, replacement.line_index});
 }
 
 std::string WarningText(std::size_t line_number, WarningKind kind) {
