@@ -4,7 +4,8 @@
 //
 //   MergePass:    RunMergePass over orvane::BufferLineCursor, the cursor the
 //                 filter ships, the sink appending each line with its break
-//                 and each plain run to an output buffer: what the filter's
+//                 and each plain run to an output buffer; MergePassLean the
+//                 same with the usual hits taken whole, what the filter's
 //                 workers do; MergePassLineByLine the same over a cursor that
 //                 hands out every line, without the pre-scan or plain runs.
 //   ConvertLines: the dialog's path, a LineSource that hands out each line as
@@ -165,6 +166,17 @@ struct AppendSink {
   void PlainRun(orvane::PlainRun run) { out.append(run.bytes); }
 };
 
+// AppendSink that takes the usual hits whole, as the filter's sink does.
+struct LeanAppendSink : AppendSink {
+  void ElementMerged(const orvane::ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) {
+    ++merges;
+    out.append(hit.line.data(), hit.text_offset);
+    out.append(hit.translation);
+    out.append("</text>", 7);
+    out.append(hit.line_break);
+  }
+};
+
 class PageLineSource : public orvane::LineSource {
 public:
   explicit PageLineSource(const std::vector<std::string_view>& lines) : lines_(lines) {}
@@ -190,7 +202,7 @@ void BM_Memcpy(benchmark::State& state, Encoding encoding) {
   SetThroughput(state, page.size());
 }
 
-template <class Cursor>
+template <class Cursor, class Sink = AppendSink>
 void MergePass(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
   const CodePage code_page = CodePageFor(encoding);
@@ -201,7 +213,7 @@ void MergePass(benchmark::State& state, Encoding encoding) {
   for (auto _ : state) {
     out.clear();
     Cursor lines(page);
-    AppendSink sink{out};
+    Sink sink{{out}};
     orvane::RunMergePass(lines, code_page, sink, scratch);
     merges = sink.merges;
     benchmark::DoNotOptimize(out.data());
@@ -214,6 +226,9 @@ void MergePass(benchmark::State& state, Encoding encoding) {
 
 void BM_MergePass(benchmark::State& state, Encoding encoding) { MergePass<orvane::BufferLineCursor>(state, encoding); }
 void BM_MergePassLineByLine(benchmark::State& state, Encoding encoding) { MergePass<PlainLines>(state, encoding); }
+void BM_MergePassLean(benchmark::State& state, Encoding encoding) {
+  MergePass<orvane::BufferLineCursor, LeanAppendSink>(state, encoding);
+}
 
 void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
@@ -316,10 +331,12 @@ BENCHMARK(BM_TagsStandOnRunsOfOpeningBrackets)
 
 BENCHMARK_CAPTURE(BM_Memcpy, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLean, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePassLineByLine, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLean, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePassLineByLine, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,7 @@ fi
 merge="${ORVANE_MERGE:-$root/build/release/cli/orvane-merge}"
 
 for kind in ${BENCH_PAGES:-generated real}; do
-  if [[ "$kind" == real && ! -f "$tables/stalker_anomaly150_eng_st_items_weapons.xml" ]]; then
+  if [[ "$kind" == real ]] && ! compgen -G "$tables/*_jpn_*.xml" >/dev/null; then
     echo "(no page from the real tables: $tables does not hold them)"
     continue
   fi

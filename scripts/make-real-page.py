@@ -4,7 +4,9 @@
 usage: make-real-page.py TABLES OUT SIZE_MB [utf-8|cp932]
 
 TABLES holds the English tables (windows-1251) and their Japanese
-translations (UTF-8) as the game ships them. Each English table is copied
+translations (UTF-8) as the game ships them, paired by name: a table
+whose name holds "_eng_" and one whose name holds "_jpn_" with the same
+rest after it. Each English table is copied
 whole, over and over, its ids numbered apart, with the Japanese text of the
 same id written below each "<text>" line whose entry has a one-line
 translation, the way a translator's page looks. Characters the code page
@@ -14,10 +16,6 @@ import os
 import re
 import sys
 
-PAIRS = (
-    ("stalker_anomaly150_eng_st_items_weapons.xml", "stalker_anomaly153_jpn_st_items_weapons.xml"),
-    ("stalker_anomaly150_eng_st_dynamic_news.xml", "stalker_anomaly153_jpn_st_dynamic_news.xml"),
-)
 ENTRY = re.compile(r'<string id="([^"]+)">\s*<text>(.*?)</text>', re.S)
 
 
@@ -42,10 +40,21 @@ def table_lines(tables, english_name, japanese_name):
     return lines
 
 
+def table_pairs(tables):
+    """(English, Japanese) names of the tables in TABLES, paired by the rest of their names."""
+    names = sorted(os.listdir(tables))
+    japanese = {n.split("_jpn_", 1)[1]: n for n in names if "_jpn_" in n and n.endswith(".xml")}
+    return [(n, japanese[n.split("_eng_", 1)[1]]) for n in names
+            if "_eng_" in n and n.endswith(".xml") and n.split("_eng_", 1)[1] in japanese]
+
+
 def main() -> None:
     tables, out_path, size_mb = sys.argv[1], sys.argv[2], float(sys.argv[3])
     encoding = sys.argv[4] if len(sys.argv) > 4 else "utf-8"
-    blocks = [table_lines(tables, e, j) for e, j in PAIRS]
+    pairs = table_pairs(tables)
+    if not pairs:
+        sys.exit(f"make-real-page.py: no English and Japanese tables to pair in {tables}")
+    blocks = [table_lines(tables, e, j) for e, j in pairs]
     target = int(size_mb * 1024 * 1024)
     written = 0
     with open(out_path, "wb") as out:
