@@ -261,6 +261,25 @@ void BM_Utf8Check(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
 }
+void BM_Utf8CheckAvx2(benchmark::State& state) {
+  OverPieces(state, Encoding::kUtf8,
+             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Avx2(piece).has_value(); });
+}
+// The check of one block of 64 KiB over and over, in cache: what the filter's
+// check sees, following the merge through a piece (the first check, the
+// processor's widest, then AVX2).
+template <class Check>
+void InCache(benchmark::State& state, Check check) {
+  const std::string_view page = Page(Encoding::kUtf8);
+  // A block that ends just after a line feed, as the filter's blocks do.
+  const std::string_view block = page.substr(0, page.find('\n', std::size_t{64} << 10) + 1);
+  std::size_t found = 0;
+  for (auto _ : state) found += check(block).has_value();
+  benchmark::DoNotOptimize(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(block.size()));
+}
+void BM_Utf8CheckInCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8); }
+void BM_Utf8CheckAvx2InCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8Avx2); }
 void BM_Utf8CheckSsse3(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Ssse3(piece).has_value(); });
@@ -318,6 +337,9 @@ void BM_TagsStandOnRunsOfOpeningBrackets(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckInCache);
+BENCHMARK(BM_Utf8CheckAvx2InCache);
 BENCHMARK(BM_Utf8CheckSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8CheckScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextTag)->Unit(benchmark::kMillisecond);

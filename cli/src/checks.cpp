@@ -296,7 +296,7 @@ __attribute__((target("avx2"))) inline __m256i BlockErrors(__m256i block, __m256
   return _mm256_xor_si256(must_continue, special);
 }
 
-__attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept {
+__attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8ThirtyTwo(std::string_view bytes) noexcept {
   const char* const begin = bytes.data();
   std::size_t at = 0;
   __m256i previous = _mm256_setzero_si256();
@@ -323,6 +323,75 @@ __attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Avx2(
   return ScalarCheckFrom(bytes, good);
 }
 
+// The same lookups on sixty-four bytes at a time, where the processor has
+// AVX-512 (BW). The bytes before a block come from its four lanes and the
+// last lane of the block before, lined up by one lane first. bench_core on a
+// block of 64 KiB in cache, as the filter checks its pieces: 15.7 GB/s
+// (Utf8CheckInCache), against 10.8 GB/s with AVX2 (Utf8CheckAvx2InCache).
+#define ORVANE_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The masked forms, all lanes kept: GCC 12's plain forms warn of an
+// uninitialized operand they never use.
+ORVANE_TARGET_AVX512 inline __m512i Wide512(__m128i table) {
+  return _mm512_maskz_broadcast_i32x4(static_cast<__mmask16>(0xFFFF), table);
+}
+
+template <int n>
+ORVANE_TARGET_AVX512 inline __m512i Previous(__m512i block, __m512i previous) {
+  // Lane i of `lanes` is lane i - 1 of the block; lane 0 is the last lane of `previous`.
+  const __m512i lanes = _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF), block, previous, 6);
+  return _mm512_alignr_epi8(block, lanes, 16 - n);
+}
+
+ORVANE_TARGET_AVX512 inline __m512i HighNibbles(__m512i bytes) {
+  return _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
+}
+
+ORVANE_TARGET_AVX512 inline __m512i BlockErrors(__m512i block, __m512i previous) {
+  const __m512i previous_1 = Previous<1>(block, previous);
+  const __m512i byte_1_high = _mm512_shuffle_epi8(Wide512(ByteOneHighTable()), HighNibbles(previous_1));
+  const __m512i byte_1_low =
+      _mm512_shuffle_epi8(Wide512(ByteOneLowTable()), _mm512_and_si512(previous_1, _mm512_set1_epi8(0x0F)));
+  const __m512i byte_2_high = _mm512_shuffle_epi8(Wide512(ByteTwoHighTable()), HighNibbles(block));
+  const __m512i special = _mm512_and_si512(_mm512_and_si512(byte_1_high, byte_1_low), byte_2_high);
+  const __m512i previous_2 = Previous<2>(block, previous);
+  const __m512i previous_3 = Previous<3>(block, previous);
+  const __m512i third = _mm512_subs_epu8(previous_2, _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m512i fourth = _mm512_subs_epu8(previous_3, _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m512i must_continue =
+      _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(static_cast<char>(0x80)));
+  return _mm512_xor_si512(must_continue, special);
+}
+
+ORVANE_TARGET_AVX512 std::optional<std::size_t> FirstInvalidUtf8SixtyFour(std::string_view bytes) noexcept {
+  const char* const begin = bytes.data();
+  std::size_t at = 0;
+  __m512i previous = _mm512_setzero_si512();
+  // A character left open at the end of the block before, as above.
+  alignas(64) static constexpr unsigned char kOpenLimits[64] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+  const __m512i open_limits = _mm512_load_si512(kOpenLimits);
+  std::size_t good = 0;
+  while (bytes.size() - at >= 128) {
+    const __m512i b0 = _mm512_loadu_si512(begin + at);
+    const __m512i b1 = _mm512_loadu_si512(begin + at + 64);
+    __m512i errors;
+    if (_mm512_movepi8_mask(_mm512_or_si512(b0, b1)) == 0) {
+      errors = _mm512_subs_epu8(previous, open_limits);
+    } else {
+      errors = _mm512_or_si512(BlockErrors(b0, previous), BlockErrors(b1, b0));
+    }
+    if (_mm512_test_epi8_mask(errors, errors) != 0) break;
+    previous = b1;
+    at += 128;
+    good = at;
+  }
+  return ScalarCheckFrom(bytes, good);
+}
+
 }  // namespace
 #endif
 
@@ -334,12 +403,20 @@ std::optional<std::size_t> FirstInvalidUtf8Ssse3(std::string_view bytes) noexcep
   return FirstInvalidUtf8Scalar(bytes);
 }
 
-std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
+std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept {
 #if defined(ORVANE_HAVE_SSSE3_UTF8)
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (has_avx2) return FirstInvalidUtf8Avx2(bytes);
+  if (has_avx2) return FirstInvalidUtf8ThirtyTwo(bytes);
 #endif
   return FirstInvalidUtf8Ssse3(bytes);
+}
+
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
+#if defined(ORVANE_HAVE_SSSE3_UTF8)
+  static const bool has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (has_avx512) return FirstInvalidUtf8SixtyFour(bytes);
+#endif
+  return FirstInvalidUtf8Avx2(bytes);
 }
 
 EncodingGuess GuessEncoding(std::string_view start, bool start_is_whole, unsigned fallback_code_page) noexcept {

@@ -195,9 +195,9 @@ private:
 };
 
 // The UTF-8 check follows the merge through the piece in blocks of about
-// this size, each checked while the merge has it in cache: 10 GB/s so,
-// against 5 GB/s for a check of the whole piece after the merge (the AVX2
-// check on the page built from the real tables, one core).
+// this size, each checked while the merge has it in cache. bench_core, the
+// AVX2 check: 10.8 GB/s on such a block in cache (Utf8CheckAvx2InCache),
+// 5.6 GB/s over whole pieces (Utf8CheckAvx2).
 constexpr std::size_t kUtf8BlockBytes = std::size_t{64} << 10;
 
 // Finds the first byte of the piece that is not UTF-8, a block at a time.

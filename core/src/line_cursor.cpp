@@ -9,10 +9,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ORVANE_HAVE_AVX2_SCANS 1
-#endif
 
 namespace orvane {
 
@@ -55,72 +51,9 @@ inline std::size_t SumOfCounters(__m128i counters) noexcept {
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
 
-#if defined(ORVANE_HAVE_AVX2_SCANS)
-// The wider scans below run where the processor has AVX2: on the 10 MB page
-// built from the real tables (UTF-8, callgrind, orvane-merge), XX M
-// instructions for the whole filter with them, YY M with the sixteen-byte
-// scans alone.
-bool HasAvx2() noexcept {
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  return has_avx2;
-}
-
-// Passes over the blocks of 32 starts in [at, blocks_end) that hold no
-// "<text>" bytes, counting their line feeds into `line_count`, and stops at
-// the first block that holds some. The bytes up to five past blocks_end are
-// read.
-__attribute__((target("avx2"))) const char* SkipBlocksWithoutTag(const char* at, const char* blocks_end,
-                                                                 std::size_t& line_count) noexcept {
-  const __m256i open = _mm256_set1_epi8('<');
-  const __m256i close = _mm256_set1_epi8('>');
-  const __m256i line_feed = _mm256_set1_epi8('\n');
-  while (blocks_end - at >= 32) {
-    __m256i counters = _mm256_setzero_si256();
-    bool tag_found = false;
-    for (int block = 0; block < 255 && blocks_end - at >= 32; ++block, at += 32) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-      const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 5));
-      auto tags = static_cast<unsigned>(
-          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(bytes, open), _mm256_cmpeq_epi8(ends, close))));
-      for (; tags != 0 && !tag_found; tags &= tags - 1) tag_found = IsTagAt(at + __builtin_ctz(tags));
-      if (tag_found) break;
-      counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(bytes, line_feed));
-    }
-    const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
-    line_count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-                                           _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
-    if (tag_found) break;
-  }
-  return at;
-}
-
-// The first "<", ">" or line feed in [at, end), 32 bytes a step, or null
-// with `at` where fewer than 32 bytes are left.
-__attribute__((target("avx2"))) const char* FindBracketOrLineFeedAvx2(const char*& at, const char* end) noexcept {
-  const __m256i bracket = _mm256_set1_epi8('>');
-  const __m256i bracket_bit = _mm256_set1_epi8(0x02);
-  const __m256i line_feed = _mm256_set1_epi8('\n');
-  for (; end - at >= 32; at += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, bracket_bit), bracket),
-                                         _mm256_cmpeq_epi8(bytes, line_feed));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0) {
-      return at + __builtin_ctz(mask);
-    }
-  }
-  return nullptr;
-}
-#endif
-
 // The first "<", ">" or line feed in [at, end), or end. "<" and ">" (0x3C,
 // 0x3E) differ in one bit only, so with that bit set both are one byte.
 inline const char* FindBracketOrLineFeed(const char* at, const char* end) noexcept {
-#if defined(ORVANE_HAVE_AVX2_SCANS)
-  // Most lines end within the first sixteen bytes' reach of a long one.
-  if (end - at >= 48 && HasAvx2()) {
-    if (const char* hit = FindBracketOrLineFeedAvx2(at, end); hit != nullptr) return hit;
-  }
-#endif
 #if defined(__SSE2__)
   const __m128i bracket = _mm_set1_epi8('>');
   const __m128i bracket_bit = _mm_set1_epi8(0x02);
@@ -167,9 +100,6 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
   // The last block ends before the last line, and its ends inside the buffer.
   const char* const blocks_end = end_ - stop >= 5 ? stop : (end_ - at_ >= 5 ? end_ - 5 : at_);
   const auto in_blocks = [&] { return blocks_end - at >= 16; };
-#if defined(ORVANE_HAVE_AVX2_SCANS)
-  if (blocks_end - at >= 64 && HasAvx2()) at = SkipBlocksWithoutTag(at, blocks_end, scan.line_count);
-#endif
   while (in_blocks()) {
     __m128i counters = _mm_setzero_si128();
     for (int block = 0; block < 255 && in_blocks(); ++block, at += 16) {
