@@ -57,9 +57,9 @@ int Merge(const Options& options) {
     const unsigned system_code_page = CodePageForName(codeset).value_or(1252);
     code_page = system_code_page;
     if (options.guess_encoding) {
-      start.resize(kChunkBytes);
+      start.resize(kGuessBytes);
       start.resize(input.Read(start.data(), start.size()));
-      const EncodingGuess guess = GuessEncoding(start, start.size() < kChunkBytes, system_code_page);
+      const EncodingGuess guess = GuessEncoding(start, start.size() < kGuessBytes, system_code_page);
       if (guess.evidence == EncodingEvidence::kUtf16ByteOrderMark) {
         throw IoError(settings.file_name + ": " +
                       Translate("the text is UTF-16 (it begins with the byte-order mark FF FE or FE FF), which "

@@ -26,8 +26,14 @@ struct PipelineReport {
   std::size_t warnings = 0;
 };
 
-/// Size of the pieces the input is read in.
-inline constexpr std::size_t kChunkBytes = std::size_t{2048} << 10;
+/// Size of the pieces the input is read in. A piece and what the merge makes
+/// of it stay in a core's cache, and so does the copy of each read and write:
+/// on the 200 MB page built from the real tables (all cores,
+/// scripts/bench-filter.sh), 2.86x cat's CPU with 256 KiB, 3.11x with 2 MiB.
+inline constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+
+/// How much of the input --encoding=auto looks at.
+inline constexpr std::size_t kGuessBytes = std::size_t{2048} << 10;
 
 /// How far into a line "<text>" may stand. Up to here a line is held until
 /// it is known whether it holds "<text>"; a longer line without it is
