@@ -189,7 +189,9 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
     return scan;
   }
 
-  // Past "/text" the text is found only where it stands, once.
+  // With no bracket in it, the untranslated text can occur elsewhere in the
+  // line only inside "text" or "/text"; past that it is found once, where it
+  // stands, as the general merge would find it.
   const std::string_view line(at_, static_cast<std::size_t>(text_end - at_));
   const auto close_offset = static_cast<std::size_t>(close - at_);
   const std::size_t start = static_cast<std::size_t>(text_begin - at_) +
