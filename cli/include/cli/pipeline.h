@@ -26,11 +26,12 @@ struct PipelineReport {
   std::size_t warnings = 0;
 };
 
-/// Size of the pieces the input is read in. A piece and what the merge makes
-/// of it stay in a core's cache, and so does the copy of each read and write:
-/// on the 200 MB page built from the real tables (all cores,
-/// scripts/bench-filter.sh), 2.86x cat's CPU with 256 KiB, 3.11x with 2 MiB.
-inline constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+/// Size of the pieces the input is read in. Each piece costs a hand-over
+/// between workers, so smaller ones cost more CPU than their better use of
+/// the cache saves: on the 200 MB page built from the real tables (UTF-8,
+/// three workers, paired with cat), 2.22x cat's CPU with 256 KiB, 1.75x
+/// with 1 MiB, 1.71x with 2 MiB at nearly twice the peak memory.
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 /// How much of the input --encoding=auto looks at.
 inline constexpr std::size_t kGuessBytes = std::size_t{2048} << 10;
