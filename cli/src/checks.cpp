@@ -140,8 +140,8 @@ namespace {
 // table lookups on the high and low nibbles of each byte and of the byte
 // before it flag every error that two neighbouring bytes show, and a check
 // of the bytes two and three back catches missing or extra continuation
-// bytes. bench_core on the Japanese page, piece by piece: 8.8 GB/s
-// (Utf8CheckSsse3), against 3.2 GB/s for Utf8CheckScalar; one byte at a
+// bytes. bench_core on the Japanese page, piece by piece: 12.8 GiB/s
+// (Utf8CheckSsse3), against 4.0 GiB/s for Utf8CheckScalar; one byte at a
 // time, the check would take a third of the time of the whole filter.
 constexpr std::uint8_t kTooShort = 1 << 0;
 constexpr std::uint8_t kTooLong = 1 << 1;
@@ -267,8 +267,8 @@ __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Sixt
 
 // The same lookups on thirty-two bytes at a time. The bytes before a block
 // come from the two lanes of the block and the high lane of the one before.
-// bench_core's Utf8Check: 12.3 GB/s, against 8.8 GB/s for the sixteen-byte
-// check (Utf8CheckSsse3).
+// bench_core's Utf8CheckAvx2: 19.1 GiB/s, against 12.8 GiB/s for the
+// sixteen-byte check (Utf8CheckSsse3).
 __attribute__((target("avx2"))) inline __m256i Wide(__m128i table) { return _mm256_broadcastsi128_si256(table); }
 
 template <int n>
@@ -326,8 +326,8 @@ __attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Thirt
 // The same lookups on sixty-four bytes at a time, where the processor has
 // AVX-512 (BW). The bytes before a block come from its four lanes and the
 // last lane of the block before, lined up by one lane first. bench_core on a
-// block of 64 KiB in cache, as the filter checks its pieces: 15.7 GB/s
-// (Utf8CheckInCache), against 10.8 GB/s with AVX2 (Utf8CheckAvx2InCache).
+// block of 64 KiB in cache, as the filter checks its pieces: 48.3 GiB/s
+// (Utf8CheckInCache), against 29.1 GiB/s with AVX2 (Utf8CheckAvx2InCache).
 #define ORVANE_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 // The masked forms, all lanes kept: GCC 12's plain forms warn of an

@@ -196,8 +196,8 @@ private:
 
 // The UTF-8 check follows the merge through the piece in blocks of about
 // this size, each checked while the merge has it in cache. bench_core, the
-// AVX2 check: 10.8 GB/s on such a block in cache (Utf8CheckAvx2InCache),
-// 5.6 GB/s over whole pieces (Utf8CheckAvx2).
+// AVX2 check: 29.1 GiB/s on such a block in cache (Utf8CheckAvx2InCache),
+// 19.1 GiB/s over whole pieces (Utf8CheckAvx2).
 constexpr std::size_t kUtf8BlockBytes = std::size_t{64} << 10;
 
 // Finds the first byte of the piece that is not UTF-8, a block at a time.
@@ -252,9 +252,9 @@ struct PieceSink {
   }
   void Line(SourceLine line, bool /*is_last*/) {
     if (!line.line_break.empty()) utf8.MergedUpTo(line.line_break.data() + line.line_break.size());
-    // A line that passes through has its break right after it: one copy
-    // (10 MB UTF-8 page, callgrind: 51.7 M instructions, against 52.1 M
-    // with a copy of each).
+    // A line that passes through has its break right after it: one copy,
+    // 0.4 M instructions fewer than a copy of each on a 10 MB UTF-8 page
+    // (callgrind).
     if (line.text.data() + line.text.size() == line.line_break.data()) {
       piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
       return;

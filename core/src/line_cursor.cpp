@@ -90,10 +90,10 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
   // Sixteen starts a step: the tag's "<" and its ">" must both be in place
   // before the whole of it is compared, and the line feeds are counted on
   // the way (byte counters, summed every 255 blocks before they can
-  // overflow), so that the run is read once. On a 10 MB UTF-8 page
-  // (callgrind, orvane-merge): 55.0 M instructions with a search for the
-  // tag, a search back for the line feed before it and a count of the run's
-  // line feeds, 51.9 M so.
+  // overflow), so that the run is read once: 3.1 M instructions fewer on a
+  // 10 MB UTF-8 page (callgrind, orvane-merge) than a search for the tag, a
+  // search back for the line feed before it and a count of the run's line
+  // feeds.
   const __m128i open = _mm_set1_epi8('<');
   const __m128i close = _mm_set1_epi8('>');
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -224,8 +224,8 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   std::size_t count = 0;
 #if defined(__SSE2__)
   // Sixteen bytes a compare; the byte counters are summed every 255 blocks,
-  // before they can overflow. bench_core's CountLineFeeds: 10 GB/s, against
-  // 4.1 GB/s for std::count (CountLineFeedsStdCount).
+  // before they can overflow. bench_core's CountLineFeeds: 31 GiB/s, against
+  // 4.0 GiB/s for std::count (CountLineFeedsStdCount).
   const __m128i line_feed = _mm_set1_epi8('\n');
   while (end - at >= 16) {
     __m128i counters = _mm_setzero_si128();
@@ -237,8 +237,8 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   }
   if (at < end && bytes.size() >= 16) {
     // The last sixteen bytes once more, of which only those from `at` on
-    // are new: on a 10 MB UTF-8 page, 84.0 M instructions against 85.3 M for
-    // a loop over them (callgrind, orvane-merge).
+    // are new: 1.3 M instructions fewer on a 10 MB UTF-8 page than a loop
+    // over them (callgrind, orvane-merge).
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, line_feed)));
     mask >>= static_cast<unsigned>(16 - (end - at));

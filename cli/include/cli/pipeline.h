@@ -27,10 +27,10 @@ struct PipelineReport {
 };
 
 /// Size of the pieces the input is read in. Each piece costs a hand-over
-/// between workers, so smaller ones cost more CPU than their better use of
-/// the cache saves: on the 200 MB page built from the real tables (UTF-8,
-/// three workers, paired with cat), 2.22x cat's CPU with 256 KiB, 1.75x
-/// with 1 MiB, 1.71x with 2 MiB at nearly twice the peak memory.
+/// between workers, which smaller pieces pay more often than their better
+/// use of the cache saves: on the 200 MB page built from the real tables
+/// (UTF-8, three workers, paired with cat), 1.75x cat's CPU, against 2.22x
+/// with 256 KiB.
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 /// How much of the input --encoding=auto looks at.
