@@ -21,8 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://orvane.net/converter/)
 # The Qt and C++ libraries, from what the binaries link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The dialog's Japanese text wants a font that has it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+# The dialog's Japanese text wants a font that has it: any of those the
+# dialog looks for in place of MS UI Gothic (platform/src/qt/dialog_template.cpp).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "fold wiki translations back into ORVANE's text tables
 Translators of ORVANE keep the game's text tables as wiki pages and write
 each Japanese translation on the line directly below its <text> line.

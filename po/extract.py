@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the template of every message the sources translate: the calls of
-Translate in the files po/POTFILES lists, C++ and JavaScript alike (%1..%9
+Translate and TranslatePlural (singular and plural, as ngettext's) in the
+files po/POTFILES lists, C++ and JavaScript alike (%1..%9
 marked as the placeholders they are, so that msgfmt --check holds each
 translation to its English's). The catalogue test and scripts/update-po.sh
 both extract through here.
@@ -22,14 +23,16 @@ def extract(root, pot, extra=()):
     sources = listed_sources(root)
     groups = [
         (['--language=C++', '--qt'], [s for s in sources if not s.endswith('.js')]),
-        (['--language=JavaScript', '--flag=Translate:1:qt-format'], [s for s in sources if s.endswith('.js')]),
+        (['--language=JavaScript', '--flag=Translate:1:qt-format', '--flag=TranslatePlural:1:qt-format',
+          '--flag=TranslatePlural:2:qt-format'], [s for s in sources if s.endswith('.js')]),
     ]
     if os.path.exists(pot):
         os.remove(pot)
     for options, files in groups:
         if not files:
             continue
-        command = ['xgettext', *options, '--keyword=', '--keyword=Translate', '--from-code=UTF-8', '--no-wrap',
+        command = ['xgettext', *options, '--keyword=', '--keyword=Translate',
+                   '--keyword=TranslatePlural:1,2', '--from-code=UTF-8', '--no-wrap',
                    *extra, '-o', pot]
         if os.path.exists(pot):
             command.append('--join-existing')

@@ -28,6 +28,14 @@ as_root() {
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # wine32 comes from the i386 architecture, which a fresh system lacks.
+  for package in "${missing[@]}"; do
+    architecture="${package##*:}"
+    if [[ "$package" == *:* && "$architecture" != "$(dpkg --print-architecture)" ]] &&
+      ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      as_root dpkg --add-architecture "$architecture"
+    fi
+  done
   as_root apt-get update -qq
   as_root apt-get install -y -qq "${missing[@]}"
 fi

@@ -20,7 +20,8 @@ echo "== fields"
 [[ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" == \
    "Package: orvane-converter Version: 1.0.0.1 Architecture: amd64 " ]]
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6'
-dpkg-deb -f "$deb" Recommends | grep -qx 'fonts-ipafont-gothic'
+[[ "$(dpkg-deb -f "$deb" Recommends)" == \
+   "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic" ]]
 # What apt would do on this system: every dependency resolvable.
 apt-get install --simulate -qq "$deb" >/dev/null
 
@@ -29,7 +30,8 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg -x "$deb" "$unpacked"
 usr="$unpacked/usr"
-[[ "$("$usr/bin/orvane-merge" --version)" == "orvane-merge 1.0.0.1" ]]
+version="$("$usr/bin/orvane-merge" --version)"
+[[ "${version%%$'\n'*}" == "orvane-merge 1.0.0.1" && "$version" == *"NO WARRANTY"* ]]
 printf '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n' >"$unpacked/page.txt"
 "$usr/bin/orvane-merge" --check -o "$unpacked/table.txt" "$unpacked/page.txt"
 diff <(printf '<string id="st_lantern">\n  <text>防風ランタン</text>\n</string>\n') "$unpacked/table.txt"
@@ -54,6 +56,10 @@ expect_stderr 1 "orvane-converter: ディスプレイを開けません: DISPLAY
   env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-converter"
 expect_stderr 2 "orvane-merge: unknown option '--frobnicate' (see --help)" \
   env -i LC_ALL=C.UTF-8 "$usr/bin/orvane-merge" --frobnicate
+# The bash completion, where bash-completion looks for it, offers what the
+# unpacked program takes.
+bash "$root/tests/cli/completion_test.sh" "$usr/share/bash-completion/completions/orvane-merge" \
+  "$usr/bin/orvane-merge" >/dev/null
 desktop-file-validate "$usr/share/applications/net.orvane.converter.desktop"
 appstreamcli validate --no-net --no-color "$usr/share/metainfo/net.orvane.converter.metainfo.xml" >/dev/null
 [[ "$(file -b --mime-type "$usr/share/net.orvane.converter/screenshots/dialog.png")" == image/png ]]

@@ -5,10 +5,13 @@ The picture is a sheet of paper with lines of text, a downward arrow and a
 small two-column table: text lines going back into a table.  Each size
 (48, 32, 16 px) has its own pixel-fitted layout and is rasterised from
 simple polygons with 4x4 supersampling; the 16 px layout uses only
-pixel-aligned shapes so it stays crisp.  Every size is stored three times:
-24-bit colour, 256 colours (6x6x6 cube plus greys) and 16 colours (the
-Windows VGA palette), the palette images quantised from the 24-bit drawing
-by nearest colour.  Transparency comes from the 1-bit AND mask.
+pixel-aligned shapes so it stays crisp.  Every size is stored four times:
+32-bit colour with alpha (coverage as alpha, for smooth edges), 24-bit
+colour, 256 colours (6x6x6 cube plus greys) and 16 colours (the Windows VGA
+palette), the palette images quantised from the 24-bit drawing by nearest
+colour; transparency in those three comes from the 1-bit AND mask.  A
+256 px image, the 48 px layout scaled, is stored PNG-compressed, as Windows
+takes it for large icon views and high-DPI taskbars.
 
 Standard library only and deterministic: the same bytes on every run.
 Usage:  python3 app/res/make_icon.py
@@ -372,10 +375,28 @@ def bmp_image(pixels, bpp):
     return header + pal + xor + mask
 
 
+def bmp_image_32(rows):
+    """BITMAPINFOHEADER + BGRA bitmap + AND mask (set where nothing covers)."""
+    h, w = len(rows), len(rows[0])
+    xor = b"".join(bytes(v for r, g, b, a in row for v in (b, g, r, a)) for row in reversed(rows))
+    and_rows = []
+    for row in reversed(rows):
+        line = bytearray((w + 7) // 8)
+        for x, p in enumerate(row):
+            if p[3] == 0:
+                line[x >> 3] |= 0x80 >> (x & 7)
+        and_rows.append(pad4(bytes(line)))
+    mask = b"".join(and_rows)
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    return header + xor + mask
+
+
 def build_ico():
     drawings = {48: draw_48(), 32: draw_32(), 16: draw_16()}
-    entries = []
+    # Largest first; the directory's width and height of 0 mean 256.
+    entries = [(256, 32, png(draw_png(256)))]
     for size in (48, 32, 16):
+        entries.append((size, 32, bmp_image_32(drawings[size].rgba())))
         pixels = drawings[size].pixels()
         for bpp in (24, 8, 4):
             entries.append((size, bpp, bmp_image(pixels, bpp)))
@@ -383,7 +404,7 @@ def build_ico():
     offset = 6 + 16 * len(entries)
     for size, bpp, data in entries:
         colours = 16 if bpp == 4 else 0
-        out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bpp, len(data), offset)
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bpp, len(data), offset)
         offset += len(data)
     for _, _, data in entries:
         out += data

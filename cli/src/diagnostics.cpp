@@ -9,6 +9,7 @@ namespace orvane::cli {
 
 using i18n::Format;
 using i18n::Translate;
+using i18n::TranslatePlural;
 
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
@@ -39,6 +40,16 @@ void JudgeReplacement(const Replacement& replacement, std::vector<Warning>& warn
     warnings.push_back({WarningKind::kNoClosingTag, replacement.line_index});
   }
   if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, replacement.line_index});
+}
+
+std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {
+  const auto form = [](std::size_t n) { return static_cast<unsigned long>(n); };
+  return Format(
+      Translate("%1, %2, %3"),
+      {Format(TranslatePlural("%1 line read", "%1 lines read", form(lines)), {std::to_string(lines)}),
+       Format(TranslatePlural("%1 translation merged", "%1 translations merged", form(merged)),
+              {std::to_string(merged)}),
+       Format(TranslatePlural("%1 not applied", "%1 not applied", form(not_applied)), {std::to_string(not_applied)})});
 }
 
 std::string WarningText(std::size_t line_number, WarningKind kind) {

@@ -93,11 +93,8 @@ int Merge(const Options& options) {
   output.Commit();
 
   if (options.verbose) {
-    WriteToStandardError(
-        settings.file_name + ": " +
-        Format(Translate("%1 lines read, %2 translations merged, %3 not applied"),
-               {std::to_string(report.lines), std::to_string(report.merged), std::to_string(report.not_applied)}) +
-        "\n");
+    WriteToStandardError(settings.file_name + ": " + SummaryText(report.lines, report.merged, report.not_applied) +
+                         "\n");
   }
   return options.check && report.warnings + early_warnings > 0 ? 1 : 0;
 }
@@ -122,7 +119,7 @@ int Run(const std::vector<std::string>& arguments) {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
-    if (parsed.options.show_version) return WriteToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(ORVANE_VERSION));
     return Merge(parsed.options);
   } catch (const ClosedPipe&) {
     // The reader of standard output went away: end quietly, as cat does.

@@ -27,6 +27,10 @@ using i18n::Translate;
 // run leaves no half-written file behind.
 std::atomic<const char*> g_temp_path{nullptr};
 
+// Descriptor 1 was closed at start and stands on /dev/null only to keep
+// files opened later off it: text meant for standard output has nowhere to go.
+bool g_stdout_closed = false;
+
 extern "C" void RemoveTempAndDie(int signal_number) {
   if (const char* path = g_temp_path.load(); path != nullptr) ::unlink(path);
   ::signal(signal_number, SIG_DFL);
@@ -84,6 +88,7 @@ void PrepareProcess() {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // The lowest free descriptor is this one.
       if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(2);
+      if (fd == 1) g_stdout_closed = true;
     }
   }
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
@@ -169,7 +174,10 @@ std::size_t Input::Read(char* buffer, std::size_t byte_count) {
 }
 
 Output::Output(const std::string& path, const std::string& display_name) : display_name_(display_name) {
-  if (path.empty()) return;
+  if (path.empty()) {
+    if (g_stdout_closed) throw IoError(display_name_ + ": " + ErrorText(EBADF));
+    return;
+  }
   const ResolvedPath resolved = FollowLinks(path, display_name_);
   struct stat existing {};
   const bool exists = ::stat(resolved.path.c_str(), &existing) == 0;

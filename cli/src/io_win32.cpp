@@ -9,21 +9,42 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/io.h"
+#include "i18n/messages.h"
 
 namespace orvane::cli {
 namespace {
+
+using i18n::Format;
+using i18n::Translate;
 
 // The temporary output of the run, for the console handler: Ctrl+C or a
 // closed console leaves no half-written file behind.
 std::atomic<const wchar_t*> g_temp_path{nullptr};
 
-BOOL WINAPI RemoveTempOnInterrupt(DWORD) {
+// The status a POSIX shell reports for the signal each event stands for,
+// 128 + its number, as the Linux program ends by that signal.
+UINT StatusForEvent(DWORD event) {
+  switch (event) {
+  case CTRL_C_EVENT: return 128 + 2;      // SIGINT
+  case CTRL_BREAK_EVENT: return 128 + 3;  // SIGQUIT, Ctrl+\ on a terminal
+  case CTRL_CLOSE_EVENT: return 128 + 1;  // SIGHUP, the terminal gone
+  default: return 128 + 15;               // SIGTERM: logoff, shutdown
+  }
+}
+
+// An interrupt ends the run here, with a status of its own: the system's
+// default handling would end it with status 0, as if it had gone well.
+BOOL WINAPI EndOnInterrupt(DWORD event) {
   if (const wchar_t* path = g_temp_path.exchange(nullptr); path != nullptr) ::DeleteFileW(path);
-  return FALSE;  // the default handling still ends the process
+  // At once, as a signal ends the POSIX program: the other threads may hold
+  // locks that an orderly exit would wait for.
+  ::TerminateProcess(::GetCurrentProcess(), StatusForEvent(event));
+  return TRUE;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -59,12 +80,108 @@ std::string SystemErrorText(DWORD error) {
   return message;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
-  if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
+bool StartsWith(const std::wstring& text, const wchar_t* start) { return text.rfind(start, 0) == 0; }
+
+// `path` in the \\?\ form, which reaches past MAX_PATH: made full and
+// normalised as the system would, so that it names the same file. Devices
+// (\\.\NUL) stay as they are.
+std::wstring LongForm(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
+  std::wstring full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD length =
+      full.empty() ? 0 : ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
+
+// A folder as messages show it: without the \\?\ form, and without its last
+// separator unless it is a drive's root.
+std::string ShownFolder(std::wstring folder) {
+  if (StartsWith(folder, L"\\\\?\\UNC\\")) {
+    folder = L"\\\\" + folder.substr(8);
+  } else if (StartsWith(folder, L"\\\\?\\")) {
+    folder = folder.substr(4);
+  }
+  if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') &&
+      !(folder.size() == 3 && folder[1] == L':')) {
+    folder.pop_back();
+  }
+  if (folder.empty()) folder = L".";
+  return Utf8(folder.data(), static_cast<int>(folder.size()));
+}
+
+// Opens `given` as it is written, and failing that in its long form.
+// As written first: CONIN$ and CONOUT$ are the console by those names only.
+HANDLE OpenExisting(const std::wstring& given, const std::wstring& long_form, DWORD access, DWORD share, DWORD flags) {
+  HANDLE handle = ::CreateFileW(given.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && long_form != given) {
+    handle = ::CreateFileW(long_form.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
+  return handle;
+}
+
+// The path of the file `handle` is open on, symbolic links followed; empty
+// when the system cannot say.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);  // the size it needs, with the terminating null
+  }
+  return {};
+}
+
+// A file of its own beside OUT, .orvane-merge-XXXXXXXX.tmp with a number
+// new for each attempt. GetTempFileNameW is no help: it writes into a
+// MAX_PATH buffer, however long the folder.
+HANDLE CreateTemporary(const std::wstring& folder, DWORD attributes, std::wstring& path, DWORD& error) {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  std::uint64_t state =
+      static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32);
+  error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // splitmix64: each attempt a name unlike the one before.
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t number = state;
+    number = (number ^ (number >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    number = (number ^ (number >> 27)) * 0x94D049BB133111EBULL;
+    number ^= number >> 31;
+    std::wstring name = L".orvane-merge-";
+    for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(number >> shift) & 0xF];
+    std::wstring candidate = folder + name + L".tmp";
+    // Shared for deletion, so that the console handler can remove it while open.
+    const HANDLE handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      path = std::move(candidate);
+      return handle;
+    }
+    error = ::GetLastError();
+    // A name that is taken, also by a file still being deleted, which the
+    // system refuses to open at all.
+    const bool taken =
+        error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        (error == ERROR_ACCESS_DENIED && (::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                                          ::GetLastError() == ERROR_ACCESS_DENIED));
+    if (!taken) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// The attributes a replaced file keeps. Read-only ones are never replaced,
+// and the archive bit is set, as by any write.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool IsDirectory(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -75,7 +192,11 @@ HANDLE NullDevice(DWORD access) {
   return ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-bool IsBrokenPipe(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+// The other end of a pipe is gone. ERROR_PIPE_NOT_CONNECTED is what wine
+// reports for a POSIX pipe, as a shell's `| head` makes.
+bool IsBrokenPipe(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 }  // namespace
 
@@ -109,7 +230,7 @@ void PrepareProcess() {
   ::_setmode(_fileno(stdin), _O_BINARY);
   ::_setmode(_fileno(stdout), _O_BINARY);
   ::_setmode(_fileno(stderr), _O_BINARY);
-  ::SetConsoleCtrlHandler(RemoveTempOnInterrupt, TRUE);
+  ::SetConsoleCtrlHandler(EndOnInterrupt, TRUE);
 }
 
 namespace {
@@ -181,10 +302,11 @@ Input::Input(const std::string& path, const std::string& display_name) : display
     handle_ = ::GetStdHandle(STD_INPUT_HANDLE);
     return;
   }
-  const std::wstring wide = Wide(path);
-  if (IsDirectory(wide)) throw IoError(display_name_ + ": " + ErrorText(EISDIR));
-  handle_ = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const std::wstring given = Wide(path);
+  const std::wstring long_form = LongForm(given);
+  if (IsDirectory(long_form)) throw IoError(display_name_ + ": " + ErrorText(EISDIR));
+  handle_ = OpenExisting(given, long_form, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         FILE_FLAG_SEQUENTIAL_SCAN);
   if (handle_ == INVALID_HANDLE_VALUE) throw IoError(display_name_ + ": " + SystemErrorText(::GetLastError()));
   owns_handle_ = true;
 }
@@ -214,53 +336,51 @@ Output::Output(const std::string& path, const std::string& display_name) : displ
     handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
     return;
   }
-  std::wstring target = Wide(path);
+  const std::wstring given = Wide(path);
+  std::wstring target = LongForm(given);
   if (IsDirectory(target)) throw IoError(display_name_ + ": " + ErrorText(EISDIR));
-  const HANDLE existing = ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE existing =
+      OpenExisting(given, target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   if (existing != INVALID_HANDLE_VALUE) {
     const DWORD type = ::GetFileType(existing);
     if (type == FILE_TYPE_DISK) {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (::GetFileInformationByHandle(existing, &information) != 0) attributes = information.dwFileAttributes;
       // Through a symbolic link to the file it names: the link stays a link.
-      std::wstring final_path(MAX_PATH, L'\0');
-      DWORD length = ::GetFinalPathNameByHandleW(existing, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
-      if (length >= MAX_PATH) {
-        final_path.resize(length + 1);
-        length = ::GetFinalPathNameByHandleW(existing, final_path.data(), length + 1, FILE_NAME_NORMALIZED);
-      }
-      if (length > 0 && length < final_path.size()) target = final_path.substr(0, length);
+      if (std::wstring final_path = FinalPath(existing); !final_path.empty()) target = std::move(final_path);
     }
     ::CloseHandle(existing);
     if (type != FILE_TYPE_DISK) {
       // NUL, CON, a named pipe: written to directly.
-      handle_ = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+      handle_ = OpenExisting(given, target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
       if (handle_ == INVALID_HANDLE_VALUE) throw IoError(display_name_ + ": " + SystemErrorText(::GetLastError()));
       owns_handle_ = true;
       return;
     }
+    // The system itself refuses to delete or rename over a read-only file,
+    // and copy refuses to write one: left as it is, attribute and all.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      throw IoError(display_name_ + ": " +
+                    Translate("the file is read-only; clear its read-only attribute to have it replaced"));
+    }
+    target_exists_ = true;
   }
-  target_exists_ = existing != INVALID_HANDLE_VALUE;
-  const std::wstring folder = FolderOf(target);
-  std::wstring temp(MAX_PATH + 1, L'\0');
-  if (::GetTempFileNameW(folder.c_str(), L"orv", 0, temp.data()) == 0) {
-    throw IoError(display_name_ + ": cannot create a temporary file in " +
-                  Utf8(folder.data(), static_cast<int>(folder.size())) + ": " + SystemErrorText(::GetLastError()));
-  }
-  temp.resize(std::wcslen(temp.c_str()));
-  // Shared for deletion, so that the console handler can remove it while open.
-  handle_ = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  // With its last separator: the folder of a file in a drive's root is the
+  // root, C:\ and not C:.
+  const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
+  DWORD error = 0;
+  handle_ = CreateTemporary(
+      folder, target_exists_ ? (attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL,
+      temp_path_, error);
   if (handle_ == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(temp.c_str());
-    throw IoError(display_name_ + ": cannot create a temporary file in " +
-                  Utf8(folder.data(), static_cast<int>(folder.size())) + ": " + SystemErrorText(error));
+    throw IoError(
+        display_name_ + ": " +
+        Format(Translate("cannot create a temporary file in %1: %2"), {ShownFolder(folder), SystemErrorText(error)}));
   }
-  owns_handle_ = true;
-  temp_path_ = std::move(temp);
-  target_path_ = std::move(target);
   g_temp_path.store(temp_path_.c_str());
+  owns_handle_ = true;
+  target_path_ = std::move(target);
 }
 
 Output::~Output() {
@@ -278,7 +398,7 @@ void Output::Write(std::string_view bytes) {
     if (::WriteFile(handle_, bytes.data(), chunk, &put, nullptr) == 0) {
       const DWORD error = ::GetLastError();
       if (IsBrokenPipe(error) && temp_path_.empty() && !owns_handle_) throw ClosedPipe();
-      throw IoError(display_name_ + ": write failed: " + SystemErrorText(error));
+      throw IoError(display_name_ + ": " + Format(Translate("write failed: %1"), {SystemErrorText(error)}));
     }
     bytes.remove_prefix(put);
   }
@@ -289,25 +409,26 @@ void Output::Commit() {
     committed_ = true;
     return;
   }
+  // `what`: a message with %1 for the system's text of `error`.
   const auto fail = [this](const std::string& what, DWORD error) {
     g_temp_path.store(nullptr);
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     ::DeleteFileW(temp_path_.c_str());
     committed_ = true;
-    throw IoError(display_name_ + ": " + what + SystemErrorText(error));
+    throw IoError(display_name_ + ": " + Format(what, {SystemErrorText(error)}));
   };
-  if (::FlushFileBuffers(handle_) == 0) fail("write failed: ", ::GetLastError());
+  if (::FlushFileBuffers(handle_) == 0) fail(Translate("write failed: %1"), ::GetLastError());
   const HANDLE handle = handle_;
   handle_ = INVALID_HANDLE_VALUE;
-  if (::CloseHandle(handle) == 0) fail("write failed: ", ::GetLastError());
+  if (::CloseHandle(handle) == 0) fail(Translate("write failed: %1"), ::GetLastError());
   // ReplaceFileW keeps the replaced file's attributes, security and other
   // streams, as the POSIX side keeps mode, owner and group.
   bool replaced = target_exists_ && ::ReplaceFileW(target_path_.c_str(), temp_path_.c_str(), nullptr,
                                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
   if (!replaced && ::MoveFileExW(temp_path_.c_str(), target_path_.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    fail("cannot replace the file: ", ::GetLastError());
+    fail(Translate("cannot replace the file: %1"), ::GetLastError());
   }
   committed_ = true;
   g_temp_path.store(nullptr);

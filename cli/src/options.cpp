@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/code_page.h"
 #include "i18n/messages.h"
@@ -10,45 +12,112 @@ namespace orvane::cli {
 using i18n::Format;
 using i18n::Translate;
 
+namespace {
+
+// What an option is known by inside the parser: its short letter, or a
+// letter of its own for those that have none.
+enum class Id : char {
+  kCheck = 'c',
+  kEncoding = 'e',
+  kHelp = 'h',
+  kOutput = 'o',
+  kQuiet = 'q',
+  kVerbose = 'v',
+  kVersion = 'V',
+};
+
+struct LongOption {
+  std::string_view name;
+  Id id;
+  bool takes_value;
+};
+
+// Sorted by name, so that the candidates of an ambiguous prefix are listed
+// in order.
+constexpr LongOption kLongOptions[] = {
+    {"check", Id::kCheck, false},     {"encoding", Id::kEncoding, true}, {"help", Id::kHelp, false},
+    {"output", Id::kOutput, true},    {"quiet", Id::kQuiet, false},      {"verbose", Id::kVerbose, false},
+    {"version", Id::kVersion, false},
+};
+
+// The short options that stand alone or bundled ("-qv"); -o takes the rest
+// of its argument, or the next one, as its value.
+std::optional<Id> ShortOption(char letter) {
+  switch (letter) {
+  case 'h': return Id::kHelp;
+  case 'o': return Id::kOutput;
+  case 'q': return Id::kQuiet;
+  case 'v': return Id::kVerbose;
+  default: return std::nullopt;
+  }
+}
+
+// The long option `name` stands for: itself, or the one option it is a
+// prefix of. `error` says why there is none.
+const LongOption* FindLongOption(std::string_view name, std::string_view argument, std::string& error) {
+  std::vector<const LongOption*> candidates;
+  for (const LongOption& option : kLongOptions) {
+    if (name.empty()) break;
+    if (option.name == name) return &option;
+    if (option.name.substr(0, name.size()) == name) candidates.push_back(&option);
+  }
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty()) {
+    error = Format(Translate("unknown option '%1' (see --help)"), {argument});
+  } else {
+    std::string names;
+    for (const LongOption* candidate : candidates) {
+      names += (names.empty() ? "--" : ", --") + std::string(candidate->name);
+    }
+    error = Format(Translate("option '--%1' is ambiguous (%2)"), {name, names});
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   ParseResult result;
   Options& options = result.options;
   bool have_input = false;
   bool options_ended = false;
 
+  // Applies one option; `spelled` is how the user wrote it, for messages.
+  auto apply = [&options](Id id, std::string_view spelled, const std::optional<std::string>& value) -> std::string {
+    switch (id) {
+    case Id::kCheck: options.check = true; break;
+    case Id::kHelp: options.show_help = true; break;
+    case Id::kQuiet: options.quiet = true; break;
+    case Id::kVerbose: options.verbose = true; break;
+    case Id::kVersion: options.show_version = true; break;
+    case Id::kOutput:
+      if (!value || value->empty()) return Format(Translate("option '%1' needs a file name"), {spelled});
+      // "-" is standard output, as it is standard input for FILE.
+      options.output_path = *value == "-" ? std::string() : *value;
+      break;
+    case Id::kEncoding:
+      if (!value) return Translate("option '--encoding' needs a name, for instance --encoding=cp932");
+      options.guess_encoding = *value == "auto";
+      options.code_page = options.guess_encoding ? std::nullopt : CodePageForName(*value);
+      if (!options.guess_encoding && !options.code_page)
+        return Format(Translate("unknown encoding '%1'; known names: %2"), {*value, KnownEncodingList()});
+      break;
+    }
+    return {};
+  };
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
     return result;
-  };
-  auto set_encoding = [&options](std::string_view name) {
-    options.guess_encoding = name == "auto";
-    options.code_page = options.guess_encoding ? std::nullopt : CodePageForName(name);
-    return options.guess_encoding || options.code_page.has_value();
   };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::string_view arg = argument;
-    enum class Value { kNone, kGiven, kMissing };
-    // An option with a value: "--name=value", "--name value", "-xvalue" or "-x value".
-    auto value_of = [&](std::string_view long_name, std::string_view short_name, std::string& value) {
-      if (arg == long_name || (!short_name.empty() && arg == short_name)) {
-        if (i + 1 >= arguments.size()) return Value::kMissing;
-        value = arguments[++i];
-        return Value::kGiven;
-      }
-      if (arg.size() > long_name.size() && arg.substr(0, long_name.size()) == long_name &&
-          arg[long_name.size()] == '=') {
-        value = std::string(arg.substr(long_name.size() + 1));
-        return Value::kGiven;
-      }
-      if (!short_name.empty() && arg.size() > short_name.size() && arg.substr(0, short_name.size()) == short_name) {
-        value = std::string(arg.substr(short_name.size()));
-        return Value::kGiven;
-      }
-      return Value::kNone;
+    // The next argument, taken as a value.
+    auto next_value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      return arguments[++i];
     };
-    std::string value;
 
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
       if (have_input)
@@ -56,33 +125,38 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             Format(Translate("only one FILE may be given (got '%1' and '%2')"), {options.input_path, argument}));
       options.input_path = argument;
       have_input = true;
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       options_ended = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.show_help = true;
-    } else if (arg == "--version") {
-      options.show_version = true;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "-v" || arg == "--verbose") {
-      options.verbose = true;
-    } else if (Value given = value_of("--output", "-o", value); given != Value::kNone) {
-      if (given == Value::kMissing || value.empty())
-        return fail(Format(Translate("option '%1' needs a file name"), {argument}));
-      options.output_path = value;
-    } else if (Value named = value_of("--encoding", "", value); named != Value::kNone) {
-      if (named == Value::kMissing)
-        return fail(Translate("option '--encoding' needs a name, for instance --encoding=cp932"));
-      if (!set_encoding(value))
-        return fail(Format(Translate("unknown encoding '%1'; known names: %2"), {value, KnownEncodingList()}));
+    } else if (arg.substr(0, 2) == "--") {
+      // "--name", "--name=value" or "--name value"; a unique prefix of a
+      // name stands for it.
+      const std::size_t equals = arg.find('=');
+      const std::string_view name =
+          arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
+      std::string error;
+      const LongOption* option = FindLongOption(name, arg, error);
+      if (option == nullptr) return fail(error);
+      std::optional<std::string> value;
+      if (equals != std::string_view::npos) {
+        if (!option->takes_value) return fail(Format(Translate("option '--%1' takes no value"), {option->name}));
+        value = std::string(arg.substr(equals + 1));
+      } else if (option->takes_value) {
+        value = next_value();
+      }
+      if (std::string error_text = apply(option->id, arg, value); !error_text.empty()) return fail(error_text);
     } else {
-      return fail(Format(Translate("unknown option '%1' (see --help)"), {argument}));
+      // Short options, bundled or not: "-qv", "-qvo OUT", "-oOUT".
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        const std::optional<Id> id = ShortOption(arg[k]);
+        const std::string spelled = std::string("-") + arg[k];
+        if (!id) return fail(Format(Translate("unknown option '%1' (see --help)"), {spelled}));
+        std::optional<std::string> value;
+        if (*id == Id::kOutput) {
+          value = k + 1 < arg.size() ? std::optional<std::string>(arg.substr(k + 1)) : next_value();
+          k = arg.size();
+        }
+        if (std::string error_text = apply(*id, spelled, value); !error_text.empty()) return fail(error_text);
+      }
     }
   }
   if (!have_input) options.input_path = "-";
@@ -157,10 +231,22 @@ std::string HelpText() {
 #else
                  {Translate("the locale's codeset")});
 #endif
+  help += Translate("Short options may be bundled (-qv) and long ones shortened to any unique\n"
+                    "beginning (--enc=cp932); \"-o -\" writes to standard output; \"--\" ends the\n"
+                    "options, so that a FILE may begin with \"-\".\n"
+                    "\n");
   help += Translate("Exit status: 0 when all went well, 1 when --check found warnings,\n"
                     "2 on an error (bad option, unreadable FILE, failed write). When the reader\n"
                     "of standard output goes away, the run ends without a message.\n");
   return help;
+}
+
+std::string VersionText(std::string_view version) {
+  return "orvane-merge " + std::string(version) + "\n" +
+         Translate("Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
+                   "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace orvane::cli

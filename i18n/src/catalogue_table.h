@@ -10,11 +10,22 @@ struct Message {
   const char* translation;
 };
 
-/// One language's messages, sorted by their English bytes.
+/// A message with plural forms, known by its English singular.
+struct PluralMessage {
+  const char* english;
+  const char* const* forms;  // in the order of the language's plural rule
+  std::size_t form_count;
+};
+
+/// One language's messages, each table sorted by its English bytes.
 struct Catalogue {
   const char* language;  // as po/LINGUAS names it: "ja"
   const Message* messages;
   std::size_t message_count;
+  const PluralMessage* plurals;  // null when there are none
+  std::size_t plural_count;
+  /// The catalogue's Plural-Forms rule: the index of the form for `count`.
+  std::size_t (*plural_form)(unsigned long count);
 };
 
 extern const Catalogue kCatalogues[];

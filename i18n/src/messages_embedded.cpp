@@ -59,6 +59,17 @@ std::string InterfaceLanguage() {
 }
 #endif
 
+// The entry of `table` whose English is `english`, or null.
+template <typename Entry>
+const Entry* Find(const Entry* table, std::size_t count, std::string_view english) {
+  if (table == nullptr) return nullptr;
+  const Entry* end = table + count;
+  const Entry* found = std::lower_bound(table, end, english, [](const Entry& entry, std::string_view text) {
+    return std::string_view(entry.english) < text;
+  });
+  return found != end && english == found->english ? found : nullptr;
+}
+
 }  // namespace
 
 void UseLocaleLanguage(Encoding /*encoding*/) {
@@ -85,13 +96,18 @@ void UseLanguage(std::string_view language) { g_catalogue.store(FindCatalogue(la
 const char* Translate(const char* english) noexcept {
   const Catalogue* catalogue = g_catalogue.load();
   if (catalogue == nullptr) return english;
-  const std::string_view key(english);
-  const auto* end = catalogue->messages + catalogue->message_count;
-  const auto* found =
-      std::lower_bound(catalogue->messages, end, key, [](const detail::Message& message, std::string_view text) {
-        return std::string_view(message.english) < text;
-      });
-  return found != end && key == found->english ? found->translation : english;
+  const detail::Message* found = Find(catalogue->messages, catalogue->message_count, english);
+  return found != nullptr ? found->translation : english;
+}
+
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) noexcept {
+  const char* english = count == 1 ? singular : plural;
+  const Catalogue* catalogue = g_catalogue.load();
+  if (catalogue == nullptr) return english;
+  const detail::PluralMessage* found = Find(catalogue->plurals, catalogue->plural_count, singular);
+  if (found == nullptr) return english;
+  const std::size_t form = catalogue->plural_form(count);
+  return form < found->form_count ? found->forms[form] : english;
 }
 
 }  // namespace orvane::i18n

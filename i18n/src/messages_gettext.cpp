@@ -39,4 +39,8 @@ void UseLocaleLanguage(Encoding encoding) {
 
 const char* Translate(const char* english) noexcept { return ::dgettext(ORVANE_TEXT_DOMAIN, english); }
 
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) noexcept {
+  return ::dngettext(ORVANE_TEXT_DOMAIN, singular, plural, count);
+}
+
 }  // namespace orvane::i18n

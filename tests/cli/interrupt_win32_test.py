@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Ctrl+C in the middle of orvane-merge.exe -o OUT, under wine: OUT keeps its
-old text and no temporary file stays beside it.
+old text, no temporary file stays beside it, and the run ends as the Linux
+program ends by SIGINT: without a word, with the status 130 (128 + 2) a
+shell reports for it.
 
 wine cannot deliver GenerateConsoleCtrlEvent to a child whose standard
 streams are pipes, but it turns a SIGINT of the process into the console's
 Ctrl+C event, which runs the program's console handler as on Windows.
-Ended without that handler, the run would leave its temporary file.
+The SIGINT goes to the program's own process: the one started here is
+wine's start.exe, which waits for it and passes its exit status on.
+Ended without that handler, the run would leave its temporary file; ended
+by the system's default handling, it would report success.
 
 usage: interrupt_win32_test.py ORVANE_MERGE_EXE WINE_RUN_SCRIPT
 """
@@ -16,6 +21,28 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+def read_what_is_there(stream):
+    # Without waiting for the end of the stream: a wine server started by
+    # the run may hold it open for a while after the program has ended.
+    os.set_blocking(stream.fileno(), False)
+    return stream.read() or b''
+
+
+def program_process(out):
+    """The POSIX process id of the orvane-merge.exe that writes `out`, or None."""
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/cmdline', 'rb') as f:
+                arguments = f.read().split(b'\0')
+        except OSError:
+            continue
+        if arguments[0].endswith(b'orvane-merge.exe') and os.fsencode(out) in arguments:
+            return int(entry)
+    return None
 
 
 def main():
@@ -30,8 +57,10 @@ def main():
         merge = subprocess.Popen([wine_run, program, '-o', out], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE)
         try:
-            # Half a page, and standard input left open: the run waits for the rest.
-            merge.stdin.write(b'<text>a</text>\r\nb\r\n' * 50000)
+            # Part of a page, and standard input left open: the run waits for
+            # the rest. More than the 2 MiB the encoding is guessed from, so
+            # that the run is past its guess and writing.
+            merge.stdin.write(b'<text>a</text>\r\nb\r\n' * 150000)
             merge.stdin.flush()
             deadline = time.monotonic() + 60
             while len(os.listdir(work)) < 2:
@@ -40,8 +69,13 @@ def main():
                     return 1
                 time.sleep(0.05)
             time.sleep(0.5)  # let the run write into it
-            os.kill(merge.pid, signal.SIGINT)
+            pid = program_process(out)
+            if pid is None:
+                print('FAILED: no process of orvane-merge.exe found', file=sys.stderr)
+                return 1
+            os.kill(pid, signal.SIGINT)
             merge.wait(timeout=30)
+            err = read_what_is_there(merge.stderr)
         finally:
             if merge.poll() is None:
                 merge.kill()
@@ -54,7 +88,10 @@ def main():
             if f.read() != b'old text\r\n':
                 print('FAILED: OUT changed', file=sys.stderr)
                 return 1
-    print(f'interrupted run left OUT as it was (exit status {merge.returncode})')
+        if merge.returncode != 130 or err != b'':
+            print(f'FAILED: the interrupted run ended with status {merge.returncode} and said {err!r}', file=sys.stderr)
+            return 1
+    print('interrupted run left OUT as it was and ended with status 130')
     return 0
 
 

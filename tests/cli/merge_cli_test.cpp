@@ -401,7 +401,62 @@ TEST(Warnings, CheckQuietAndVerbose) {
   EXPECT_EQ(quiet.out, "<text></text>\n<text>b</text>\n");
 
   const Result verbose = RunMerge({"--encoding=utf-8", "-q", "-v"}, {.input = warned + "tail\n"});
-  EXPECT_EQ(verbose.err, "<stdin>: 5 lines read, 1 translations merged, 1 not applied\n");
+  EXPECT_EQ(verbose.err, "<stdin>: 5 lines read, 1 translation merged, 1 not applied\n");
+}
+
+// Each count of the summary takes the form its number wants.
+TEST(Filter, VerboseCountsTakeTheirPluralForms) {
+  struct Row {
+    std::string input;
+    std::string summary;
+  };
+  const Row rows[] = {
+      {"", "<stdin>: 0 lines read, 0 translations merged, 0 not applied\n"},
+      {"x\n", "<stdin>: 1 line read, 0 translations merged, 0 not applied\n"},
+      {"<text>a</text>\nb\n", "<stdin>: 2 lines read, 1 translation merged, 0 not applied\n"},
+      {"<text>a</text>\nb\n<text>c</text>\nd\n<text></text>\ne\n",
+       "<stdin>: 6 lines read, 2 translations merged, 1 not applied\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunMerge({"--encoding=utf-8", "-qv"}, {.input = row.input});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.summary) << row.input;
+  }
+}
+
+// The habits of GNU tools, run as a user types them.
+TEST(Filter, TakesOptionsTheGnuWay) {
+  TempDir dir;
+  const std::string page = dir.File("page.txt", "<text>a</text>\nb\n<text></text>\nc\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  };
+  const std::string merged = "<text>b</text>\n<text></text>\n";
+  const Row rows[] = {
+      {{"-qv", "--enc=utf-8", "-o", "-", page},
+       0,
+       merged,
+       page + ": 4 lines read, 1 translation merged, 1 not applied\n"},
+      {{"--qu", "--check", page, "-o-"}, 1, merged, ""},
+      {{"--", page},
+       0,
+       merged,
+       page + ":3: warning: translation on line 4 was not applied: this line has no text to "
+              "replace\n"},
+      {{"--ver"}, 2, "", "orvane-merge: option '--ver' is ambiguous (--verbose, --version)\n"},
+      {{"-qz", page}, 2, "", "orvane-merge: unknown option '-z' (see --help)\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunMerge(row.arguments);
+    EXPECT_EQ(r.status, row.status) << row.arguments[0];
+    EXPECT_EQ(r.out, row.out) << row.arguments[0];
+    EXPECT_EQ(r.err, row.err) << row.arguments[0];
+  }
+  // Nothing named "-" was made.
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 // ---------------------------------------------------------------------------
@@ -411,9 +466,17 @@ TEST(Filter, HelpAndVersion) {
   const Result help = RunMerge({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: orvane-merge [OPTIONS] [FILE]"), std::string::npos);
-  const Result version = RunMerge({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("orvane-merge ", 0), 0U);
+  // The name and version, then copyright, licence and warranty, as GNU
+  // tools print them; a unique prefix does the same.
+  for (const char* spelled : {"--version", "--vers"}) {
+    const Result version = RunMerge({spelled});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "orvane-merge 1.0.0.1\n"
+                           "Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -33,18 +33,23 @@ std::wstring MergePath() {
 
 std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
 
-std::string Drain(HANDLE pipe) {
+// Reads `pipe` to its end, or until it has `byte_limit` bytes.
+std::string Drain(HANDLE pipe, std::size_t byte_limit = std::string::npos) {
   std::string bytes;
   char buffer[65536];
   DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) bytes.append(buffer, got);
+  while (bytes.size() < byte_limit && ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+    bytes.append(buffer, got);
+  }
   return bytes;
 }
 
 // Starts the program with `arguments`; `started` sees the process while its
-// standard input is still open.
+// standard input is still open. With `out_byte_limit`, the reader of standard
+// output goes away once it has that many bytes, as `| head` does.
 Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& input,
-                const std::function<void(const PROCESS_INFORMATION&)>& started = nullptr, DWORD flags = 0) {
+                const std::function<void(const PROCESS_INFORMATION&)>& started = nullptr, DWORD flags = 0,
+                std::size_t out_byte_limit = std::string::npos) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   EXPECT_TRUE(::CreatePipe(&in_read, &in_write, &inherit, 0));
@@ -76,7 +81,10 @@ Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& i
     ::CloseHandle(err_read);
     return result;
   }
-  std::thread out_reader([&] { result.out = Drain(out_read); });
+  std::thread out_reader([&] {
+    result.out = Drain(out_read, out_byte_limit);
+    ::CloseHandle(out_read);
+  });
   std::thread err_reader([&] { result.err = Drain(err_read); });
   DWORD put = 0;
   if (!input.empty()) ::WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &put, nullptr);
@@ -86,7 +94,6 @@ Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& i
   ::GetExitCodeProcess(process.hProcess, &result.exit_code);
   out_reader.join();
   err_reader.join();
-  ::CloseHandle(out_read);
   ::CloseHandle(err_read);
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
@@ -103,6 +110,51 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
   file << bytes;
 }
 
+// A full path in the \\?\ form, which reaches past MAX_PATH.
+std::wstring Long(const std::wstring& full) { return L"\\\\?\\" + full; }
+
+// The entries of `folder`, whatever its length, without "." and "..".
+std::vector<WIN32_FIND_DATAW> EntriesIn(const std::wstring& folder) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  std::wstring pattern = Long(folder);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((pattern + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(found);
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+  return entries;
+}
+
+// The names in `folder`, sorted, whatever its length.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const WIN32_FIND_DATAW& entry : EntriesIn(folder)) names.push_back(entry.cFileName);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Removes `folder` and all in it, whatever its length: std::filesystem
+// stops at MAX_PATH.
+void RemoveTree(const std::wstring& folder) {
+  for (const WIN32_FIND_DATAW& entry : EntriesIn(folder)) {
+    const std::wstring path = folder + L"\\" + entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      RemoveTree(path);
+    } else {
+      ::SetFileAttributesW(Long(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(Long(path).c_str());
+    }
+  }
+  ::RemoveDirectoryW(Long(folder).c_str());
+}
+
+const std::string kPage = "<text>a</text>\nb\n";
+const std::string kMerged = "<text>b</text>\n";
+
 class MergeExeTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -112,10 +164,7 @@ protected:
               (L"orvane-merge-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter_++));
     fs::create_directories(folder_);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void TearDown() override { RemoveTree(folder_.wstring()); }
   // Everything in the folder but `keep`: what a run left behind.
   std::vector<std::wstring> Leftovers(const std::vector<std::wstring>& keep) const {
     std::vector<std::wstring> names;
@@ -214,6 +263,91 @@ TEST_F(MergeExeTest, ErrorsAreOneLineAndStatusTwo) {
     EXPECT_EQ(result.err.rfind("orvane-merge: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
+}
+
+// Folders past MAX_PATH, named as a user types them or in the \\?\ form.
+TEST_F(MergeExeTest, OutputInAFolderPastMaxPath) {
+  struct Row {
+    std::size_t folder_length;
+    bool out_exists;
+    bool extended_form;
+  };
+  const Row rows[] = {{270, false, false}, {270, true, false}, {420, true, false}, {420, false, true}};
+  int count = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.folder_length << " characters, OUT " << (row.out_exists ? "there" : "new")
+                                    << (row.extended_form ? ", \\\\?\\ form" : ""));
+    std::wstring folder = folder_.wstring() + L"\\" + std::to_wstring(count++);
+    ASSERT_TRUE(::CreateDirectoryW(Long(folder).c_str(), nullptr));
+    while (folder.size() < row.folder_length) {
+      folder += L"\\" + std::wstring(40, L'f');
+      ASSERT_TRUE(::CreateDirectoryW(Long(folder).c_str(), nullptr));
+    }
+    const std::wstring page = folder + L"\\page.txt";
+    const std::wstring out = folder + L"\\out.xml";
+    WriteFileBytes(Long(page), kPage);
+    if (row.out_exists) WriteFileBytes(Long(out), "old text\n");
+    const std::wstring form = row.extended_form ? L"\\\\?\\" : L"";
+    const Result result = RunMerge({L"-o", form + out, form + page}, "");
+    EXPECT_EQ(result.exit_code, 0u) << result.err;
+    EXPECT_EQ(ReadFileBytes(Long(out)), kMerged);
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"out.xml", L"page.txt"}));
+  }
+}
+
+// Attributes are a Windows file's mode. A read-only OUT is refused and left
+// as it was, attribute included; a replaced one keeps the others, with the
+// archive bit any write sets.
+TEST_F(MergeExeTest, ReadOnlyOutIsRefusedAndOtherAttributesAreKept) {
+  struct Row {
+    DWORD attributes;
+    bool refused;
+  };
+  const Row rows[] = {
+      {FILE_ATTRIBUTE_READONLY, true},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, true},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+  };
+  const fs::path page = folder_ / L"page.txt";
+  const fs::path out = folder_ / L"out.xml";
+  WriteFileBytes(page, kPage);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "attributes 0x" << std::hex << row.attributes);
+    WriteFileBytes(out, "old text\n");
+    ASSERT_TRUE(::SetFileAttributesW(out.c_str(), row.attributes));
+    // As the system has them: wine adds the archive bit to every file.
+    const DWORD before = ::GetFileAttributesW(out.c_str());
+    ASSERT_EQ(before & row.attributes, row.attributes) << "the file system keeps no such attributes";
+    const Result result = RunMerge({L"-o", out.wstring(), page.wstring()}, "");
+    if (row.refused) {
+      EXPECT_EQ(result.exit_code, 2u);
+      EXPECT_EQ(result.err, "orvane-merge: " + out.string() +
+                                ": the file is read-only; clear its read-only attribute to have it replaced\n");
+      EXPECT_EQ(ReadFileBytes(out), "old text\n");
+      EXPECT_EQ(::GetFileAttributesW(out.c_str()), before);
+    } else {
+      EXPECT_EQ(result.exit_code, 0u) << result.err;
+      EXPECT_EQ(ReadFileBytes(out), kMerged);
+      EXPECT_EQ(::GetFileAttributesW(out.c_str()), before | FILE_ATTRIBUTE_ARCHIVE);
+    }
+    EXPECT_TRUE(Leftovers({L"page.txt", L"out.xml"}).empty());
+    ::SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(out.c_str());
+  }
+}
+
+// A reader of standard output that goes away, on a pipe of the system's own
+// as cmd.exe makes for `| more`: the run ends quietly with status 2, as the
+// Linux program does where SIGPIPE is ignored.
+TEST_F(MergeExeTest, ReaderThatGoesAwayEndsTheRunQuietly) {
+  const fs::path page = folder_ / L"page.txt";
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "<text>a</text>\r\nb\r\n";  // far more than the pipe holds
+  WriteFileBytes(page, text);
+  const Result result = RunMerge({L"--encoding=utf-8", page.wstring()}, "", nullptr, 0, 100);
+  EXPECT_EQ(result.exit_code, 2u);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(MergeExeTest, CheckTurnsWarningsIntoStatusOne) {

@@ -26,19 +26,22 @@ struct Texts {
   std::string warning;       // for kNothingToReplace
   std::string utf8_warning;  // for kNotUtf8
   std::string error;         // for --frobnicate
+  std::string summary;       // -v for kNothingToReplace
 };
 
 const Texts kEnglish{
     "<stdin>:1: warning: translation on line 2 was not applied: this line has no text to replace\n",
     "<stdin>:2: warning: the input is not valid UTF-8 (byte 0xFF at column 3); name its encoding with --encoding, "
     "for instance --encoding=cp932 for Shift_JIS\n",
-    "orvane-merge: unknown option '--frobnicate' (see --help)\n"};
+    "orvane-merge: unknown option '--frobnicate' (see --help)\n",
+    "<stdin>: 2 lines read, 0 translations merged, 1 not applied\n"};
 
 const Texts kJapanese{
     "<stdin>:1: warning: 2 行目の翻訳は適用されませんでした: この行には置き換えるテキストがありません\n",
     "<stdin>:2: warning: 入力が UTF-8 として正しくありません (3 桁目のバイト 0xFF)。--encoding で文字コードを"
     "指定してください (Shift_JIS なら --encoding=cp932)\n",
-    "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)\n"};
+    "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)\n",
+    "<stdin>: 2 行を読み込み、0 件の翻訳を反映、1 件は適用されず\n"};
 
 TEST(Messages, TheJapaneseLocaleIsInstalled) {
   locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(nullptr));
@@ -69,6 +72,10 @@ TEST_P(Languages, WarningsAndErrorsComeInTheLocalesLanguage) {
   EXPECT_EQ(failed.status, 2);
   EXPECT_EQ(failed.err, c.texts->error);
   EXPECT_EQ(failed.out, "");
+
+  const Result summary =
+      RunMerge({"-qv", "--encoding=utf-8"}, {.input = kNothingToReplace, .environment = c.environment});
+  EXPECT_EQ(summary.err, c.texts->summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(

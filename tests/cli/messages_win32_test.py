@@ -89,6 +89,12 @@ def test_messages(wine):
          'was removed\n'),
         (JA, ['--frobnicate'], b'', 2, "orvane-merge: 不明なオプション '--frobnicate' です (--help を参照してください)\n"),
         (EN, ['--frobnicate'], b'', 2, "orvane-merge: unknown option '--frobnicate' (see --help)\n"),
+        # Plural forms from the catalogue compiled in; English's without one.
+        (JA, ['-qv'], b'<text>a</text>\r\nb\r\n', 0, '<stdin>: 2 行を読み込み、1 件の翻訳を反映、0 件は適用されず\n'),
+        (EN, ['-qv', '--enc=cp932'], b'<text>a</text>\r\nb\r\n', 0,
+         '<stdin>: 2 lines read, 1 translation merged, 0 not applied\n'),
+        (EN, ['-qv'], b'x\r\n', 0, '<stdin>: 1 line read, 0 translations merged, 0 not applied\n'),
+        (JA, ['--ver'], b'', 2, "orvane-merge: オプション '--ver' はあいまいです (--verbose, --version)\n"),
     ]
     for locale, args, stdin, status, err in rows:
         got_status, _, got_err = wine.run(locale, args, stdin)

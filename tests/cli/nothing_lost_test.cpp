@@ -170,6 +170,29 @@ TEST(ClosedDescriptors, ClosedInputIsEmptyAndClosedOutputIsNoTrouble) {
   EXPECT_EQ(Slurp(out), kMerged);
 }
 
+// The /dev/null that stands in for a closed standard output must not swallow
+// text meant for it: that is an error, as it is for cat, even for no text.
+TEST(ClosedDescriptors, TextForAClosedStandardOutputIsAnError) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string input;
+  };
+  const Row rows[] = {
+      {{"--encoding=utf-8"}, kPage},
+      {{"--encoding=utf-8"}, ""},
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.front() + " with " + std::to_string(row.input.size()) + " bytes of input");
+    const Result r = RunMerge(row.arguments, {.input = row.input, .closed_fds = {1}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "orvane-merge: <stdout>: Bad file descriptor\n");
+  }
+  // With standard error closed too there is no one to tell, but the status says it.
+  EXPECT_EQ(RunMerge({"--encoding=utf-8"}, {.input = kPage, .closed_fds = {1, 2}}).status, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Signals: one ignored at start (nohup) stays ignored; one that ends the run
 // takes the temporary file with it and leaves OUT as it was.

@@ -18,6 +18,7 @@ TEST(ParseOptionsTest, ReadsEveryFormOfEveryOption) {
     std::string output_path;
     std::optional<unsigned> code_page;
     bool check, quiet, verbose;
+    bool help = false, version = false;
   };
   const Row rows[] = {
       {{}, "-", "", std::nullopt, false, false, false},
@@ -33,6 +34,27 @@ TEST(ParseOptionsTest, ReadsEveryFormOfEveryOption) {
       // Options after FILE, and "--" before a FILE that looks like one.
       {{"page.xml", "--check", "-q", "-v"}, "page.xml", "", std::nullopt, true, true, true},
       {{"--quiet", "--verbose", "--", "-page.xml"}, "-page.xml", "", std::nullopt, false, true, true},
+      {{"--", "-"}, "-", "", std::nullopt, false, false, false},
+      // Short options bundled, -o last in a bundle taking the rest or the
+      // next argument.
+      {{"-qv", "page.xml"}, "page.xml", "", std::nullopt, false, true, true},
+      {{"-vq"}, "-", "", std::nullopt, false, true, true},
+      {{"-qvo", "out.xml"}, "-", "out.xml", std::nullopt, false, true, true},
+      {{"-qoout.xml"}, "-", "out.xml", std::nullopt, false, true, false},
+      {{"-qvh"}, "-", "", std::nullopt, false, true, true, true},
+      // -o takes what follows it whole, even what looks like an option.
+      {{"-o-q"}, "-", "-q", std::nullopt, false, false, false},
+      {{"-o", "-v"}, "-", "-v", std::nullopt, false, false, false},
+      // "-" as OUT is standard output.
+      {{"-o", "-", "page.xml"}, "page.xml", "", std::nullopt, false, false, false},
+      {{"--output=-"}, "-", "", std::nullopt, false, false, false},
+      {{"-o", "./-"}, "-", "./-", std::nullopt, false, false, false},
+      // Unique prefixes of long options, with values joined or apart.
+      {{"--enc=cp932"}, "-", "", 932, false, false, false},
+      {{"--e", "utf-8"}, "-", "", 65001, false, false, false},
+      {{"--out=o.xml", "--ch", "--qu", "--verb"}, "-", "o.xml", std::nullopt, true, true, true},
+      {{"--vers"}, "-", "", std::nullopt, false, false, false, false, true},
+      {{"--h"}, "-", "", std::nullopt, false, false, false, true},
   };
   for (const Row& row : rows) {
     const ParseResult parsed = ParseOptions(row.arguments);
@@ -45,6 +67,8 @@ TEST(ParseOptionsTest, ReadsEveryFormOfEveryOption) {
     EXPECT_EQ(parsed.options.check, row.check) << shown;
     EXPECT_EQ(parsed.options.quiet, row.quiet) << shown;
     EXPECT_EQ(parsed.options.verbose, row.verbose) << shown;
+    EXPECT_EQ(parsed.options.show_help, row.help) << shown;
+    EXPECT_EQ(parsed.options.show_version, row.version) << shown;
   }
 }
 
@@ -64,6 +88,21 @@ TEST(ParseOptionsTest, RefusesWhatItCannotUseWithOneLine) {
       {{"--encoding=cp99999"}, "unknown encoding 'cp99999'" + known},
       {{"--encoding=utf-16"}, "unknown encoding 'utf-16'" + known},
       {{"a", "b"}, "only one FILE may be given (got 'a' and 'b')"},
+      {{"-o", ""}, "option '-o' needs a file name"},
+      {{"-qo"}, "option '-o' needs a file name"},
+      {{"--out"}, "option '--out' needs a file name"},
+      {{"--enc"}, "option '--encoding' needs a name, for instance --encoding=cp932"},
+      {{"--enc=cp392"}, "unknown encoding 'cp392'" + known},
+      // A prefix of more than one option names none of them.
+      {{"--ver"}, "option '--ver' is ambiguous (--verbose, --version)"},
+      {{"--v", "page.xml"}, "option '--v' is ambiguous (--verbose, --version)"},
+      {{"--=x"}, "unknown option '--=x' (see --help)"},
+      {{"--versions"}, "unknown option '--versions' (see --help)"},
+      {{"--check=yes"}, "option '--check' takes no value"},
+      {{"--qui=1"}, "option '--quiet' takes no value"},
+      // In a bundle the letter that is no option is named.
+      {{"-qx"}, "unknown option '-x' (see --help)"},
+      {{"-V"}, "unknown option '-V' (see --help)"},
   };
   for (const Row& row : rows) {
     const ParseResult parsed = ParseOptions(row.arguments);
@@ -97,8 +136,17 @@ TEST(ParseOptionsTest, EncodingAutoAndNamedEncodings) {
 
 TEST(HelpTextTest, NamesEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help",
-                             "--version", "symbolic link", "hard link"}) {
+  // Each system's help speaks of its own file handling.
+#ifdef _WIN32
+  const char* const kOutputRules[] = {"read-only", "Ctrl+C", "Long paths", "NUL"};
+#else
+  const char* const kOutputRules[] = {"symbolic link", "hard link", "/dev/stdout"};
+#endif
+  for (const char* option :
+       {"--output=OUT", "--encoding=NAME", "--check", "--quiet", "--verbose", "--help", "--version", "-o -", "(-qv)"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  for (const char* option : kOutputRules) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

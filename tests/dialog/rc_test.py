@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The resource compiler (platform/tools/rc.py) run on small scripts: code
-pages it reads scripts in, names defined on its command line, and the list
-of files it read that the build watches.
+pages it reads scripts in, names defined on its command line, the icon
+files it takes, and the list of files it read that the build watches.
 
 usage: rc_test.py RC_PY CONSTANTS_HEADER ICON_FILE
 """
@@ -100,6 +100,13 @@ class ResourceCompiler(unittest.TestCase):
         result, _ = self.compile(65001, 'x', 'utf-8', defines=VERSION_DEFINES[:-2])
         self.assertEqual(result.returncode, 1)
         self.assertIn("'V_STRING'", result.stderr)
+
+    def test_an_icon_that_is_not_an_ico_file_is_an_error(self):
+        with open(os.path.join(self.dir, 'app.ico'), 'wb') as f:
+            f.write(b'\x89PNG\r\n\x1a\n')
+        result, _ = self.compile(65001, 'x', 'utf-8')
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('app.ico is not an .ico file', result.stderr)
 
     def test_depfile_lists_the_header_and_the_icon(self):
         depfile = os.path.join(self.dir, 'out.d')

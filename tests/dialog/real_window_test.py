@@ -4,7 +4,8 @@ manager (openbox), keys from xdotool and the clipboard through xclip.
 
 Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
-caption and that the dialog opens centred on the screen.
+caption, the window's class the desktop entry names, and that the dialog
+opens centred on the screen.
 """
 
 import os
@@ -134,6 +135,10 @@ def main():
             window = session.wait_for_window('ORVANE WIKI', 'the converter window')
             name = session.run(['xdotool', 'getwindowname', window]).stdout.strip()
             assert name == CAPTION, f'caption is {name!r}'
+            # The desktop matches the window to net.orvane.converter.desktop
+            # (its StartupWMClass) by the class of WM_CLASS.
+            wm_class = session.run(['xprop', '-id', window, 'WM_CLASS']).stdout.strip()
+            assert wm_class == 'WM_CLASS(STRING) = "orvane-converter", "net.orvane.converter"', wm_class
 
             check_centred(session, window)
 

@@ -2,11 +2,16 @@
 // script, and the dialog the layer builds from the template.
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "dialog_fixture.h"
 
@@ -65,8 +70,9 @@ TEST(VersionBlock, NamesTheGameAndItsWikiInJapanese) {
   const unsigned short version[] = {ORVANE_PROJECT_VERSION_PARTS};
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->file_version));
   EXPECT_TRUE(std::equal(std::begin(version), std::end(version), v->product_version));
-  EXPECT_EQ(v->language, 0x0411);
-  EXPECT_EQ(v->code_page, 932);
+  ASSERT_GE(v->translation_count, 1u);
+  EXPECT_EQ(v->translations[0].language, 0x0411);
+  EXPECT_EQ(v->translations[0].code_page, 932);
   const std::string description = platform::testing::FindVersionString("FileDescription");
   EXPECT_NE(description.find("ORVANE"), std::string::npos);
   EXPECT_NE(description.find("WIKI"), std::string::npos);
@@ -117,7 +123,7 @@ TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {
     EXPECT_FALSE(window->windowIcon().isNull());
     // Each size comes with its transparent surround: a corner pixel is clear
     // and the middle is drawn.
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 256}) {
       SCOPED_TRACE(size);
       const QImage image = window->windowIcon().pixmap(size, size).toImage();
       ASSERT_EQ(image.width(), size);
@@ -125,4 +131,38 @@ TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {
       EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
     }
   });
+}
+
+// Of the images of one size the deepest is taken, wherever the file lists it:
+// the converter's icon with its directory reversed puts the 4-bit images
+// first, and the 48 and 32 px ones still show the alpha edge only the 32-bit
+// images have.
+TEST(IconResource, TakesTheDeepestImageOfEachSize) {
+  const platform::IconResource* converter = nullptr;
+  for (const platform::ResourceModule* module : platform::testing::ResourceModules()) {
+    for (std::size_t i = 0; i < module->icon_count; ++i) {
+      if (module->icons[i].id == IDR_MAINFRAME) converter = &module->icons[i];
+    }
+  }
+  ASSERT_NE(converter, nullptr);
+  static std::vector<unsigned char> reversed;
+  reversed.assign(converter->data, converter->data + converter->size);
+  const std::ptrdiff_t count = reversed[4] | (reversed[5] << 8);
+  const auto entry = [&](std::ptrdiff_t i) { return reversed.begin() + 6 + 16 * i; };
+  for (std::ptrdiff_t i = 0; i < count / 2; ++i) std::swap_ranges(entry(i), entry(i + 1), entry(count - 1 - i));
+  static const platform::IconResource icon{900, reversed.data(), reversed.size()};
+  static const platform::ResourceModule module{nullptr, 0, &icon, 1, nullptr};
+  platform::RegisterResourceModule(module);
+
+  const QIcon loaded = platform::testing::IconOf(::LoadIcon(nullptr, MAKEINTRESOURCE(900)));
+  for (int size : {48, 32}) {
+    SCOPED_TRACE(size);
+    const QImage image = loaded.pixmap(size, size).toImage();
+    ASSERT_EQ(image.width(), size);
+    bool partly_clear = false;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) partly_clear = partly_clear || (qAlpha(image.pixel(x, y)) % 255 != 0);
+    }
+    EXPECT_TRUE(partly_clear);
+  }
 }

@@ -31,22 +31,27 @@ protected:
     platform::testing::SetMessageBoxHandler(nullptr);
   }
 
+  // The timer that runs the body once the modal loop has begun; CALLBACK,
+  // which a lambda cannot be on 32-bit Windows.
+  static void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    Win32DialogTest* self = running_;
+    self->ran_ = true;
+    self->body_(*self->dlg_);
+    if (self->dlg_->m_hWnd != nullptr && ::IsWindowVisible(self->dlg_->m_hWnd)) {
+      self->dlg_->EndDialog(static_cast<int>(kLeftOpen));
+    }
+  }
+  static inline Win32DialogTest* running_ = nullptr;
+
   // Runs `body` inside the open dialog's modal loop; the dialog's result.
   INT_PTR Run(const std::function<void(CConverterDlg&)>& body) {
     CConverterDlg dlg;
-    static Win32DialogTest* self = nullptr;
-    self = this;
+    running_ = this;
     body_ = body;
     dlg_ = &dlg;
     ran_ = false;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
-      ::KillTimer(nullptr, id);
-      self->ran_ = true;
-      self->body_(*self->dlg_);
-      if (self->dlg_->m_hWnd != nullptr && ::IsWindowVisible(self->dlg_->m_hWnd)) {
-        self->dlg_->EndDialog(static_cast<int>(kLeftOpen));
-      }
-    });
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &RunBody);
     const INT_PTR result = dlg.DoModal();
     ::KillTimer(nullptr, timer);
     EXPECT_TRUE(ran_) << "the dialog did not come up";

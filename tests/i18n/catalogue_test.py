@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The message catalogues against the sources: every message xgettext finds
-(the calls of Translate in the C++ and JavaScript files po/POTFILES lists:
+(the calls of Translate and TranslatePlural in the C++ and JavaScript files po/POTFILES lists:
 the programs and the web page) is in each po/LANG.po,
 translated, not fuzzy, with the same %1..%9 as its English; no catalogue keeps
 a message the sources no longer have; and every source that calls Translate
@@ -30,7 +30,7 @@ def calling_sources(root):
                 if name.endswith(('.cpp', '.h', '.js')) and 'node_modules' not in dirpath:
                     path = os.path.join(dirpath, name)
                     with open(path, encoding='utf-8') as f:
-                        if re.search(r'\bTranslate\s*\(', f.read()):
+                        if re.search(r'\bTranslate(?:Plural)?\s*\(', f.read()):
                             found.append(os.path.relpath(path, root))
     return sorted(found)
 

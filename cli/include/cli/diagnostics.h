@@ -62,6 +62,10 @@ void JudgeElementHit(const ElementHit& hit, std::size_t line_index, std::vector<
 [[nodiscard]] std::string FormatUtf8Warning(std::string_view file_name, std::size_t line_number, std::size_t column,
                                             unsigned char byte, std::string_view guessed_over = {});
 
+/// The summary of --verbose: "5 lines read, 1 translation merged, 0 not
+/// applied", each count with the plural form its language gives it.
+[[nodiscard]] std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied);
+
 /// A file name as messages show it: as it is, or, when it holds control
 /// characters, quoted the way the shell reads it back ('a'$'\n''b'), so that
 /// every message stays one line and no escape sequence reaches a terminal.

@@ -19,7 +19,8 @@ public:
 
 /// Makes the process safe to run whatever it was started with: closed
 /// standard descriptors are opened on /dev/null (so nothing meant for one of
-/// them lands in a file opened later), and signals that end the run remove
+/// them lands in a file opened later; an Output on a standard output closed
+/// so fails instead of writing there), and signals that end the run remove
 /// the temporary output first. Signals that were ignored at start stay
 /// ignored; SIGXFSZ is ignored, so a file-size limit is a failed write.
 void PrepareProcess();
@@ -58,7 +59,8 @@ private:
 /// other kind of OUT (a FIFO, a device, /dev/stdout) is written directly.
 class Output {
 public:
-  /// Empty `path`: standard output.
+  /// Empty `path`: standard output. Throws IoError, also for a standard
+  /// output that was closed when the process started.
   Output(const std::string& path, const std::string& display_name);
   ~Output();  // without Commit, the temporary file is removed
   Output(const Output&) = delete;

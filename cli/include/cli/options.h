@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::cli {
@@ -33,11 +34,18 @@ struct ParseResult {
   std::string error;  // empty when the command line is good
 };
 
-/// Reads `arguments` (without the program name). Options may come before or
-/// after FILE; "--" ends them; "-" is standard input.
+/// Reads `arguments` (without the program name) as GNU tools do: options
+/// may come before or after FILE, short ones bundled ("-qv", "-qvo OUT"),
+/// long ones shortened to any unique beginning ("--enc=cp932"), with their
+/// value after "=" or as the next argument; "--" ends them; "-" is standard
+/// input as FILE and standard output as OUT. Errors are one line.
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
 
 /// The help of this system's program, in the user's language.
 [[nodiscard]] std::string HelpText();
+
+/// What --version prints: the name and `version`, the copyright, the
+/// licence and the warranty, as GNU tools word them.
+[[nodiscard]] std::string VersionText(std::string_view version);
 
 }  // namespace orvane::cli

@@ -37,6 +37,12 @@ void UseLanguage(std::string_view language);
 /// has no translation of it.
 [[nodiscard]] const char* Translate(const char* english) noexcept;
 
+/// The form of a message about `count` things, as ngettext picks it: the
+/// catalogue's plural rule chooses among its forms (Japanese has one), and
+/// without a translation English takes `singular` for 1, else `plural`.
+/// xgettext finds these calls too, with both English forms.
+[[nodiscard]] const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) noexcept;
+
 /// `pattern` with %1 to %9 replaced by `values` in order, so that a
 /// translation may put them where its grammar wants them. A number with no
 /// value stays as it is.

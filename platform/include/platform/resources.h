@@ -35,18 +35,11 @@ struct DialogTemplate {
   std::size_t item_count;
 };
 
-/// One image of an icon: straight RGBA, 8 bits each, rows top down.
-struct IconImage {
-  int width;
-  int height;
-  const unsigned char* rgba;
-};
-
-/// An icon group: one image per size.
+/// An icon group: the .ico file the script names, byte for byte.
 struct IconResource {
   unsigned id;
-  const IconImage* images;
-  std::size_t image_count;
+  const unsigned char* data;
+  std::size_t size;
 };
 
 struct VersionString {
@@ -54,13 +47,32 @@ struct VersionString {
   const char* value;
 };
 
+/// One string block of the version resource, named for its language and
+/// code page in hex ("041103a4").
+struct VersionStringTable {
+  const char* name;
+  const VersionString* strings;
+  std::size_t string_count;
+};
+
+struct VersionTranslation {
+  unsigned short language;   // e.g. 0x0411
+  unsigned short code_page;  // e.g. 932
+};
+
 struct VersionInfo {
   unsigned short file_version[4];
   unsigned short product_version[4];
-  unsigned short language;   // e.g. 0x0411
-  unsigned short code_page;  // e.g. 932
-  const VersionString* strings;
-  std::size_t string_count;
+  DWORD file_flags_mask;
+  DWORD file_flags;
+  DWORD file_os;
+  DWORD file_type;
+  DWORD file_subtype;
+  /// In the script's order; the first is the program's own language.
+  const VersionStringTable* tables;
+  std::size_t table_count;
+  const VersionTranslation* translations;
+  std::size_t translation_count;
 };
 
 struct ResourceModule {
@@ -69,6 +81,10 @@ struct ResourceModule {
   const IconResource* icons;
   std::size_t icon_count;
   const VersionInfo* version;  // null when the script has none
+  /// The name of the program's desktop entry without ".desktop"
+  /// ("net.orvane.converter"), which its windows carry for the desktop to
+  /// match them to their launcher; null when the program gave none.
+  const char* desktop_id = nullptr;
 };
 
 /// Adds a compiled script's resources to the program's; the generated source

@@ -219,6 +219,15 @@ int AfxWinMain(int argc, char** argv) {
   app->SetNamesFromExecutable(argc > 0 ? argv[0] : nullptr);
   if (!AfxWinInit(argc, argv)) return 1;
   QCoreApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
+  // The desktop matches a window to its launcher by the desktop entry's
+  // name: Wayland's app id is the desktop file name, and X11's WM_CLASS
+  // class is the application's name (the instance stays the program's).
+  for (const platform::ResourceModule* module : platform::detail::ResourceModules()) {
+    if (module->desktop_id == nullptr) continue;
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(module->desktop_id));
+    QCoreApplication::setApplicationName(QString::fromUtf8(module->desktop_id));
+    break;
+  }
   const int exit_code = app->InitInstance() ? app->Run() : app->ExitInstance();
   delete g_qt_application;
   g_qt_application = nullptr;

@@ -1,6 +1,8 @@
 // The program's resources and the icons loaded from them.
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 #include <map>
@@ -53,12 +55,23 @@ HICON LoadIcon(HINSTANCE, LPCTSTR name) {
   const platform::IconResource* resource = platform::detail::FindIconResource(id);
   if (resource == nullptr) return nullptr;
 
-  auto icon = std::make_unique<HICON__>();
-  for (std::size_t i = 0; i < resource->image_count; ++i) {
-    const platform::IconImage& image = resource->images[i];
-    icon->icon.addPixmap(
-        QPixmap::fromImage(QImage(image.rgba, image.width, image.height, image.width * 4, QImage::Format_RGBA8888)));
+  // Of the images of one size, the one with the most colours, as the
+  // Windows loader picks it; Qt's .ico reader tells each one's depth.
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(resource->data), static_cast<qsizetype>(resource->size));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "ico");
+  std::map<int, std::pair<int, QImage>> best;
+  for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+    QImage image = reader.read();
+    if (image.isNull()) continue;
+    const int depth = image.text(QStringLiteral("_q_icoOrigDepth")).toInt();
+    auto [at, added] = best.try_emplace(image.width(), depth, image);
+    if (!added && depth > at->second.first) at->second = {depth, std::move(image)};
   }
+  if (best.empty()) return nullptr;
+  auto icon = std::make_unique<HICON__>();
+  for (const auto& [size, image] : best) icon->icon.addPixmap(QPixmap::fromImage(image.second));
   HICON handle = icon.get();
   loaded.emplace(id, std::move(icon));
   return handle;

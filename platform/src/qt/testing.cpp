@@ -44,11 +44,14 @@ const VersionInfo* FindVersionInfo() {
 
 const char* FindVersionString(const char* key) {
   const VersionInfo* version = FindVersionInfo();
-  if (version == nullptr) return nullptr;
-  for (std::size_t i = 0; i < version->string_count; ++i) {
-    if (std::strcmp(version->strings[i].key, key) == 0) return version->strings[i].value;
+  if (version == nullptr || version->table_count == 0) return nullptr;
+  const VersionStringTable& own = version->tables[0];
+  for (std::size_t i = 0; i < own.string_count; ++i) {
+    if (std::strcmp(own.strings[i].key, key) == 0) return own.strings[i].value;
   }
   return nullptr;
 }
+
+std::span<const ResourceModule* const> ResourceModules() { return detail::ResourceModules(); }
 
 }  // namespace platform::testing

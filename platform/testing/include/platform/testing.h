@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/resources.h"
@@ -50,8 +51,10 @@ void MapDialogRect(HWND dialog, RECT& rect);
 [[nodiscard]] const DialogTemplate* FindDialogTemplate(unsigned id);
 /// The version block of the first script that has one, or null.
 [[nodiscard]] const VersionInfo* FindVersionInfo();
-/// The value of `key` in that version block, or null.
+/// The value of `key` in that version block's first string block, or null.
 [[nodiscard]] const char* FindVersionString(const char* key);
+/// Every compiled script, in the order the program registered them.
+[[nodiscard]] std::span<const ResourceModule* const> ResourceModules();
 #endif
 
 }  // namespace platform::testing
