@@ -336,6 +336,43 @@ void BM_TagsStandOnRunsOfOpeningBrackets(benchmark::State& state) {
   SetThroughput(state, before.size() + after.size());
 }
 
+// The game-code check of one merge, on a text and translation shaped like
+// the tables': without codes (most names), and a description with colour
+// codes and line breaks.
+void BM_CompareGameCodes(benchmark::State& state, bool with_codes) {
+  const std::string replaced = with_codes ? R"(\n%c[ui_gray_1]A single shot, front loaded, rifled underbarrel )"
+                                            R"(grenade launcher.\n \n%c[ui_gray_2]CHARACTERISTICS:\n%c[d_cyan] )"
+                                            R"(* %c[ui_gray_2] fires VOG-25 grenades\n%c[d_cyan])"
+                                          : "GP-25 \"Kostyor\" grenade launcher";
+  const std::string translation =
+      with_codes
+          ? "\\n%c[ui_gray_1]\xe5\x8d\x98\xe7\x99\xba\xe3\x81\xae\\n \\n%c[ui_gray_2]\xe7\x89\xb9\xe6\x80\xa7 :"
+            "\\n%c[d_cyan] \xe3\x83\xbb %c[ui_gray_2] VOG-25\\n%c[d_cyan]"
+          : "GP-25\xe3\x80\x8c\xe3\x82\xab\xe3\x82\xb9\xe3\x83\x81\xe3\x83\xa7\xe3\x83\xbc\xe3\x83\xab\xe3\x80\x8d";
+  const CodePage code_page = CodePage::FromNumber(65001);
+  for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::CompareGameCodes(replaced, translation, code_page));
+  SetThroughput(state, replaced.size() + translation.size());
+}
+
+// The same on one line of n codes against n others: n log n.
+void BM_CompareGameCodesOnALongLine(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string replaced;
+  std::string translation;
+  for (std::size_t k = 0; k < count; ++k) {
+    replaced += "%c[c" + std::to_string(k) + "] ";
+    translation += "%c[c" + std::to_string(count - k) + "] ";
+  }
+  const CodePage code_page = CodePage::FromNumber(65001);
+  for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::CompareGameCodes(replaced, translation, code_page));
+  state.SetComplexityN(state.range(0));
+  SetThroughput(state, replaced.size() + translation.size());
+}
+
+BENCHMARK_CAPTURE(BM_CompareGameCodes, plain, false);
+BENCHMARK_CAPTURE(BM_CompareGameCodes, coded, true);
+BENCHMARK(BM_CompareGameCodesOnALongLine)->RangeMultiplier(16)->Range(1 << 8, 1 << 16)->Complexity();
+
 BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8CheckAvx2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8CheckInCache);

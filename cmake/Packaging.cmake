@@ -30,9 +30,11 @@ each Japanese translation on the line directly below its <text> line.
 This package folds such a page back into table form, where every
 translation takes the place of the untranslated text in the line above.
 .
-It has two programs: orvane-converter, a desktop dialog to paste a page
-into, and orvane-merge, a command-line filter for files and pipes that
-warns about translations it could not apply.")
+It has three programs: orvane-converter, a desktop dialog to paste a page
+into; orvane-merge, a command-line filter for files and pipes that warns
+about translations it could not apply or that lose the game's codes; and
+orvane-page, which writes the page of a new English table with the
+translations of an old one carried over and the changed ones marked.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

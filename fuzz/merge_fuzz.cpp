@@ -22,7 +22,9 @@
 // - the filter's lean path, which takes the usual "<text>" hit from one scan
 //   of each line (BufferLineCursor::TakeElement), gives the same bytes, the
 //   same merges and the same warnings as the general path, and each hit it
-//   takes is what the model makes of its two lines.
+//   takes is what the model makes of its two lines;
+// - the game codes of a text are views into it, in order and apart, and the
+//   difference of two texts' codes is the same either way round.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +93,23 @@ struct RecordingSink {
       const bool closing = tag >= 0 && orvane::FindCharByte(event.original.substr(static_cast<std::size_t>(tag) + 6),
                                                             '<', code_page) >= 0;
       CHECK(orvane::cli::HasClosingTag(event, code_page) == closing, line);
+      // Game codes: views into their text, in order and apart; a text
+      // differs from itself in none, and the difference runs both ways.
+      for (const std::string_view text : {event.outcome.untranslated, event.translation}) {
+        const char* at = text.data();
+        for (const std::string_view code : orvane::cli::GameCodes(text, code_page)) {
+          CHECK(code.data() >= at && code.data() + code.size() <= text.data() + text.size() && !code.empty(), line);
+          at = code.data() + code.size();
+        }
+        CHECK(orvane::cli::CompareGameCodes(text, text, code_page).empty(), line);
+        // The quick look sees every code byte, wherever the blocks fall.
+        CHECK(orvane::cli::MayHoldGameCodes(text) == (text.find_first_of("%$\\") != std::string_view::npos), line);
+      }
+      const orvane::cli::CodeDifference there =
+          orvane::cli::CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
+      const orvane::cli::CodeDifference back =
+          orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
+      CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
@@ -144,7 +163,7 @@ struct LeanSink {
     CHECK(orvane::naive::Find(original, std::string(hit.untranslated()), code_page) ==
               static_cast<std::ptrdiff_t>(hit.text_offset),
           line);
-    orvane::cli::JudgeElementHit(hit, line, warnings);
+    orvane::cli::JudgeElementHit(hit, line, code_page, warnings);
     bytes.append(merged);
     bytes.append(hit.line_break);
     ++merges;
@@ -254,6 +273,9 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   for (std::size_t w = 0; w < lean_sink.warnings.size(); ++w) {
     CHECK(lean_sink.warnings[w].kind == buffer_sink.warnings[w].kind, lean_sink.warnings[w].line_index);
     CHECK(lean_sink.warnings[w].line_index == buffer_sink.warnings[w].line_index, lean_sink.warnings[w].line_index);
+    CHECK(lean_sink.warnings[w].missing_codes == buffer_sink.warnings[w].missing_codes,
+          lean_sink.warnings[w].line_index);
+    CHECK(lean_sink.warnings[w].added_codes == buffer_sink.warnings[w].added_codes, lean_sink.warnings[w].line_index);
   }
 }
 

@@ -56,6 +56,10 @@ expect_stderr 1 "orvane-converter: ディスプレイを開けません: DISPLAY
   env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-converter"
 expect_stderr 2 "orvane-merge: unknown option '--frobnicate' (see --help)" \
   env -i LC_ALL=C.UTF-8 "$usr/bin/orvane-merge" --frobnicate
+[[ "$("$usr/bin/orvane-page" --version)" == "orvane-page 1.0.0.1" ]]
+printf '<string id="a">\n<text>Hi</text>\n</string>\n' >"$unpacked/eng.xml"
+expect_stderr 0 "$unpacked/eng.xml: 1 項目: 引き継ぎ 0、変更 0、新規 1、削除 0、省略 0" \
+  env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-page" -o "$unpacked/eng-page.txt" "$unpacked/eng.xml"
 # The bash completion, where bash-completion looks for it, offers what the
 # unpacked program takes.
 bash "$root/tests/cli/completion_test.sh" "$usr/share/bash-completion/completions/orvane-merge" \
@@ -63,7 +67,7 @@ bash "$root/tests/cli/completion_test.sh" "$usr/share/bash-completion/completion
 desktop-file-validate "$usr/share/applications/net.orvane.converter.desktop"
 appstreamcli validate --no-net --no-color "$usr/share/metainfo/net.orvane.converter.metainfo.xml" >/dev/null
 [[ "$(file -b --mime-type "$usr/share/net.orvane.converter/screenshots/dialog.png")" == image/png ]]
-for page in man1/orvane-merge man1/orvane-converter ja/man1/orvane-merge ja/man1/orvane-converter; do
+for page in {,ja/}man1/orvane-{merge,page,converter}; do
   LC_ALL=C.UTF-8 man -l "$usr/share/man/$page.1.gz" | grep -q 'orvane'
 done
 # The installed dialog, in a virtual X server.

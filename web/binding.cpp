@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/diagnostics.h"
+#include "cli/page.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -102,7 +104,7 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
     val item = val::object();
     item.set("line", val(static_cast<double>(warning.line_index + 1)));
     item.set("outputLine", val(static_cast<double>(sink.output_lines[k] + 1)));
-    item.set("text", val(orvane::cli::WarningText(warning.line_index + 1, warning.kind)));
+    item.set("text", val(orvane::cli::WarningText(warning.line_index + 1, warning)));
     warnings.call<void>("push", item);
   }
   val result = val::object();
@@ -133,6 +135,54 @@ val Merge(val input, unsigned code_page_number, bool as_box) {
   }
 }
 
+// The bytes of a Uint8Array, or nothing for null and undefined.
+std::optional<std::string> BytesOf(val array) {
+  if (array.isNull() || array.isUndefined()) return std::nullopt;
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
+      .call<void>("set", array);
+  return bytes;
+}
+
+// A copy of `bytes` the page owns, so that the next call may reuse this
+// memory.
+val OwnedBytes(std::string_view bytes) {
+  return val::global("Uint8Array")
+      .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+}
+
+// orvane-page for the page: the tables as UTF-8 Uint8Arrays (the page
+// decodes each from its own encoding); `translations` and `old_english` may
+// be null or undefined. Gives { bytes, entries, carried, changed,
+// newEntries, gone, leftOut }, the page as UTF-8 for merge(bytes, 65001),
+// or { outOfMemory: true } and nothing else.
+val MakePageFromTables(val english, val translations, val old_english) {
+  try {
+    const std::optional<std::string> english_bytes = BytesOf(english);
+    const std::optional<std::string> translation_bytes = BytesOf(translations);
+    const std::optional<std::string> old_bytes = BytesOf(old_english);
+    const auto view = [](const std::optional<std::string>& bytes) {
+      return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+    };
+    const orvane::cli::Page page =
+        orvane::cli::MakePage(english_bytes.value_or(std::string()), view(translation_bytes), view(old_bytes));
+    val result = val::object();
+    result.set("bytes", OwnedBytes(page.text));
+    const orvane::cli::PageSummary& summary = page.summary;
+    result.set("entries", val(static_cast<double>(summary.entries)));
+    result.set("carried", val(static_cast<double>(summary.carried)));
+    result.set("changed", val(static_cast<double>(summary.changed)));
+    result.set("newEntries", val(static_cast<double>(summary.new_entries)));
+    result.set("gone", val(static_cast<double>(summary.gone)));
+    result.set("leftOut", val(static_cast<double>(summary.left_out)));
+    return result;
+  } catch (const std::bad_alloc&) {
+    val result = val::object();
+    result.set("outOfMemory", val(true));
+    return result;
+  }
+}
+
 // The code pages orvane-merge knows, in its order: { codePage, name, label }.
 val Encodings() {
   val list = val::array();
@@ -151,4 +201,5 @@ val Encodings() {
 EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("merge", &Merge);
   emscripten::function("encodings", &Encodings);
+  emscripten::function("makePage", &MakePageFromTables);
 }

@@ -100,6 +100,165 @@ bool HasClosingTag(const MergeEvent& event, const CodePage& code_page) {
   return tag >= 0 && FindCharByte(line.substr(static_cast<std::size_t>(tag) + 6), '<', code_page) >= 0;
 }
 
+namespace {
+
+constexpr bool IsAsciiDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsKeyNameChar(char c) noexcept {
+  return IsAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Length of the printf conversion at text[0] == '%', or 0 when there is none.
+std::size_t PrintfConversionLength(std::string_view text) noexcept {
+  std::size_t at = 1;
+  const auto skip_digits = [&] {
+    while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+  };
+  if (at < text.size() && text[at] == '%') return 2;
+  // A position ("%1$s") is digits before a "$"; otherwise they were the width.
+  const std::size_t digits_start = at;
+  skip_digits();
+  if (at > digits_start && at < text.size() && text[at] == '$') {
+    ++at;
+  } else {
+    at = digits_start;
+  }
+  while (at < text.size() && std::string_view("-+#0").find(text[at]) != std::string_view::npos) ++at;
+  skip_digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    skip_digits();
+  }
+  if (at < text.size() && std::string_view("hlzjtL").find(text[at]) != std::string_view::npos) {
+    const char length = text[at++];
+    if ((length == 'h' || length == 'l') && at < text.size() && text[at] == length) ++at;
+  }
+  if (at < text.size() && std::string_view("diouxXeEfFgGaAcsp").find(text[at]) != std::string_view::npos) {
+    return at + 1;
+  }
+  return 0;
+}
+
+// Length of the code that begins at text[0], or 0 when none does there.
+std::size_t GameCodeLength(std::string_view text, const CodePage& code_page) {
+  switch (text.front()) {
+  case '%': {
+    if (text.substr(0, 3) == "%c[") {
+      const std::ptrdiff_t close = FindCharByte(text.substr(3), ']', code_page);
+      return close < 0 ? 3 : 3 + static_cast<std::size_t>(close) + 1;
+    }
+    return PrintfConversionLength(text);
+  }
+  case '\\': return text.size() >= 2 && text[1] == 'n' ? 2 : 0;
+  case '$': {
+    if (text.size() < 5 || text[1] != '$') return 0;
+    std::size_t at = 2;
+    while (at < text.size() && IsKeyNameChar(text[at])) ++at;
+    return at > 2 && text.substr(at, 2) == "$$" ? at + 2 : 0;
+  }
+  default: return 0;
+  }
+}
+
+// The codes of `codes` beyond those of `others`, as multisets, in the order
+// they stand in `codes`.
+std::vector<std::string_view> CodesBeyond(const std::vector<std::string_view>& codes,
+                                          std::vector<std::string_view> sorted_codes,
+                                          std::vector<std::string_view> sorted_others) {
+  // Each distinct code with how many more of it `codes` has.
+  std::vector<std::pair<std::string_view, std::size_t>> excess;
+  auto other = sorted_others.begin();
+  for (auto code = sorted_codes.begin(); code != sorted_codes.end();) {
+    const auto run_end = std::upper_bound(code, sorted_codes.end(), *code);
+    other = std::lower_bound(other, sorted_others.end(), *code);
+    const auto other_end = std::upper_bound(other, sorted_others.end(), *code);
+    const auto mine = static_cast<std::size_t>(run_end - code);
+    const auto theirs = static_cast<std::size_t>(other_end - other);
+    if (mine > theirs) excess.emplace_back(*code, mine - theirs);
+    code = run_end;
+    other = other_end;
+  }
+  std::vector<std::string_view> beyond;
+  if (excess.empty()) return beyond;
+  // The last ones of each code in the text are the ones counted as beyond.
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    const auto entry = std::lower_bound(excess.begin(), excess.end(), *code,
+                                        [](const auto& item, std::string_view key) { return item.first < key; });
+    if (entry != excess.end() && entry->first == *code && entry->second > 0) {
+      --entry->second;
+      beyond.push_back(*code);
+    }
+  }
+  std::reverse(beyond.begin(), beyond.end());
+  return beyond;
+}
+
+// Whether any byte of `text` is "$", "%" or "\\", sixteen bytes at a
+// compare: "$" (0x24) and "%" (0x25) differ in the low bit only, so one
+// compare takes both and one more the backslash. The last block overlaps
+// the one before it rather than leaving a tail.
+#if defined(__SSE2__)
+bool HoldsCodeByteSixteen(const char* at, std::size_t size) noexcept {
+  const auto holds = [](const char* from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i dollar_or_percent = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8('%'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(dollar_or_percent, backslash)) != 0;
+  };
+  const char* const last = at + size - 16;
+  for (const char* from = at; from < last; from += 16) {
+    if (holds(from)) return true;
+  }
+  return holds(last);
+}
+#endif
+
+}  // namespace
+
+bool MayHoldGameCodes(std::string_view text) noexcept {
+  // Every merge asks this of two texts, most of which hold no code, so the
+  // scan is most of what the code check costs on a plain page.
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  if (size >= 16) return HoldsCodeByteSixteen(at, size);
+#endif
+  for (std::size_t k = 0; k < size; ++k) {
+    if ((at[k] | 0x01) == '%' || at[k] == '\\') return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> GameCodes(std::string_view text, const CodePage& code_page) {
+  std::vector<std::string_view> codes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = GameCodeLength(text.substr(at), code_page);
+    if (length > 0) {
+      codes.push_back(text.substr(at, length));
+      at += length;
+    } else {
+      at += code_page.IsLeadByte(text[at]) ? std::size_t{2} : std::size_t{1};
+    }
+  }
+  return codes;
+}
+
+CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation, const CodePage& code_page) {
+  CodeDifference difference;
+  if (!MayHoldGameCodes(replaced) && !MayHoldGameCodes(translation)) return difference;
+  const std::vector<std::string_view> before = GameCodes(replaced, code_page);
+  const std::vector<std::string_view> after = GameCodes(translation, code_page);
+  if (before == after) return difference;
+  std::vector<std::string_view> sorted_before = before;
+  std::vector<std::string_view> sorted_after = after;
+  std::sort(sorted_before.begin(), sorted_before.end());
+  std::sort(sorted_after.begin(), sorted_after.end());
+  if (sorted_before == sorted_after) return difference;
+  difference.missing = CodesBeyond(before, sorted_before, sorted_after);
+  difference.added = CodesBeyond(after, std::move(sorted_after), std::move(sorted_before));
+  return difference;
+}
+
 std::optional<std::size_t> FirstInvalidUtf8Scalar(std::string_view bytes) noexcept {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* p = begin;

@@ -11,6 +11,19 @@ using i18n::Format;
 using i18n::Translate;
 using i18n::TranslatePlural;
 
+namespace {
+
+std::string JoinCodes(const std::vector<std::string_view>& codes) {
+  std::string joined;
+  for (std::string_view code : codes) {
+    if (!joined.empty()) joined += ", ";
+    joined += code;
+  }
+  return joined;
+}
+
+}  // namespace
+
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
   if (event.outcome.replacements == 0) {
@@ -23,23 +36,34 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
                     .translation = event.translation,
                     .has_closing_tag = event.translation.empty() || HasClosingTag(event, code_page),
                     .markup_stands = MarkupStands(event, code_page)},
-                   warnings);
+                   code_page, warnings);
   return true;
 }
 
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, std::vector<Warning>& warnings) {
+void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                     std::vector<Warning>& warnings) {
   JudgeReplacement({.line_index = line_index, .replaced = hit.untranslated(), .translation = hit.translation},
-                   warnings);
+                   code_page, warnings);
 }
 
-void JudgeReplacement(const Replacement& replacement, std::vector<Warning>& warnings) {
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings) {
+  const std::size_t line_index = replacement.line_index;
   // Both of these lose the line's own text without touching its tags.
   if (replacement.translation.empty()) {
-    warnings.push_back({WarningKind::kBlankTranslation, replacement.line_index});
+    warnings.push_back({WarningKind::kBlankTranslation, line_index});
   } else if (!replacement.has_closing_tag) {
-    warnings.push_back({WarningKind::kNoClosingTag, replacement.line_index});
+    warnings.push_back({WarningKind::kNoClosingTag, line_index});
   }
-  if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, replacement.line_index});
+  if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, line_index});
+  if (IsMarkedForReview(replacement.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
+  // A blank translation has lost every code, and its own warning says so.
+  if (!replacement.translation.empty()) {
+    const CodeDifference difference = CompareGameCodes(replacement.replaced, replacement.translation, code_page);
+    if (!difference.empty()) {
+      warnings.push_back(
+          {WarningKind::kCodesDiffer, line_index, JoinCodes(difference.missing), JoinCodes(difference.added)});
+    }
+  }
 }
 
 std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {
@@ -52,9 +76,10 @@ std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_a
        Format(TranslatePlural("%1 not applied", "%1 not applied", form(not_applied)), {std::to_string(not_applied)})});
 }
 
-std::string WarningText(std::size_t line_number, WarningKind kind) {
+std::string WarningText(std::size_t line_number, const Warning& warning) {
+  const std::string line = std::to_string(line_number + 1);
   const char* pattern = "";
-  switch (kind) {
+  switch (warning.kind) {
   case WarningKind::kNothingToReplace:
     pattern = Translate("translation on line %1 was not applied: this line has no text to replace");
     break;
@@ -71,12 +96,25 @@ std::string WarningText(std::size_t line_number, WarningKind kind) {
                         "entry go on over several lines?)");
     break;
   case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
+  case WarningKind::kMarkedForReview:
+    return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
+                            "check the translation and remove the mark"),
+                  {line, std::string(kReviewMark)});
+  case WarningKind::kCodesDiffer:
+    if (warning.added_codes.empty()) {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2");
+    } else if (warning.missing_codes.empty()) {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: added %3");
+    } else {
+      pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2, added %3");
+    }
+    return Format(pattern, {line, warning.missing_codes, warning.added_codes});
   }
-  return Format(pattern, {std::to_string(line_number + 1)});
+  return Format(pattern, {line});
 }
 
-std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind) {
-  const std::string text = WarningText(line_number, kind);
+std::string FormatWarning(std::string_view file_name, std::size_t line_number, const Warning& warning) {
+  const std::string text = WarningText(line_number, warning);
   // "FILE:LINE: warning: " stays as it is in every language: editors and
   // scripts read it.
   std::string message(file_name);

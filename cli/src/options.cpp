@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,104 +14,58 @@ namespace orvane::cli {
 using i18n::Format;
 using i18n::Translate;
 
-namespace {
-
-// What an option is known by inside the parser: its short letter, or a
-// letter of its own for those that have none.
-enum class Id : char {
-  kCheck = 'c',
-  kEncoding = 'e',
-  kHelp = 'h',
-  kOutput = 'o',
-  kQuiet = 'q',
-  kVerbose = 'v',
-  kVersion = 'V',
-};
-
-struct LongOption {
-  std::string_view name;
-  Id id;
-  bool takes_value;
-};
-
-// Sorted by name, so that the candidates of an ambiguous prefix are listed
-// in order.
-constexpr LongOption kLongOptions[] = {
-    {"check", Id::kCheck, false},     {"encoding", Id::kEncoding, true}, {"help", Id::kHelp, false},
-    {"output", Id::kOutput, true},    {"quiet", Id::kQuiet, false},      {"verbose", Id::kVerbose, false},
-    {"version", Id::kVersion, false},
-};
-
-// The short options that stand alone or bundled ("-qv"); -o takes the rest
-// of its argument, or the next one, as its value.
-std::optional<Id> ShortOption(char letter) {
-  switch (letter) {
-  case 'h': return Id::kHelp;
-  case 'o': return Id::kOutput;
-  case 'q': return Id::kQuiet;
-  case 'v': return Id::kVerbose;
-  default: return std::nullopt;
-  }
+std::string NeedsFileNameMessage(std::string_view option) {
+  return Format(Translate("option '%1' needs a file name"), {option});
 }
+
+std::string UnknownEncodingMessage(std::string_view name) {
+  return Format(Translate("unknown encoding '%1'; known names: %2"), {name, KnownEncodingList()});
+}
+
+std::string UnknownOptionMessage(std::string_view option) {
+  return Format(Translate("unknown option '%1' (see --help)"), {option});
+}
+
+namespace {
 
 // The long option `name` stands for: itself, or the one option it is a
 // prefix of. `error` says why there is none.
-const LongOption* FindLongOption(std::string_view name, std::string_view argument, std::string& error) {
-  std::vector<const LongOption*> candidates;
-  for (const LongOption& option : kLongOptions) {
+const KnownOption* FindLongOption(std::span<const KnownOption> known, std::string_view name, std::string_view argument,
+                                  std::string& error) {
+  std::vector<const KnownOption*> candidates;
+  for (const KnownOption& option : known) {
     if (name.empty()) break;
-    if (option.name == name) return &option;
-    if (option.name.substr(0, name.size()) == name) candidates.push_back(&option);
+    if (option.long_name == name) return &option;
+    if (option.long_name.substr(0, name.size()) == name) candidates.push_back(&option);
   }
   if (candidates.size() == 1) return candidates.front();
   if (candidates.empty()) {
-    error = Format(Translate("unknown option '%1' (see --help)"), {argument});
+    error = UnknownOptionMessage(argument);
   } else {
     std::string names;
-    for (const LongOption* candidate : candidates) {
-      names += (names.empty() ? "--" : ", --") + std::string(candidate->name);
+    for (const KnownOption* candidate : candidates) {
+      names += (names.empty() ? "--" : ", --") + std::string(candidate->long_name);
     }
     error = Format(Translate("option '--%1' is ambiguous (%2)"), {name, names});
   }
   return nullptr;
 }
 
+// What an option of orvane-merge is known by inside the parser.
+enum class Id : int { kCheck, kEncoding, kHelp, kOutput, kQuiet, kVerbose, kVersion };
+
+constexpr KnownOption kMergeOptions[] = {
+    {"check", '\0', false, static_cast<int>(Id::kCheck)},     {"encoding", '\0', true, static_cast<int>(Id::kEncoding)},
+    {"help", 'h', false, static_cast<int>(Id::kHelp)},        {"output", 'o', true, static_cast<int>(Id::kOutput)},
+    {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},      {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
+    {"version", '\0', false, static_cast<int>(Id::kVersion)},
+};
+
 }  // namespace
 
-ParseResult ParseOptions(const std::vector<std::string>& arguments) {
-  ParseResult result;
-  Options& options = result.options;
-  bool have_input = false;
+std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const KnownOption> known,
+                          const OptionHandler& option, const OperandHandler& operand) {
   bool options_ended = false;
-
-  // Applies one option; `spelled` is how the user wrote it, for messages.
-  auto apply = [&options](Id id, std::string_view spelled, const std::optional<std::string>& value) -> std::string {
-    switch (id) {
-    case Id::kCheck: options.check = true; break;
-    case Id::kHelp: options.show_help = true; break;
-    case Id::kQuiet: options.quiet = true; break;
-    case Id::kVerbose: options.verbose = true; break;
-    case Id::kVersion: options.show_version = true; break;
-    case Id::kOutput:
-      if (!value || value->empty()) return Format(Translate("option '%1' needs a file name"), {spelled});
-      // "-" is standard output, as it is standard input for FILE.
-      options.output_path = *value == "-" ? std::string() : *value;
-      break;
-    case Id::kEncoding:
-      if (!value) return Translate("option '--encoding' needs a name, for instance --encoding=cp932");
-      options.guess_encoding = *value == "auto";
-      options.code_page = options.guess_encoding ? std::nullopt : CodePageForName(*value);
-      if (!options.guess_encoding && !options.code_page)
-        return Format(Translate("unknown encoding '%1'; known names: %2"), {*value, KnownEncodingList()});
-      break;
-    }
-    return {};
-  };
-  auto fail = [&result](std::string message) {
-    result.error = std::move(message);
-    return result;
-  };
-
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::string_view arg = argument;
@@ -118,48 +74,86 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) return std::nullopt;
       return arguments[++i];
     };
-
+    std::string error;
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (have_input)
-        return fail(
-            Format(Translate("only one FILE may be given (got '%1' and '%2')"), {options.input_path, argument}));
-      options.input_path = argument;
-      have_input = true;
+      error = operand(argument);
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg.substr(0, 2) == "--") {
-      // "--name", "--name=value" or "--name value"; a unique prefix of a
-      // name stands for it.
+      // "--name", "--name=value" or "--name value".
       const std::size_t equals = arg.find('=');
       const std::string_view name =
           arg.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
-      std::string error;
-      const LongOption* option = FindLongOption(name, arg, error);
-      if (option == nullptr) return fail(error);
+      const KnownOption* found = FindLongOption(known, name, arg, error);
+      if (found == nullptr) return error;
       std::optional<std::string> value;
       if (equals != std::string_view::npos) {
-        if (!option->takes_value) return fail(Format(Translate("option '--%1' takes no value"), {option->name}));
+        if (!found->takes_value) return Format(Translate("option '--%1' takes no value"), {found->long_name});
         value = std::string(arg.substr(equals + 1));
-      } else if (option->takes_value) {
+      } else if (found->takes_value) {
         value = next_value();
       }
-      if (std::string error_text = apply(option->id, arg, value); !error_text.empty()) return fail(error_text);
+      error = option(found->id, arg, value);
     } else {
-      // Short options, bundled or not: "-qv", "-qvo OUT", "-oOUT".
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        const std::optional<Id> id = ShortOption(arg[k]);
+      // Short options, bundled or not; one that takes a value takes the
+      // rest of its argument, or the next one.
+      for (std::size_t k = 1; k < arg.size() && error.empty(); ++k) {
         const std::string spelled = std::string("-") + arg[k];
-        if (!id) return fail(Format(Translate("unknown option '%1' (see --help)"), {spelled}));
+        const KnownOption* found = nullptr;
+        for (const KnownOption& candidate : known) {
+          if (candidate.short_name != '\0' && candidate.short_name == arg[k]) found = &candidate;
+        }
+        if (found == nullptr) return UnknownOptionMessage(spelled);
         std::optional<std::string> value;
-        if (*id == Id::kOutput) {
+        if (found->takes_value) {
           value = k + 1 < arg.size() ? std::optional<std::string>(arg.substr(k + 1)) : next_value();
           k = arg.size();
         }
-        if (std::string error_text = apply(*id, spelled, value); !error_text.empty()) return fail(error_text);
+        error = option(found->id, spelled, value);
       }
     }
+    if (!error.empty()) return error;
   }
-  if (!have_input) options.input_path = "-";
+  return {};
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments) {
+  ParseResult result;
+  Options& options = result.options;
+  bool have_input = false;
+
+  // Applies one option; `spelled` is how the user wrote it, for messages.
+  const auto apply = [&options](int id, std::string_view spelled, const std::optional<std::string>& value) {
+    switch (static_cast<Id>(id)) {
+    case Id::kCheck: options.check = true; break;
+    case Id::kHelp: options.show_help = true; break;
+    case Id::kQuiet: options.quiet = true; break;
+    case Id::kVerbose: options.verbose = true; break;
+    case Id::kVersion: options.show_version = true; break;
+    case Id::kOutput:
+      if (!value || value->empty()) return NeedsFileNameMessage(spelled);
+      // "-" is standard output, as it is standard input for FILE.
+      options.output_path = *value == "-" ? std::string() : *value;
+      break;
+    case Id::kEncoding:
+      if (!value) return std::string(Translate("option '--encoding' needs a name, for instance --encoding=cp932"));
+      options.guess_encoding = *value == "auto";
+      options.code_page = options.guess_encoding ? std::nullopt : CodePageForName(*value);
+      if (!options.guess_encoding && !options.code_page) return UnknownEncodingMessage(*value);
+      break;
+    }
+    return std::string();
+  };
+  const auto input = [&](const std::string& argument) {
+    if (have_input) {
+      return Format(Translate("only one FILE may be given (got '%1' and '%2')"), {options.input_path, argument});
+    }
+    options.input_path = argument;
+    have_input = true;
+    return std::string();
+  };
+  result.error = WalkArguments(arguments, kMergeOptions, apply, input);
+  if (result.error.empty() && !have_input) options.input_path = "-";
   return result;
 }
 
@@ -213,8 +207,11 @@ std::string HelpText() {
                     "Warnings, on standard error as FILE:LINE: warning: ...\n"
                     "  a translation line that replaced nothing; a blank line taken as an empty\n"
                     "  translation; a merge into a line that has no closing tag (an entry written\n"
-                    "  over several lines); a merge that changed the markup of its line; UTF-8\n"
-                    "  input that is not valid UTF-8.\n"
+                    "  over several lines); a merge that changed the markup of its line; a\n"
+                    "  translation that does not keep the game codes of the text it replaces\n"
+                    "  (colour codes %c[...], the \\n escape, $$KEY$$ names, printf conversions\n"
+                    "  such as %s), naming those missing and added; a translation marked (fuzzy)\n"
+                    "  for review by orvane-page; UTF-8 input that is not valid UTF-8.\n"
                     "\n");
   help += Format(Translate("--encoding=auto: a UTF-8 byte-order mark means UTF-8. Otherwise the first\n"
                            "2 MiB decide: UTF-8 when every byte above 127 in them belongs to UTF-8, or\n"

@@ -272,7 +272,7 @@ struct PieceSink {
   }
   void ElementMerged(const ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
     if (!hit.line_break.empty()) utf8.MergedUpTo(hit.line_break.data() + hit.line_break.size());
-    JudgeElementHit(hit, static_cast<std::size_t>(line_index), piece.warnings);
+    JudgeElementHit(hit, static_cast<std::size_t>(line_index), code_page, piece.warnings);
     ++piece.merged;
     piece.out.append(hit.line.data(), hit.text_offset);
     piece.out.append(hit.translation);
@@ -346,8 +346,7 @@ public:
     }
     for (const Warning& warning : piece.warnings) {
       ++report_.warnings;
-      if (!settings_.quiet)
-        text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning.kind);
+      if (!settings_.quiet) text += FormatWarning(settings_.file_name, base_line_ + warning.line_index + 1, warning);
     }
     Emit(text);
     report_.merged += piece.merged;

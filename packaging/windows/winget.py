@@ -64,7 +64,7 @@ def read_archive(path):
     folder = name[:-len('.zip')]
     with zipfile.ZipFile(path) as z:
         names = set(z.namelist())
-    for program in ('orvane-merge.exe', 'orvane-converter.exe'):
+    for program in ('orvane-merge.exe', 'orvane-page.exe', 'orvane-converter.exe'):
         if f'{folder}/{program}' not in names:
             sys.exit(f'winget: {name} has no {folder}/{program}')
     with open(path, 'rb') as f:
@@ -96,6 +96,8 @@ def main():
                       f'  NestedInstallerFiles:\n'
                       f'  - RelativeFilePath: {inside}\\orvane-merge.exe\n'
                       f'    PortableCommandAlias: orvane-merge\n'
+                      f'  - RelativeFilePath: {inside}\\orvane-page.exe\n'
+                      f'    PortableCommandAlias: orvane-page\n'
                       f'  - RelativeFilePath: {inside}\\orvane-converter.exe\n'
                       f'    PortableCommandAlias: orvane-converter\n'
                       f'  InstallerUrl: {arguments.url_base.rstrip("/")}/{version}/{name}\n'

@@ -68,7 +68,7 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
   for (Row row : rows) {
     row.replacement.line_index = 41;
     std::vector<Warning> warnings;
-    JudgeReplacement(row.replacement, warnings);
+    JudgeReplacement(row.replacement, CodePage::FromNumber(65001), warnings);
     std::vector<WarningKind> kinds;
     for (const Warning& warning : warnings) {
       kinds.push_back(warning.kind);
@@ -93,6 +93,10 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
       {"<text>Hello</text>\r\n\r\n", &utf8},
       {"<text>  a</text>\nB", &sjis},
       {"<text>\x83\x65\x83\x58</text>\n\x83\x74\n", &sjis},
+      // The game's codes and the review mark are judged on this path too.
+      {"  <text>\\n%c[ui_gray_1]Heavy, %d kg</text>\n  %s\n", &utf8},
+      {"<text>$$ACTION_USE$$</text>\n(fuzzy) $$ACTION_USE$$ $$ACTION_USE$$\n", &utf8},
+      {"<text>%c[d_red]\x83\x65</text>\n(fuzzy) \x83\x74\n", &sjis},
   };
   for (const Row& row : rows) {
     BufferLineCursor lines(row.page);
@@ -100,7 +104,7 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
     const ElementScan scan = lines.TakeElement(*row.code_page);
     ASSERT_EQ(scan.kind, ElementScan::Kind::kHit) << row.page;
     std::vector<Warning> lean;
-    JudgeElementHit(scan.hit, 3, lean);
+    JudgeElementHit(scan.hit, 3, *row.code_page, lean);
 
     MergeScratch scratch;
     MergeEvent event;
@@ -114,6 +118,8 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
     for (std::size_t k = 0; k < lean.size(); ++k) {
       EXPECT_EQ(lean[k].kind, general[k].kind) << row.page;
       EXPECT_EQ(lean[k].line_index, general[k].line_index) << row.page;
+      EXPECT_EQ(lean[k].missing_codes, general[k].missing_codes) << row.page;
+      EXPECT_EQ(lean[k].added_codes, general[k].added_codes) << row.page;
     }
   }
 }

@@ -369,6 +369,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
                     "\"<text>\" (does the entry go on over several lines?)\n"},
         WarningCase{"MarkupBelowIsNoTranslation", "<text>Hi</text>\n</string>\n", ""},
+        // The game's codes and the review mark, on the usual line and on one
+        // the general merge takes.
+        WarningCase{"CodesLostOnTheUsualLine", "  <text>\\n%c[ui_gray_1]Heavy.</text>\n  Omoi\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing \\n, "
+                    "%c[ui_gray_1]\n"},
+        WarningCase{"CodesAddedOnTheUsualLine", "<text>Heavy</text>\n%s kg\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: added %s\n"},
+        WarningCase{"ReviewMarkOnTheUsualLine", "<text>Old</text>\n(fuzzy) New\n",
+                    "<stdin>:1: warning: line 2 is marked (fuzzy) for review: the English text changed after it "
+                    "was translated; check the translation and remove the mark\n"},
+        WarningCase{"CodesLostOnAnotherLine", "<b><text>%d kg</text>\nkg\n",
+                    "<stdin>:1: warning: merging line 2 changed the markup of this line\n"
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing %d\n"},
         WarningCase{"NotUtf8OncePerFile", "ok\nab\xff\n\xff\n",
                     "<stdin>:2: warning: the input is not valid UTF-8 (byte 0xFF at column 3); "
                     "name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},

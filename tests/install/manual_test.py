@@ -3,7 +3,7 @@
 the OPTIONS section of each page, English and Japanese; each page has the
 usual sections and formats without a warning from man.
 
-Usage: manual_test.py ORVANE_MERGE MAN_DIR
+Usage: manual_test.py MAN_DIR PROGRAM...
 """
 
 import gzip
@@ -46,14 +46,18 @@ def help_options(program):
 
 
 def main():
-    program, man_dir = sys.argv[1], sys.argv[2]
-    options = help_options(program)
+    man_dir, programs = sys.argv[1], sys.argv[2:]
+    # Each command-line program's page describes every option its --help lists.
+    options_of = {}
     failures = []
-    if not {'-o', '--output', '--encoding', '--check', '--help', '--version'} <= options:
-        failures.append(f'--help lists only {sorted(options)}')
+    for program in programs:
+        name = os.path.basename(program)
+        options_of[name + '.1.gz'] = options = help_options(program)
+        if not {'-o', '--output', '--encoding', '--check', '--help', '--version'} <= options:
+            failures.append(f'{name} --help lists only {sorted(options)}')
     for lang, titles in SECTIONS.items():
         folder = os.path.join(man_dir, lang, 'man1')
-        for page in ('orvane-merge.1.gz', 'orvane-converter.1.gz'):
+        for page in ['orvane-converter.1.gz'] + sorted(options_of):
             if not os.path.exists(os.path.join(folder, page)):
                 failures.append(f'{folder}: no {page}')
         for name in sorted(os.listdir(folder)):
@@ -65,9 +69,9 @@ def main():
             missing = [t for t in titles if t not in found]
             if missing:
                 failures.append(f'{path}: no section {", ".join(missing)}')
-            if name == 'orvane-merge.1.gz':
+            if name in options_of:
                 described = found.get(titles[3], '')
-                for option in sorted(options):
+                for option in sorted(options_of[name]):
                     if not re.search(r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described):
                         failures.append(f'{path}: {option} is in --help but not under {titles[3]}')
             example = found.get(titles[5], '')

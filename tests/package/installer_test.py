@@ -153,7 +153,7 @@ def main():
         check(location.lower() in [part.lower() for part in path.split(';')], f'PATH is {path!r}')
 
         folder = wine.unix(location) if location else ''
-        for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt', 'LICENSE.txt',
+        for name in ('orvane-converter.exe', 'orvane-merge.exe', 'orvane-page.exe', 'README.txt', 'LICENSE.txt',
                      'THIRD-PARTY-NOTICES.txt', 'uninstall.exe'):
             check(os.path.isfile(os.path.join(folder, name)), f'{name} is not installed')
         status, out, _ = wine.run([location + '\\orvane-merge.exe', '--version'])

@@ -6,7 +6,7 @@ own name; a manifest for this architecture that asks for no elevation; and
 icon 128 of the dialog with a PNG-compressed 256 px image and 32-bit images
 with alpha beside the palette ones.
 
-usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE
+usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE ORVANE_PAGE_EXE
 """
 
 import os
@@ -116,18 +116,18 @@ def check_icon(path):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    version, converter, merge = sys.argv[1:]
-    for path in (converter, merge):
+    version, converter, merge, page = sys.argv[1:]
+    for path in (converter, merge, page):
         check_version(path, version)
         check_manifest(path)
     check_icon(converter)
     for failure in failures:
         print('FAILED:', failure, file=sys.stderr)
     if not failures:
-        print('both programs carry their version, manifest and icon')
+        print('the programs carry their version and manifest, the dialog its icon')
     return 1 if failures else 0
 
 

@@ -60,7 +60,7 @@ def check_winget(work, archive, folder, version, architecture):
     assert entry['InstallerSha256'] == digest, 'the manifest does not carry the archive\'s SHA-256'
     assert entry['InstallerUrl'].endswith('/' + os.path.basename(archive)), entry['InstallerUrl']
     aliases = {item['PortableCommandAlias']: item['RelativeFilePath'] for item in entry['NestedInstallerFiles']}
-    assert aliases == {'orvane-merge': f'{folder}\\orvane-merge.exe',
+    assert aliases == {'orvane-merge': f'{folder}\\orvane-merge.exe', 'orvane-page': f'{folder}\\orvane-page.exe',
                        'orvane-converter': f'{folder}\\orvane-converter.exe'}, aliases
     for locale in ('defaultLocaleen-US', 'localeja-JP'):
         for key in ('Publisher', 'PackageName', 'ShortDescription', 'License'):
@@ -80,8 +80,8 @@ def main():
         archive = os.path.join(work, folder + '.zip')
         with zipfile.ZipFile(archive) as z:
             names = sorted(n for n in z.namelist() if not n.endswith('/'))
-            expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'README.txt',
-                                                              'LICENSE.txt', 'THIRD-PARTY-NOTICES.txt'))
+            expected = sorted(f'{folder}/{name}' for name in ('orvane-converter.exe', 'orvane-merge.exe', 'orvane-page.exe',
+                                                              'README.txt', 'LICENSE.txt', 'THIRD-PARTY-NOTICES.txt'))
             assert names == expected, f'the archive holds {names}'
             readme = z.read(f'{folder}/README.txt').decode('utf-8-sig')
             licence = z.read(f'{folder}/LICENSE.txt').decode('utf-8')
@@ -98,6 +98,7 @@ def main():
         # This architecture; the dialog is a GUI program (2), the filter a console one (3).
         assert pe_image(os.path.join(out, 'orvane-converter.exe')) == (machine, magic, 2)
         assert pe_image(os.path.join(out, 'orvane-merge.exe')) == (machine, magic, 3)
+        assert pe_image(os.path.join(out, 'orvane-page.exe')) == (machine, magic, 3)
         check_winget(work, archive, folder, version, architecture)
         result = subprocess.run([wine_run, os.path.join(out, 'orvane-merge.exe'), '--version'], capture_output=True,
                                 timeout=60)

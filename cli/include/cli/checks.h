@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/code_page.h"
 #include "core/merge.h"
@@ -23,6 +24,45 @@ namespace orvane::cli {
 /// Whether the "<text>" line of a merge has a "<" after its "<text>": a
 /// closing tag, as opposed to an entry that goes on over the lines below.
 [[nodiscard]] bool HasClosingTag(const MergeEvent& event, const CodePage& code_page);
+
+/// What orvane-page writes before an old translation whose English text has
+/// changed since: ASCII, so every code page holds it, and no "<", so the
+/// merge still takes the line as a translation and warns about it.
+inline constexpr std::string_view kReviewMark = "(fuzzy)";
+
+/// Whether a translation, its leading white space gone, carries kReviewMark.
+[[nodiscard]] constexpr bool IsMarkedForReview(std::string_view translation) noexcept {
+  return translation.starts_with(kReviewMark);
+}
+
+/// The codes the game interprets in `text`, in order, as views into it:
+///  - colour codes, "%c[" up to the next "]" ("%c[ui_gray_2]"); a "%c["
+///    with no "]" after it is the broken code "%c[";
+///  - the two-character line-break escape \n (backslash, n);
+///  - key names, "$$" then letters, digits and "_", then "$$" ("$$ACTION_USE$$");
+///  - printf conversions: "%", an optional position "N$", flags from "-+#0",
+///    width, ".precision", a length from "hh h l ll z j t L", then one of
+///    "diouxXeEfFgGaAcsp"; and "%%". A space is not a flag, so prose such
+///    as "50% of" holds no code.
+/// Everything is matched at character boundaries of `code_page`.
+[[nodiscard]] std::vector<std::string_view> GameCodes(std::string_view text, const CodePage& code_page);
+
+/// Whether `text` may hold a game code at all: it holds a "%", a backslash or a
+/// "$". Texts without any (most of them) need no closer look.
+[[nodiscard]] bool MayHoldGameCodes(std::string_view text) noexcept;
+
+/// The codes one text has that another lacks, counted with their
+/// multiplicity, each list in the order the codes stand in its text.
+struct CodeDifference {
+  std::vector<std::string_view> missing;  // in the replaced text, not in the translation
+  std::vector<std::string_view> added;    // in the translation, not in the replaced text
+  [[nodiscard]] bool empty() const noexcept { return missing.empty() && added.empty(); }
+};
+
+/// How the game codes of `translation` differ from those of `replaced`,
+/// as multisets. Cheap when neither text may hold a code.
+[[nodiscard]] CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation,
+                                              const CodePage& code_page);
 
 /// Byte offset of the first byte that does not belong to a well-formed UTF-8
 /// sequence (no overlong forms, surrogates or values past U+10FFFF); a

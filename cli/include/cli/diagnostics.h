@@ -18,6 +18,8 @@ enum class WarningKind {
   kBlankTranslation,  // a blank line was taken as an empty translation
   kNoClosingTag,      // the line has no closing tag: an entry over several lines?
   kMarkupChanged,     // the merge changed the line's tags
+  kCodesDiffer,       // the translation does not keep the game codes of the text it replaced
+  kMarkedForReview,   // the translation carries the review mark
 };
 
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
@@ -25,6 +27,10 @@ enum class WarningKind {
 struct Warning {
   WarningKind kind;
   std::size_t line_index;
+  // kCodesDiffer: the codes missing and the codes added, each list joined by
+  // ", ", as the message names them.
+  std::string missing_codes{};
+  std::string added_codes{};
 };
 
 /// A merge that replaced text, as the path that merged it saw it.
@@ -38,7 +44,7 @@ struct Replacement {
 
 /// The warnings a replacement deserves, in the order they are printed. Every
 /// merge that replaced text is judged here, whichever path merged it.
-void JudgeReplacement(const Replacement& replacement, std::vector<Warning>& warnings);
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings);
 
 /// What one merge counts as, and the warnings it deserves, in the order
 /// they are printed. Returns true when the translation replaced something.
@@ -47,15 +53,16 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
 /// JudgeMerge of the usual hit (ElementHit), from what the scan of its
 /// lines found: its one replacement touched no tag and the line has its
 /// closing tag. Always replaces.
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, std::vector<Warning>& warnings);
+void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                     std::vector<Warning>& warnings);
 
-/// The TEXT of a warning of `kind` about line `line_number` (from 1), as
-/// FormatWarning and the web page show it.
-[[nodiscard]] std::string WarningText(std::size_t line_number, WarningKind kind);
+/// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
+/// and the web page show it.
+[[nodiscard]] std::string WarningText(std::size_t line_number, const Warning& warning);
 
-/// "FILE:LINE: warning: TEXT\n" for a warning of `kind`; `line_number`
-/// counts from 1 and the translation line is the one after it.
-[[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, WarningKind kind);
+/// "FILE:LINE: warning: TEXT\n" for `warning`; `line_number` counts from 1
+/// and the translation line is the one after it.
+[[nodiscard]] std::string FormatWarning(std::string_view file_name, std::size_t line_number, const Warning& warning);
 
 /// The warning for the first byte that is not UTF-8. `guessed_over` names
 /// the code page UTF-8 was guessed in place of, when it was guessed.

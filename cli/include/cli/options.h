@@ -1,7 +1,9 @@
 // Command line of orvane-merge.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,32 @@ struct ParseResult {
 /// value after "=" or as the next argument; "--" ends them; "-" is standard
 /// input as FILE and standard output as OUT. Errors are one line.
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
+
+/// An option a program takes, for WalkArguments.
+struct KnownOption {
+  std::string_view long_name;  // without "--"
+  char short_name;             // '\0' for none
+  bool takes_value;
+  int id;
+};
+
+/// Takes `arguments` apart as GNU tools do, for any program's `known`
+/// (sorted by long name, so that an ambiguous prefix lists its candidates
+/// in order): short options bundled ("-qv", "-qvo OUT", "-oOUT"), long ones
+/// shortened to any unique beginning, their value after "=" or as the next
+/// argument; "--" ends the options and "-" is an operand. `option` gets each
+/// option's id, how the user spelled it and its value (nullopt when none
+/// was given), `operand` each operand; the first message either returns, or
+/// one about the command line itself, is the result (empty: all went well).
+using OptionHandler = std::function<std::string(int id, std::string_view spelled, const std::optional<std::string>&)>;
+using OperandHandler = std::function<std::string(const std::string& operand)>;
+[[nodiscard]] std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const KnownOption> known,
+                                        const OptionHandler& option, const OperandHandler& operand);
+
+/// Messages about a command line, shared by both programs.
+[[nodiscard]] std::string NeedsFileNameMessage(std::string_view option);
+[[nodiscard]] std::string UnknownEncodingMessage(std::string_view name);
+[[nodiscard]] std::string UnknownOptionMessage(std::string_view option);
 
 /// The help of this system's program, in the user's language.
 [[nodiscard]] std::string HelpText();

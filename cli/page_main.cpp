@@ -1,0 +1,3 @@
+#include "cli/page_command.h"
+
+int main(int argc, char** argv) { return orvane::cli::RunPage(argc, argv); }

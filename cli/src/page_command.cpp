@@ -1,0 +1,347 @@
+#include "cli/page_command.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/checks.h"
+#include "cli/diagnostics.h"
+#include "cli/io.h"
+#include "cli/options.h"
+#include "cli/page.h"
+#include "cli/transcode.h"
+#include "core/code_page.h"
+#include "i18n/messages.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "0"
+#endif
+
+namespace orvane::cli {
+namespace {
+
+using i18n::Format;
+using i18n::Translate;
+
+constexpr const char* kProgram = "orvane-page";
+
+// The page's default encoding: the locale's on Linux, as for every text
+// there; UTF-8 on Windows, where a page goes to a browser.
+#ifdef _WIN32
+constexpr bool kPageInLocaleCodeset = false;
+#else
+constexpr bool kPageInLocaleCodeset = true;
+#endif
+
+// A table named on the command line and the code page it is read in
+// (nullopt: found from its bytes).
+struct TableOption {
+  std::string path;
+  std::optional<unsigned> code_page;
+  const char* encoding_option;  // the option that names its code page
+};
+
+struct PageOptions {
+  TableOption english{"", std::nullopt, "--english-encoding"};
+  std::optional<TableOption> translations;
+  std::optional<TableOption> old_english;
+  std::optional<unsigned> translations_code_page;
+  std::optional<unsigned> old_english_code_page;
+  std::string output_path;
+  std::optional<unsigned> page_code_page;
+  bool check = false;
+  bool quiet = false;
+  bool show_help = false;
+  bool show_version = false;
+};
+
+struct PageParse {
+  PageOptions options;
+  std::string error;
+};
+
+enum class PageId : int {
+  kCheck,
+  kEncoding,
+  kEnglishEncoding,
+  kHelp,
+  kOldEnglish,
+  kOldEnglishEncoding,
+  kOutput,
+  kQuiet,
+  kTranslations,
+  kTranslationsEncoding,
+  kVersion,
+};
+
+constexpr KnownOption kPageOptions[] = {
+    {"check", '\0', false, static_cast<int>(PageId::kCheck)},
+    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding)},
+    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding)},
+    {"help", 'h', false, static_cast<int>(PageId::kHelp)},
+    {"old-english", '\0', true, static_cast<int>(PageId::kOldEnglish)},
+    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding)},
+    {"output", 'o', true, static_cast<int>(PageId::kOutput)},
+    {"quiet", 'q', false, static_cast<int>(PageId::kQuiet)},
+    {"translations", '\0', true, static_cast<int>(PageId::kTranslations)},
+    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding)},
+    {"version", '\0', false, static_cast<int>(PageId::kVersion)},
+};
+
+PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
+  PageParse result;
+  PageOptions& options = result.options;
+  bool have_english = false;
+  std::string translations_path;
+  std::string old_english_path;
+
+  // Applies one option; `spelled` is how the user wrote it, for messages.
+  const auto apply = [&](int id, std::string_view spelled, const std::optional<std::string>& value) {
+    const auto file = [&](std::string& path) {
+      if (!value || value->empty()) return NeedsFileNameMessage(spelled);
+      path = *value;
+      return std::string();
+    };
+    // The page's own encoding is named; a table's may be "auto".
+    const auto encoding = [&](std::optional<unsigned>& code_page, std::string_view name, bool allow_auto) {
+      if (!value) {
+        return Format(Translate("option '%1' needs the name of an encoding, for instance %1=utf-8"), {name});
+      }
+      code_page = *value == "auto" ? std::nullopt : CodePageForName(*value);
+      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value);
+      return std::string();
+    };
+    switch (static_cast<PageId>(id)) {
+    case PageId::kCheck: options.check = true; break;
+    case PageId::kHelp: options.show_help = true; break;
+    case PageId::kQuiet: options.quiet = true; break;
+    case PageId::kVersion: options.show_version = true; break;
+    case PageId::kOutput: {
+      std::string error = file(options.output_path);
+      // "-" is standard output, as for orvane-merge.
+      if (options.output_path == "-") options.output_path.clear();
+      return error;
+    }
+    case PageId::kTranslations: return file(translations_path);
+    case PageId::kOldEnglish: return file(old_english_path);
+    case PageId::kEncoding: return encoding(options.page_code_page, "--encoding", false);
+    case PageId::kEnglishEncoding: return encoding(options.english.code_page, "--english-encoding", true);
+    case PageId::kTranslationsEncoding:
+      return encoding(options.translations_code_page, "--translations-encoding", true);
+    case PageId::kOldEnglishEncoding: return encoding(options.old_english_code_page, "--old-english-encoding", true);
+    }
+    return std::string();
+  };
+  const auto english = [&](const std::string& argument) {
+    if (have_english) {
+      return Format(Translate("only one ENGLISH_TABLE may be given (got '%1' and '%2')"),
+                    {options.english.path, argument});
+    }
+    options.english.path = argument;
+    have_english = true;
+    return std::string();
+  };
+  auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  if (std::string error = WalkArguments(arguments, kPageOptions, apply, english); !error.empty()) {
+    return fail(std::move(error));
+  }
+  if (!options.show_help && !options.show_version && !have_english) {
+    return fail(Translate("no ENGLISH_TABLE given (see --help)"));
+  }
+  if (!translations_path.empty()) {
+    options.translations = TableOption{translations_path, options.translations_code_page, "--translations-encoding"};
+  }
+  if (!old_english_path.empty()) {
+    options.old_english = TableOption{old_english_path, options.old_english_code_page, "--old-english-encoding"};
+  }
+  return result;
+}
+
+std::string PageHelpText() {
+  std::string help = Translate("Usage: orvane-page [OPTIONS] ENGLISH_TABLE\n"
+                               "Write the wiki page of a text table: every line of ENGLISH_TABLE as it\n"
+                               "stands, and below each \"<text>\" line the translation of the same string id,\n"
+                               "ready to be folded back with orvane-merge.\n"
+                               "\n"
+                               "Options:\n"
+                               "      --translations=TABLE  the translated table to take translations from\n"
+                               "      --old-english=TABLE   the English table the translations were made from:\n"
+                               "                            a translation whose English text has changed\n"
+                               "                            since is written after the mark (fuzzy), which\n"
+                               "                            orvane-merge warns about until it is removed\n"
+                               "  -o, --output=OUT          write the page to OUT instead of standard output;\n"
+                               "                            OUT is replaced only when all went well\n"
+                               "      --encoding=NAME       the encoding of the page (names as orvane-merge\n"
+                               "                            --help lists them)\n");
+  help += kPageInLocaleCodeset ? Translate("                            Default: the codeset of the locale\n")
+                               : Translate("                            Default: utf-8\n");
+  help += Translate("      --english-encoding=NAME, --translations-encoding=NAME,\n"
+                    "      --old-english-encoding=NAME\n"
+                    "                            the encoding of each table. Default: auto, that is\n"
+                    "                            UTF-8 when the table is valid UTF-8 (a byte-order\n"
+                    "                            mark is dropped), else the encoding its XML\n"
+                    "                            declaration names\n"
+                    "      --check               exit with status 1 when any entry is new or changed\n"
+                    "  -q, --quiet               do not print the summary\n"
+                    "  -h, --help                show this help and exit\n"
+                    "      --version             show the version and exit\n"
+                    "\n"
+                    "A summary goes to standard error: the entries of ENGLISH_TABLE; the\n"
+                    "translations carried over; those changed, marked for review; the new\n"
+                    "entries, without a translation; the translations gone from ENGLISH_TABLE;\n"
+                    "and those left out, written over several lines or not to be merged back\n"
+                    "as they stand, to be written by hand.\n"
+                    "\n"
+                    "Exit status: 0 when all went well, 1 when --check found new or changed\n"
+                    "entries, 2 on an error (bad option, unreadable table, a character the\n"
+                    "page's encoding lacks, failed write).\n");
+  return help;
+}
+
+std::string ReadWhole(const std::string& path, const std::string& display_name) {
+  Input input(path, display_name);
+  std::string bytes;
+  std::size_t size = 0;
+  for (;;) {
+    bytes.resize(size + (std::size_t{1} << 20));
+    const std::size_t got = input.Read(bytes.data() + size, bytes.size() - size);
+    size += got;
+    if (got == 0) break;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// The encoding an XML declaration at the start of `table` names.
+std::optional<unsigned> DeclaredCodePage(std::string_view table) {
+  if (!table.starts_with("<?xml")) return std::nullopt;
+  const std::string_view declaration = table.substr(0, table.find("?>"));
+  const std::size_t name = declaration.find("encoding");
+  if (name == std::string_view::npos) return std::nullopt;
+  const std::size_t quote = declaration.find_first_of("\"'", name);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::size_t end = declaration.find(declaration[quote], quote + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return CodePageForName(declaration.substr(quote + 1, end - quote - 1));
+}
+
+// A table as UTF-8, from its own encoding.
+std::string ReadTable(const TableOption& table) {
+  const std::string name = table.path == "-" ? "<stdin>" : QuoteName(table.path);
+  std::string bytes = ReadWhole(table.path, name);
+  unsigned code_page = 65001;
+  if (table.code_page) {
+    code_page = *table.code_page;
+  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.erase(0, 3);
+  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    throw IoError(name + ": " +
+                  Format(Translate("the table is UTF-16, which this program does not read; save it as "
+                                   "UTF-8, or name its encoding with %1=NAME"),
+                         {table.encoding_option}));
+  } else if (FirstInvalidUtf8(bytes)) {
+    const std::optional<unsigned> declared = DeclaredCodePage(bytes);
+    if (!declared || *declared == 65001) {
+      throw IoError(name + ": " +
+                    Format(Translate("the table is not UTF-8 and its XML declaration names no other "
+                                     "encoding this program knows; name it with %1=NAME"),
+                           {table.encoding_option}));
+    }
+    code_page = *declared;
+  }
+  Transcoded utf8 = Transcode(bytes, code_page, 65001);
+  if (utf8.bad_line_index) {
+    const KnownEncoding* known = FindKnownEncoding(code_page);
+    throw IoError(name + ":" + std::to_string(*utf8.bad_line_index + 1) + ": " +
+                  Format(Translate("this line is not valid %1; name the table's encoding with %2=NAME"),
+                         {known != nullptr ? known->name : std::string_view("?"), table.encoding_option}));
+  }
+  return std::move(utf8.text);
+}
+
+unsigned PageCodePage(const PageOptions& options) {
+  if (options.page_code_page) return *options.page_code_page;
+  if (!kPageInLocaleCodeset) return 65001;
+  std::string not_installed;
+  return CodePageForName(LocaleCodeset(not_installed)).value_or(65001);
+}
+
+int MakePageFile(const PageOptions& options) {
+  const std::string english = ReadTable(options.english);
+  std::optional<std::string> translations;
+  if (options.translations) translations = ReadTable(*options.translations);
+  std::optional<std::string> old_english;
+  if (options.old_english) old_english = ReadTable(*options.old_english);
+
+  const Page page = MakePage(english, translations ? std::optional<std::string_view>(*translations) : std::nullopt,
+                             old_english ? std::optional<std::string_view>(*old_english) : std::nullopt);
+  const unsigned code_page = PageCodePage(options);
+  const Transcoded encoded = Transcode(page.text, 65001, code_page);
+  const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
+  if (encoded.bad_line_index) {
+    const KnownEncoding* known = FindKnownEncoding(code_page);
+    throw IoError(output_name + ":" + std::to_string(*encoded.bad_line_index + 1) + ": " +
+                  Format(Translate("this line of the page holds a character that %1 lacks; choose another encoding "
+                                   "for the page, for instance --encoding=utf-8"),
+                         {known != nullptr ? known->name : std::string_view("?")}));
+  }
+  Output output(options.output_path, output_name);
+  output.Write(encoded.text);
+  output.Commit();
+
+  const PageSummary& summary = page.summary;
+  if (!options.quiet) {
+    const std::string english_name = options.english.path == "-" ? "<stdin>" : QuoteName(options.english.path);
+    WriteToStandardError(
+        english_name + ": " +
+        Format(Translate("%1 entries: %2 carried, %3 changed, %4 new, %5 gone, %6 left out"),
+               {std::to_string(summary.entries), std::to_string(summary.carried), std::to_string(summary.changed),
+                std::to_string(summary.new_entries), std::to_string(summary.gone), std::to_string(summary.left_out)}) +
+        "\n");
+  }
+  return options.check && summary.changed + summary.new_entries > 0 ? 1 : 0;
+}
+
+int Fail(const std::string& message) {
+  WriteToStandardError(std::string(kProgram) + ": " + message + "\n");
+  return 2;
+}
+
+}  // namespace
+
+int RunPage(int argc, char** argv) { return RunPage(std::vector<std::string>(argv + 1, argv + argc)); }
+
+#ifdef _WIN32
+int RunPage(int argc, wchar_t** argv) { return RunPage(ArgumentsFromWide(argc, argv)); }
+#endif
+
+int RunPage(const std::vector<std::string>& arguments) {
+  PrepareProcess();
+  try {
+    i18n::UseLocaleLanguage(i18n::Encoding::kLocale);
+    const PageParse parsed = ParsePageOptions(arguments);
+    if (!parsed.error.empty()) return Fail(parsed.error);
+    if (parsed.options.show_help) {
+      WriteMessageToStandardOutput(PageHelpText());
+      return 0;
+    }
+    if (parsed.options.show_version) {
+      WriteMessageToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+      return 0;
+    }
+    return MakePageFile(parsed.options);
+  } catch (const ClosedPipe&) {
+    return 2;
+  } catch (const IoError& error) {
+    return Fail(error.what());
+  } catch (const std::bad_alloc&) {
+    return Fail("Out of memory.");
+  }
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,176 @@
+// Making a page from tables, and folding it back with the merge.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/page.h"
+#include "core/code_page.h"
+#include "core/line_cursor.h"
+#include "core/merge.h"
+
+namespace orvane::cli {
+namespace {
+
+TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
+  const std::string_view table = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                 "<!--\n  <string id=\"commented\"><text>no</text></string>\n-->\n"
+                                 "<string_table>\n"
+                                 "\t<string id=\"a\">\n"
+                                 "\t\t<text>Alpha</text>\n"
+                                 "\t</string>\n"
+                                 "\t<string name='n' id='b'><text>Beta</text><text>second</text></string>\n"
+                                 "\t<string id=\"c\">\n\t\t<text>first\n\t\tsecond</text>\n\t</string>\n"
+                                 "\t<string id=\"d\"></string>\n"
+                                 "\t<string id=\"empty\"/>\n"
+                                 "\t<string id=\"after\"><text>After</text></string>\n"
+                                 "\t<string valid=\"e\"><text>no id</text></string>\n"
+                                 "</string_table>\n";
+  struct Row {
+    std::string_view id;
+    std::string_view text;
+    std::size_t line_index;
+    bool has_text;
+    bool single_line;
+  };
+  const Row rows[] = {
+      {"a", "Alpha", 6, true, true}, {"b", "Beta", 8, true, true},  {"c", "first\n\t\tsecond", 10, true, false},
+      {"d", "", 0, false, true},     {"empty", "", 0, false, true}, {"after", "After", 15, true, true},
+  };
+  const std::vector<TableEntry> entries = ReadTableEntries(table);
+  ASSERT_EQ(entries.size(), std::size(rows));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    EXPECT_EQ(entries[k].id, rows[k].id);
+    EXPECT_EQ(entries[k].text, rows[k].text) << rows[k].id;
+    EXPECT_EQ(entries[k].has_text, rows[k].has_text) << rows[k].id;
+    if (rows[k].has_text) {
+      EXPECT_EQ(entries[k].line_index, rows[k].line_index) << rows[k].id;
+    }
+    EXPECT_EQ(entries[k].single_line(), rows[k].single_line) << rows[k].id;
+  }
+}
+
+std::string Table(std::string_view body) { return "<string_table>\n" + std::string(body) + "</string_table>\n"; }
+// An entry as the tables write it, with `below` on a line of its own below
+// the <text> line when there is one.
+std::string Entry(std::string_view id, std::string_view text, std::optional<std::string_view> below = std::nullopt) {
+  std::string entry = "\t<string id=\"" + std::string(id) + "\">\n\t\t<text>" + std::string(text) + "</text>\n";
+  if (below) entry += std::string(*below) + "\n";
+  return entry + "\t</string>\n";
+}
+
+TEST(MakePageTest, WritesTheTranslationBelowEachTextLine) {
+  const std::string english = Table(Entry("a", "Alpha") + Entry("b", "Beta"));
+  const Page page = MakePage(english, Table(Entry("b", "\xe3\x83\x99") + Entry("a", "\xe3\x82\xa2")), std::nullopt);
+  EXPECT_EQ(page.text, Table(Entry("a", "Alpha", "\xe3\x82\xa2") + Entry("b", "Beta", "\xe3\x83\x99")));
+}
+
+TEST(MakePageTest, KeepsLineBreaksAndALastLineWithoutOne) {
+  const Page page =
+      MakePage("<string id=\"a\">\r\n<text>A</text>\r\n</string>\n<string id=\"b\"><text>B</text>",
+               "<string id=\"a\"><text>x</text></string><string id=\"b\"><text>y</text></string>", std::nullopt);
+  EXPECT_EQ(page.text, "<string id=\"a\">\r\n<text>A</text>\r\nx\r\n</string>\n<string id=\"b\"><text>B</text>");
+}
+
+// Each entry of the English table falls in one of the counts; --old-english
+// marks those whose English text is not the one translated.
+TEST(MakePageTest, CountsAndMarksEachEntry) {
+  struct Row {
+    const char* name;
+    std::string english_text;
+    std::string translation;  // "-": none
+    std::string old_text;     // "-": not in the old table
+    std::string written;      // the line below the <text> line; "-": none
+    std::size_t PageSummary::*count;
+  };
+  const Row rows[] = {
+      {"Carried", "Rifle", "\xe9\x8a\x83", "Rifle", "\xe9\x8a\x83", &PageSummary::carried},
+      {"CarriedEmpty", "Rifle", "", "Rifle", "", &PageSummary::carried},
+      {"New", "Rifle", "-", "Rifle", "-", &PageSummary::new_entries},
+      {"Changed", "Rifle", "\xe9\x8a\x83", "Gun", "(fuzzy) \xe9\x8a\x83", &PageSummary::changed},
+      {"ChangedEmpty", "Rifle", "", "Gun", "(fuzzy)", &PageSummary::changed},
+      {"NotInTheOldTable", "Rifle", "\xe9\x8a\x83", "-", "(fuzzy) \xe9\x8a\x83", &PageSummary::changed},
+      {"ChangedOverTwoLines", "Rifle\n\t\tof old", "\xe9\x8a\x83", "Rifle", "-", &PageSummary::changed},
+      {"EnglishOverTwoLines", "Rifle\n\t\tof old", "\xe9\x8a\x83", "Rifle\n\t\tof old", "-", &PageSummary::left_out},
+      {"TranslationOverTwoLines", "Rifle", "\xe9\x8a\x83\n\xe9\x8a\x83", "Rifle", "-", &PageSummary::left_out},
+      // The merge would trim these, take them as markup, or find nothing to replace.
+      {"LeadingBlank", "Rifle", "  \xe9\x8a\x83", "Rifle", "-", &PageSummary::left_out},
+      {"Markup", "Rifle", "&lt;b", "Rifle", "&lt;b", &PageSummary::carried},
+      {"NoEnglishText", "", "\xe9\x8a\x83", "", "-", &PageSummary::left_out},
+      {"TextAlsoInTheTags", "t", "T", "t", "-", &PageSummary::left_out},
+      {"TwoTextElementsOnALine", "Rifle</text><text>Gun", "\xe9\x8a\x83", "Rifle</text><text>Gun", "-",
+       &PageSummary::left_out},
+  };
+  for (const Row& row : rows) {
+    const std::string english = Table(Entry("x", row.english_text));
+    const std::string translations = Table(row.translation == "-" ? "" : Entry("x", row.translation));
+    const std::string old_english = Table(row.old_text == "-" ? Entry("y", "Other") : Entry("x", row.old_text));
+    const Page page = MakePage(english, translations, old_english);
+    const std::string expected =
+        row.written == "-" ? english : Table(Entry("x", row.english_text, std::string_view(row.written)));
+    EXPECT_EQ(page.text, expected) << row.name;
+    EXPECT_EQ(page.summary.entries, 1U) << row.name;
+    EXPECT_EQ(page.summary.*row.count, 1U) << row.name;
+    EXPECT_EQ(page.summary.carried + page.summary.changed + page.summary.new_entries + page.summary.left_out, 1U)
+        << row.name;
+  }
+}
+
+TEST(MakePageTest, CountsTranslationsGoneFromTheEnglishTable) {
+  const Page page =
+      MakePage(Table(Entry("a", "A")), Table(Entry("a", "x") + Entry("b", "y") + Entry("b", "z")), std::nullopt);
+  EXPECT_EQ(page.summary.gone, 1U);
+  EXPECT_EQ(page.summary.carried, 1U);
+}
+
+// The page folded back by the merge, as orvane-merge folds it.
+std::string FoldBack(std::string_view page) {
+  struct Sink {
+    std::string out;
+    void Merged(const MergeEvent&) {}
+    void Line(SourceLine line, bool) {
+      out.append(line.text);
+      out.append(line.line_break);
+    }
+    void PlainRun(PlainRun run) { out.append(run.bytes); }
+  } sink;
+  BufferLineCursor lines(page);
+  MergeScratch scratch;
+  RunMergePass(lines, CodePage::FromNumber(65001), sink, scratch);
+  return sink.out;
+}
+
+// Built like the game's tables: a declaration, a comment, tab indents, codes,
+// a blank translation, trailing blanks, a text that repeats; with line
+// feeds and with CR LF.
+TEST(MakePageTest, FoldedBackGivesTheTranslatedTableByteForByte) {
+  const auto table = [](const std::vector<std::string>& texts) {
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\n<!--\n\tWeapons\n-->\n\n<string_table>\n\t\n" +
+           Entry("st_trg_sako", texts[0]) + "\t\n" + Entry("st_dynamo_hand_name", texts[1]) +
+           Entry("st_wpn_descr", texts[2]) + Entry("st_grenade_launcher", texts[3]) + Entry("st_empty", texts[4]) +
+           Entry("st_same", texts[5]) + "</string_table>\n";
+  };
+  const std::string english =
+      table({"Sako TRG-42", "Portable Dynamo", R"(\n%c[ui_gray_1]A rifle. %c[d_cyan] • %c[ui_gray_2] heavy\n)",
+             "GP-25 \"Kostyor\"", "Empty", "Sako TRG-42"});
+  const std::string translated = table({"Sako TRG-42", "\xe3\x83\x8f\xe3\x83\xb3\xe3\x83\x89",
+                                        R"(\n%c[ui_gray_1]ライフル。%c[d_cyan] ・ %c[ui_gray_2] 重い\n)",
+                                        "GP-25「カスチョール」  ", "", "\xe3\x82\xb5\xe3\x82\xb3"});
+  const auto crlf = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+    return text;
+  };
+  for (const bool with_crlf : {false, true}) {
+    const std::string from = with_crlf ? crlf(english) : english;
+    const std::string to = with_crlf ? crlf(translated) : translated;
+    const Page page = MakePage(from, to, std::nullopt);
+    EXPECT_EQ(page.summary.carried, 6U) << with_crlf;
+    EXPECT_EQ(page.summary.left_out, 0U) << with_crlf;
+    EXPECT_EQ(FoldBack(page.text), to) << with_crlf;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::cli

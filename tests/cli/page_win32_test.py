@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""orvane-page.exe under wine: an English table in windows-1251 and a
+Japanese one in UTF-8 make a UTF-8 page that orvane-merge.exe folds back
+into the Japanese table; a page in windows-1251 cannot hold Japanese, and
+that failure leaves OUT as it was.
+
+usage: page_win32_test.py ORVANE_PAGE_EXE ORVANE_MERGE_EXE WINE_RUN_SCRIPT
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def table(texts):
+    entries = ''.join(f'\t<string id="st_{k}">\r\n\t\t<text>{t}</text>\r\n\t</string>\r\n'
+                      for k, t in enumerate(texts))
+    return '<?xml version="1.0" encoding="windows-1251"?>\r\n<string_table>\r\n' + entries + '</string_table>\r\n'
+
+
+def main():
+    page_exe, merge_exe, wine_run = sys.argv[1:]
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        english = os.path.join(work, 'eng.xml')
+        japanese = os.path.join(work, 'jpn.xml')
+        page = os.path.join(work, 'page.txt')
+        with open(english, 'wb') as f:
+            f.write(table(['Sako TRG-42', '%c[d_cyan] \u2022 heavy\\n', 'Portable Dynamo']).encode('cp1251'))
+        jpn = table(['Sako TRG-42', '%c[d_cyan] \u30fb \u91cd\u3044\\n', '\u30cf\u30f3\u30c9'])
+        with open(japanese, 'wb') as f:
+            f.write(jpn.encode('utf-8'))
+
+        def run(program, *args):
+            return subprocess.run([wine_run, program, *args], capture_output=True, timeout=60,
+                                  env=dict(os.environ, LANGUAGE='en'))
+
+        made = run(page_exe, english, '--translations=' + japanese, '-o', page)
+        if made.returncode != 0 or b'3 entries: 3 carried, 0 changed, 0 new, 0 gone, 0 left out' not in made.stderr:
+            failures.append(f'orvane-page.exe said ({made.returncode}) {made.stderr!r}')
+        merged = run(merge_exe, '--encoding=utf-8', page)
+        if merged.stdout != jpn.encode('utf-8'):
+            failures.append(f'the page folded back is {merged.stdout!r}')
+        with open(page, 'wb') as f:
+            f.write(b'precious')
+        refused = run(page_exe, english, '--translations=' + japanese, '--encoding=windows-1251', '-o', page)
+        if refused.returncode != 2 or b'windows-1251 lacks' not in refused.stderr:
+            failures.append(f'a windows-1251 page of Japanese gave ({refused.returncode}) {refused.stderr!r}')
+        with open(page, 'rb') as f:
+            if f.read() != b'precious':
+                failures.append('the failed run changed OUT')
+        if sorted(os.listdir(work)) != ['eng.xml', 'jpn.xml', 'page.txt']:
+            failures.append(f'the folder holds {sorted(os.listdir(work))}')
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
