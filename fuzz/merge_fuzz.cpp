@@ -104,6 +104,19 @@ struct RecordingSink {
         CHECK(orvane::cli::CompareGameCodes(text, text, code_page).empty(), line);
         // The quick look sees every code byte, wherever the blocks fall.
         CHECK(orvane::cli::MayHoldGameCodes(text) == (text.find_first_of("%$\\") != std::string_view::npos), line);
+        // They are what a walk by characters finds: at each character's
+        // start, the code that begins there, if one does.
+        std::vector<std::string_view> walked;
+        for (std::size_t at = 0; at < text.size();) {
+          const std::vector<std::string_view> rest = orvane::cli::GameCodes(text.substr(at), code_page);
+          if (!rest.empty() && rest.front().data() == text.data() + at) {
+            walked.push_back(rest.front());
+            at += rest.front().size();
+          } else {
+            at += code_page.IsLeadByte(text[at]) ? 2 : 1;
+          }
+        }
+        CHECK(walked == orvane::cli::GameCodes(text, code_page), line);
       }
       const orvane::cli::CodeDifference there =
           orvane::cli::CompareGameCodes(event.outcome.untranslated, event.translation, code_page);

@@ -42,7 +42,10 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
 
 void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
                      std::vector<Warning>& warnings) {
-  JudgeReplacement({.line_index = line_index, .replaced = hit.untranslated(), .translation = hit.translation},
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = hit.untranslated(),
+                    .translation = hit.translation,
+                    .code_bytes = hit.code_bytes},
                    code_page, warnings);
 }
 
@@ -57,7 +60,7 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
   if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, line_index});
   if (IsMarkedForReview(replacement.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
   // A blank translation has lost every code, and its own warning says so.
-  if (!replacement.translation.empty()) {
+  if (!replacement.translation.empty() && replacement.code_bytes) {
     const CodeDifference difference = CompareGameCodes(replacement.replaced, replacement.translation, code_page);
     if (!difference.empty()) {
       warnings.push_back(

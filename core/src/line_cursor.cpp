@@ -51,22 +51,40 @@ inline std::size_t SumOfCounters(__m128i counters) noexcept {
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
 
-// The first "<", ">" or line feed in [at, end), or end. "<" and ">" (0x3C,
-// 0x3E) differ in one bit only, so with that bit set both are one byte.
-inline const char* FindBracketOrLineFeed(const char* at, const char* end) noexcept {
+// The first "<", ">" or line feed in [at, end), or end; `code_bytes` is set
+// when a "%", "$" or backslash, with which the game's codes begin, comes
+// before it, so that the warnings need not search the texts again (200 MB
+// generated page, one core: 1.84x cat's CPU, against 2.24x with that
+// search). "<" and ">" (0x3C, 0x3E) differ in one bit only, so with that
+// bit set both are one byte, and so are "$" and "%" (0x24, 0x25).
+inline const char* FindBracketOrLineFeed(const char* at, const char* end, bool& code_bytes) noexcept {
 #if defined(__SSE2__)
   const __m128i bracket = _mm_set1_epi8('>');
   const __m128i bracket_bit = _mm_set1_epi8(0x02);
   const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i dollar_bit = _mm_set1_epi8(0x01);
+  const __m128i backslash = _mm_set1_epi8('\\');
+  __m128i codes = _mm_setzero_si128();
   for (; end - at >= 16; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i hits =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, bracket_bit), bracket), _mm_cmpeq_epi8(bytes, line_feed));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0) return at + __builtin_ctz(mask);
+    const __m128i code =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, dollar_bit), percent), _mm_cmpeq_epi8(bytes, backslash));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0) {
+      const auto k = static_cast<unsigned>(__builtin_ctz(mask));
+      const auto before = static_cast<unsigned>(_mm_movemask_epi8(code)) & ((1U << k) - 1U);
+      if (before != 0 || _mm_movemask_epi8(codes) != 0) code_bytes = true;
+      return at + k;
+    }
+    codes = _mm_or_si128(codes, code);
   }
+  if (_mm_movemask_epi8(codes) != 0) code_bytes = true;
 #endif
   for (; at < end; ++at) {
     if (*at == '<' || *at == '>' || *at == '\n') return at;
+    if (*at == '%' || *at == '$' || *at == '\\') code_bytes = true;
   }
   return end;
 }
@@ -171,7 +189,8 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   }
   // The first bracket after "<text>" begins "</text>", and the break follows.
   const char* const text_begin = tag + 6;
-  const char* const close = FindBracketOrLineFeed(text_begin, end_);
+  bool code_bytes = false;
+  const char* const close = FindBracketOrLineFeed(text_begin, end_, code_bytes);
   if (end_ - close < 8 || std::memcmp(close, kClose.data(), kClose.size()) != 0) return {};
   const char* const text_end = close + kClose.size();
   const char* const line_feed = *text_end == '\r' ? text_end + 1 : text_end;
@@ -200,7 +219,7 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   if (untranslated.empty() || kClose.find(untranslated) != std::string_view::npos) return {};
   if (!code_page.is_single_byte() && !IsCharBoundary(line, close_offset, code_page)) return {};
 
-  const char* const below_end = FindBracketOrLineFeed(candidate, end_);
+  const char* const below_end = FindBracketOrLineFeed(candidate, end_, code_bytes);
   if (below_end != end_ && *below_end != '\n') return {};
   const char* const break_start =
       below_end != end_ && below_end > below && below_end[-1] == '\r' ? below_end - 1 : below_end;
@@ -212,7 +231,7 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
 
   ElementScan scan;
   scan.kind = ElementScan::Kind::kHit;
-  scan.hit = {line, start, translation, {break_start, static_cast<std::size_t>(next - break_start)}};
+  scan.hit = {line, start, translation, {break_start, static_cast<std::size_t>(next - break_start)}, code_bytes};
   at_ = next;
   taken_ += 2;
   return scan;

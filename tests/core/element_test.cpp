@@ -108,6 +108,31 @@ TEST(TakeElementTest, TakesTheUsualHitAndLeavesTheRest) {
   }
 }
 
+// The scan notes the bytes the game's codes begin with in either text, and
+// only there: not in the tags, nor in the lines after.
+TEST(TakeElementTest, NotesCodeBytesInTheTwoTextsOnly) {
+  struct Row {
+    std::string page;
+    bool code_bytes;
+  };
+  const Row rows[] = {
+      {"<text>Heavy</text>\nOmoi\n%s $$A$$ \\n\n", false},
+      {"<text>Heavy %d</text>\nOmoi\n", true},
+      {"<text>Heavy</text>\nOmoi $$ACTION$$\n", true},
+      {"<text>\\n</text>\nOmoi\n", true},
+      {"<text>Sixteen bytes and more, then %</text>\nOmoi\n", true},
+      {"<text>Heavy</text>\nA translation of some length, then \\\n", true},
+      {"<text>Sixteen bytes and more, then none</text>\nA translation of some length, then none\n$\n", false},
+  };
+  for (const Row& row : rows) {
+    BufferLineCursor lines(row.page);
+    (void)lines.TakePlainRun();
+    const ElementScan scan = lines.TakeElement(kUtf8);
+    ASSERT_EQ(scan.kind, Kind::kHit) << Escaped(row.page);
+    EXPECT_EQ(scan.hit.code_bytes, row.code_bytes) << Escaped(row.page);
+  }
+}
+
 // The output and the merges of a pass, line by line; with `Lean`, the pass
 // hands the usual hits over whole.
 template <bool Lean>

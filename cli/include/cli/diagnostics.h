@@ -40,6 +40,7 @@ struct Replacement {
   std::string_view translation;  // without its leading white space
   bool has_closing_tag = true;   // HasClosingTag; asked for only with a translation that is not blank
   bool markup_stands = true;     // MarkupStands
+  bool code_bytes = true;        // false when neither text holds a byte a game code begins with
 };
 
 /// The warnings a replacement deserves, in the order they are printed. Every

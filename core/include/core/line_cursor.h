@@ -41,6 +41,9 @@ struct ElementHit {
   std::size_t text_offset = 0;   // where the untranslated text begins in it
   std::string_view translation;  // the line below, without its leading white space and its break
   std::string_view line_break;   // the break of the line below
+  // Whether the untranslated text or the translation holds a "%", "$" or
+  // backslash byte: without one, neither holds any of the game's codes.
+  bool code_bytes = true;
 
   /// The untranslated text, between text_offset and "</text>".
   [[nodiscard]] std::string_view untranslated() const noexcept {
