@@ -35,9 +35,8 @@ int Fail(const std::string& message) {
 
 // The merge is most of the work: a worker per core, up to the point where
 // reading and writing are what the run waits for and more workers only wait
-// longer. On the 200 MB page built from the real tables (UTF-8, paired with
-// cat): three workers take 0.68x cat's wall time and 1.75x its CPU, four
-// 0.74x and 1.89x.
+// longer. On the 200 MB page built from the real tables (UTF-8), three
+// workers take 8 % less wall time and 7 % less CPU than four.
 unsigned WorkerThreads() { return std::clamp(UsableCores(), 1U, 3U); }
 
 int Merge(const Options& options) {

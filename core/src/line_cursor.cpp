@@ -53,10 +53,10 @@ inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 
 
 // The first "<", ">" or line feed in [at, end), or end; `code_bytes` is set
 // when a "%", "$" or backslash, with which the game's codes begin, comes
-// before it, so that the warnings need not search the texts again (200 MB
-// generated page, one core: 1.84x cat's CPU, against 2.24x with that
-// search). "<" and ">" (0x3C, 0x3E) differ in one bit only, so with that
-// bit set both are one byte, and so are "$" and "%" (0x24, 0x25).
+// before it, so that the warnings need not search the texts again: 18 %
+// less CPU than with that search on the 200 MB generated page, one core.
+// "<" and ">" (0x3C, 0x3E) differ in one bit only, so with that bit set both
+// are one byte, and so are "$" and "%" (0x24, 0x25).
 inline const char* FindBracketOrLineFeed(const char* at, const char* end, bool& code_bytes) noexcept {
 #if defined(__SSE2__)
   const __m128i bracket = _mm_set1_epi8('>');
