@@ -91,8 +91,8 @@ std::string_view ExtractInto(std::string_view line, const CodePage& code_page, M
 // in the indentation or straddle a tag; unless it is part of "/text", it is
 // found once only, where it stands, and every byte before it is a character
 // of its own. Most lines of a page are of this shape: this path and the
-// checks' use of `whole_element` saved 19.3 M instructions of orvane-merge
-// on a 10 MB UTF-8 page (callgrind).
+// checks' use of `whole_element` take 19.3 M instructions off the whole
+// filter on a 10 MB UTF-8 page (callgrind).
 bool MergeWholeElement(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch, MergeOutcome& outcome) {
   constexpr std::string_view kOpen = "<text>";

@@ -55,8 +55,8 @@ namespace orvane {
   std::size_t start = 0;
   if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
     // Indentation is mostly spaces, eight of them a compare: 1.0 M
-    // instructions of orvane-merge on a 10 MB UTF-8 page fewer than a loop
-    // per byte (callgrind).
+    // instructions fewer than a loop per byte on a 10 MB UTF-8 page
+    // (callgrind, orvane-merge).
     while (text.size() - start >= 8) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + start, sizeof word);
