@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'dialog_suite'))
 import real_window  # noqa: E402
@@ -43,77 +44,6 @@ class Session(real_window.Session):
         if not number:
             raise RuntimeError('Xvfb did not start')
         self.env['DISPLAY'] = ':' + number
-
-
-def main():
-    if len(sys.argv) != 2:
-        print('usage: real_window_test.py PATH_TO_ORVANE_CONVERTER', file=sys.stderr)
-        return 2
-    program = sys.argv[1]
-    for tool in ('Xvfb', 'openbox', 'xdotool', 'xclip', 'xprop', 'xwininfo'):
-        if shutil.which(tool) is None:
-            print(f'{tool} is not installed (scripts/packages.txt lists it)', file=sys.stderr)
-            return 1
-    page, expected = real_window.page_and_merge(6000, 'Item number', '品目')
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory() as work:
-        session = Session(work)
-        try:
-            session.start_display()
-            session.start_window_manager()
-
-            session.set_clipboard(page)
-            stderr = open(os.path.join(work, 'converter.log'), 'w')
-            converter = session.start([program], stderr=stderr)
-
-            window = wait_for(lambda: session.windows('ORVANE WIKI'), 20, 'the converter window')[0]
-            name = session.output(['xdotool', 'getwindowname', window])
-            assert name == CAPTION, f'caption is {name!r}'
-            # The desktop matches the window to net.orvane.converter.desktop
-            # (its StartupWMClass) by the class of WM_CLASS.
-            wm_class = session.output(['xprop', '-id', window, 'WM_CLASS'])
-            assert wm_class == 'WM_CLASS(STRING) = "orvane-converter", "net.orvane.converter"', wm_class
-
-            check_centred(session, window)
-
-            session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
-            # The first focus is on Execute: Tab to the box, paste, back to
-            # the button, Execute, select all from the button, then into the
-            # box (which keeps its selection) to copy.
-            session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
-            check_equal(session.copy_box(window, page), expected, 'the merge')
-
-            weapons, weapons_merged = real_window.weapons_page_and_merge(150)
-            session.set_clipboard(weapons)
-            session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
-            check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
-
-            # Enter twice on the button, 100 ms apart: the second arrives
-            # while the first merge runs.
-            spaced, spaced_merged = real_window.spaced_page_and_merge(30000)
-            session.set_clipboard(spaced)
-            session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
-            session.key('Return', 'Return', pause=0.1)
-            check_equal(session.copy_box(window, spaced), spaced_merged, 'Enter twice')
-
-            # The focus is in the box: Ctrl+Z brings back the page as pasted.
-            session.key('ctrl+z')
-            check_equal(session.copy_box(window, spaced_merged), spaced, 'Ctrl+Z after Execute')
-
-            session.run(['xdotool', 'key', 'Escape'])
-            wait_for(lambda: converter.poll() is not None, 10, 'the converter to end after Esc')
-            if converter.returncode != 0:
-                raise RuntimeError(f'the converter exited with {converter.returncode}')
-        except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
-            print(f'FAILED: {error}', file=sys.stderr)
-            log = os.path.join(work, 'converter.log')
-            if os.path.exists(log):
-                sys.stderr.write(open(log).read())
-            return 1
-        finally:
-            session.stop()
-    print(f'real-window test passed in {time.monotonic() - started:.1f} s')
-    return 0
 
 
 def check_centred(session, window):
@@ -146,5 +76,77 @@ def check_centred(session, window):
     assert dx <= 1 and dy <= 1, f'window frame {w}x{h} at {x},{y} is not centred on {SCREEN_W}x{SCREEN_H}'
 
 
+PROGRAM = None
+
+
+class RealWindow(unittest.TestCase):
+    def test_merges_pastes_and_undoes_in_a_real_window(self):
+        program = PROGRAM
+        for tool in ('Xvfb', 'openbox', 'xdotool', 'xclip', 'xprop', 'xwininfo'):
+            if shutil.which(tool) is None:
+                self.fail(f'{tool} is not installed (scripts/packages.txt lists it)')
+        page, expected = real_window.page_and_merge(6000, 'Item number', '品目')
+        started = time.monotonic()
+        with tempfile.TemporaryDirectory() as work:
+            session = Session(work)
+            try:
+                session.start_display()
+                session.start_window_manager()
+
+                session.set_clipboard(page)
+                stderr = open(os.path.join(work, 'converter.log'), 'w')
+                converter = session.start([program], stderr=stderr)
+
+                window = wait_for(lambda: session.windows('ORVANE WIKI'), 20, 'the converter window')[0]
+                name = session.output(['xdotool', 'getwindowname', window])
+                assert name == CAPTION, f'caption is {name!r}'
+                # The desktop matches the window to net.orvane.converter.desktop
+                # (its StartupWMClass) by the class of WM_CLASS.
+                wm_class = session.output(['xprop', '-id', window, 'WM_CLASS'])
+                assert wm_class == 'WM_CLASS(STRING) = "orvane-converter", "net.orvane.converter"', wm_class
+
+                check_centred(session, window)
+
+                session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
+                # The first focus is on Execute: Tab to the box, paste, back to
+                # the button, Execute, select all from the button, then into the
+                # box (which keeps its selection) to copy.
+                session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+                check_equal(session.copy_box(window, page), expected, 'the merge')
+
+                weapons, weapons_merged = real_window.weapons_page_and_merge(150)
+                session.set_clipboard(weapons)
+                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+                check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
+
+                # Enter twice on the button, 100 ms apart: the second arrives
+                # while the first merge runs.
+                spaced, spaced_merged = real_window.spaced_page_and_merge(30000)
+                session.set_clipboard(spaced)
+                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
+                session.key('Return', 'Return', pause=0.1)
+                check_equal(session.copy_box(window, spaced), spaced_merged, 'Enter twice')
+
+                # The focus is in the box: Ctrl+Z brings back the page as pasted.
+                session.key('ctrl+z')
+                check_equal(session.copy_box(window, spaced_merged), spaced, 'Ctrl+Z after Execute')
+
+                session.run(['xdotool', 'key', 'Escape'])
+                wait_for(lambda: converter.poll() is not None, 10, 'the converter to end after Esc')
+                if converter.returncode != 0:
+                    raise RuntimeError(f'the converter exited with {converter.returncode}')
+            except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
+                log = os.path.join(work, 'converter.log')
+                said = open(log).read() if os.path.exists(log) else ''
+                self.fail(f'{error}\n{said}')
+            finally:
+                session.stop()
+        print(f'real-window test took {time.monotonic() - started:.1f} s', file=sys.stderr)
+
+
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 2:
+        print('usage: real_window_test.py PATH_TO_ORVANE_CONVERTER [unittest arguments]', file=sys.stderr)
+        sys.exit(2)
+    PROGRAM = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]])

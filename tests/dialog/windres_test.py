@@ -5,7 +5,7 @@ build's, as the layer loads it) holds the same dialogs field by field, each
 control with the same implicit styles, the same icon images byte for byte,
 and the same version block, every string block and fixed field.
 
-usage: windres_test.py DUMP_PROGRAM RES_FILE [DUMP_PROGRAM RES_FILE...]
+usage: windres_test.py DUMP_PROGRAM RES_FILE [DUMP_PROGRAM RES_FILE...] [-- unittest arguments]
        (DUMP_PROGRAM prints what rc.py compiled, RES_FILE is windres -O res)
 """
 
@@ -14,6 +14,7 @@ import os
 import struct
 import subprocess
 import sys
+import unittest
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION = 3, 5, 14, 16
 # The predefined control classes of a dialog template, by ordinal.
@@ -194,19 +195,22 @@ def check(dump_program, res_path):
     return failures
 
 
-def main():
-    if len(sys.argv) < 3 or len(sys.argv) % 2 == 0:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
-        return 2
-    failures = []
-    for k in range(1, len(sys.argv), 2):
-        failures += check(sys.argv[k], sys.argv[k + 1])
-    for failure in failures:
-        print('FAILED:', failure, file=sys.stderr)
-    if not failures:
-        print('rc.py and windres compile the same resources')
-    return 1 if failures else 0
+PAIRS = []
+
+
+class TwoCompilers(unittest.TestCase):
+    def test_each_script_compiles_to_the_same_resources(self):
+        self.assertTrue(PAIRS)
+        for dump_program, res_path in PAIRS:
+            with self.subTest(script=os.path.basename(res_path)):
+                self.assertEqual(check(dump_program, res_path), [])
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    arguments = sys.argv[1:]
+    ours = arguments[:arguments.index('--')] if '--' in arguments else arguments
+    if not ours or len(ours) % 2:
+        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        sys.exit(2)
+    PAIRS = list(zip(ours[0::2], ours[1::2]))
+    unittest.main(argv=[sys.argv[0], *arguments[len(ours) + 1:]])

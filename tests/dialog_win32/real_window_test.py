@@ -15,7 +15,7 @@ Ctrl+Z brings the page back; F1 opens the help box named for the program.
 In an English locale (code page 1252) the Japanese page, the row and the
 weapons page are merged in UTF-8, and the rest goes as in Japanese.
 
-usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT
+usage: real_window_test.py CONVERTER_EXE WINE_RUN_SCRIPT [unittest arguments]
 """
 
 import os
@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'dialog_suite'))
 import real_window  # noqa: E402
@@ -110,47 +111,48 @@ def merges(session, program, locale, cases):
     close_converter(session, converter)
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    program, wine_run = sys.argv[1], sys.argv[2]
-    for tool in ('openbox', 'xdotool', 'xclip', 'localedef'):
-        if shutil.which(tool) is None:
-            print(f'{tool} is not installed (scripts/packages.txt lists it)', file=sys.stderr)
-            return 1
-    # The run's own display, which wine's desktop is on (wine-prefix.sh).
-    display_file = os.environ.get('ORVANE_WINE_PREFIX_FILE', '') + '.display'
-    if os.path.isfile(display_file):
-        with open(display_file, encoding='utf-8') as f:
-            os.environ['DISPLAY'] = f.readline().strip()
-    if not os.environ.get('DISPLAY'):
-        print('no DISPLAY: the wine.prefix.create test starts the run\'s display', file=sys.stderr)
-        return 1
-    page, expected = real_window.page_and_merge(2000, 'Item\\number', JAPANESE)
-    trail_bytes = [b for c in JAPANESE for b in c.encode('cp932')[1:]]
-    assert 0x5C in trail_bytes and all(b < 0x80 for b in trail_bytes), 'the page must hold ASCII-range trail bytes'
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory() as work:
-        session = Session(work, wine_run)
-        try:
-            session.make_locales(['ja_JP.UTF-8', 'en_US.UTF-8'])
-            session.start_window_manager()
-            weapons, weapons_merged = real_window.weapons_page_and_merge(150)
-            merges(session, program, 'ja_JP.UTF-8', [('the Shift_JIS page', page, expected),
-                                                     ('the odd row', ODD_ROW, ODD_ROW_SHIFT_JIS),
-                                                     ('the weapons page', weapons, weapons_merged)])
-            merges(session, program, 'en_US.UTF-8', [('the Japanese page', page, expected),
-                                                     ('the odd row', ODD_ROW, ODD_ROW_UTF8),
-                                                     ('the weapons page', weapons, weapons_merged)])
-        except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
-            print(f'FAILED: {error}', file=sys.stderr)
-            return 1
-        finally:
-            session.stop()
-    print(f'real-window test passed in {time.monotonic() - started:.1f} s')
-    return 0
+PROGRAM = WINE_RUN = None
+
+
+class RealWindow(unittest.TestCase):
+    def test_merges_in_each_code_page(self):
+        program, wine_run = PROGRAM, WINE_RUN
+        for tool in ('openbox', 'xdotool', 'xclip', 'localedef'):
+            if shutil.which(tool) is None:
+                self.fail(f'{tool} is not installed (scripts/packages.txt lists it)')
+        # The run's own display, which wine's desktop is on (wine-prefix.sh).
+        display_file = os.environ.get('ORVANE_WINE_PREFIX_FILE', '') + '.display'
+        if os.path.isfile(display_file):
+            with open(display_file, encoding='utf-8') as f:
+                os.environ['DISPLAY'] = f.readline().strip()
+        if not os.environ.get('DISPLAY'):
+            self.fail('no DISPLAY: the wine.prefix.create test starts the run\'s display')
+        page, expected = real_window.page_and_merge(2000, 'Item\\number', JAPANESE)
+        trail_bytes = [b for c in JAPANESE for b in c.encode('cp932')[1:]]
+        assert 0x5C in trail_bytes and all(b < 0x80 for b in trail_bytes), 'the page must hold ASCII-range trail bytes'
+        started = time.monotonic()
+        with tempfile.TemporaryDirectory() as work:
+            session = Session(work, wine_run)
+            try:
+                session.make_locales(['ja_JP.UTF-8', 'en_US.UTF-8'])
+                session.start_window_manager()
+                weapons, weapons_merged = real_window.weapons_page_and_merge(150)
+                merges(session, program, 'ja_JP.UTF-8', [('the Shift_JIS page', page, expected),
+                                                         ('the odd row', ODD_ROW, ODD_ROW_SHIFT_JIS),
+                                                         ('the weapons page', weapons, weapons_merged)])
+                merges(session, program, 'en_US.UTF-8', [('the Japanese page', page, expected),
+                                                         ('the odd row', ODD_ROW, ODD_ROW_UTF8),
+                                                         ('the weapons page', weapons, weapons_merged)])
+            except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:
+                self.fail(str(error))
+            finally:
+                session.stop()
+        print(f'real-window test took {time.monotonic() - started:.1f} s', file=sys.stderr)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    PROGRAM, WINE_RUN = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
