@@ -110,7 +110,7 @@ PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
         return Format(Translate("option '%1' needs the name of an encoding, for instance %1=utf-8"), {name});
       }
       code_page = *value == "auto" ? std::nullopt : CodePageForName(*value);
-      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value);
+      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value, allow_auto);
       return std::string();
     };
     switch (static_cast<PageId>(id)) {

@@ -169,9 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EncodingWithoutName",
                   {"@ENG", "--encoding"},
                   "option '--encoding' needs the name of an encoding, for instance --encoding=utf-8"},
+        // A table's encoding may be guessed, the page's must be named.
         ErrorCase{"UnknownEncoding",
                   {"@ENG", "--old-english-encoding=latin-99"},
                   "unknown encoding 'latin-99'; known names: utf-8, cp932 (shift_jis), cp936 (gbk), cp949 (euc-kr), "
+                  "cp950 (big5), johab, us-ascii, iso-8859-1..16, windows-874, windows-1250..1258, koi8-r, koi8-u, "
+                  "or auto to guess it"},
+        ErrorCase{"UnknownPageEncoding",
+                  {"@ENG", "--encoding=auto"},
+                  "unknown encoding 'auto'; known names: utf-8, cp932 (shift_jis), cp936 (gbk), cp949 (euc-kr), "
                   "cp950 (big5), johab, us-ascii, iso-8859-1..16, windows-874, windows-1250..1258, koi8-r, koi8-u"},
         ErrorCase{"MissingTable", {"@ENG", "--translations=@ENG.missing"}, "@ENG.missing: No such file or directory"},
         ErrorCase{"PageCannotHoldIt",
