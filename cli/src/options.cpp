@@ -20,7 +20,8 @@ std::string NeedsFileNameMessage(std::string_view option) {
 
 std::string UnknownEncodingMessage(std::string_view name, bool auto_allowed) {
   if (auto_allowed) {
-    return Format(Translate("unknown encoding '%1'; known names: %2, or auto to guess it"), {name, KnownEncodingList()});
+    return Format(Translate("unknown encoding '%1'; known names: %2, or auto to guess it"),
+                  {name, KnownEncodingList()});
   }
   return Format(Translate("unknown encoding '%1'; known names: %2"), {name, KnownEncodingList()});
 }
