@@ -124,8 +124,9 @@ int Run(const std::vector<std::string>& arguments) {
   } catch (const IoError& error) {
     return Fail(error.what());
   } catch (const std::bad_alloc&) {
-    // As it is in every language: a lookup in the catalogue may need memory.
-    return Fail("Out of memory.");
+    // What failed was a large request; the lookup needs little, and gives
+    // the English text when it cannot have the translation.
+    return Fail(Translate("Out of memory."));
   }
 }
 

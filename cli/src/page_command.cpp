@@ -340,7 +340,8 @@ int RunPage(const std::vector<std::string>& arguments) {
   } catch (const IoError& error) {
     return Fail(error.what());
   } catch (const std::bad_alloc&) {
-    return Fail("Out of memory.");
+    // As orvane-merge says it (see there).
+    return Fail(Translate("Out of memory."));
   }
 }
 
