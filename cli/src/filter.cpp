@@ -116,7 +116,7 @@ int Run(const std::vector<std::string>& arguments) {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
-    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(ORVANE_VERSION));
+    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
     return Merge(parsed.options);
   } catch (const ClosedPipe&) {
     // The reader of standard output went away: end quietly, as cat does.

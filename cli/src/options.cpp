@@ -242,8 +242,8 @@ std::string HelpText() {
   return help;
 }
 
-std::string VersionText(std::string_view version) {
-  return "orvane-merge " + std::string(version) + "\n" +
+std::string VersionText(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) + "\n" +
          Translate("Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
                    "License MIT: <https://opensource.org/licenses/MIT>.\n"
                    "This is free software: you are free to change and redistribute it.\n"

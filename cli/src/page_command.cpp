@@ -331,7 +331,7 @@ int RunPage(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (parsed.options.show_version) {
-      WriteMessageToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+      WriteMessageToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
       return 0;
     }
     return MakePageFile(parsed.options);

@@ -215,4 +215,16 @@ TEST(Page, SpeaksJapanese) {
   EXPECT_NE(RunPage({"--help"}, {.environment = {"LANG=ja_JP.UTF-8"}}).out.find("使い方"), std::string::npos);
 }
 
+// Its own name, then the copyright, licence and warranty as orvane-merge gives them.
+TEST(Page, Version) {
+  const Result r = RunPage({"--vers"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "orvane-page 1.0.0.1\n"
+                   "Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
+                   "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace

@@ -74,8 +74,8 @@ using OperandHandler = std::function<std::string(const std::string& operand)>;
 /// The help of this system's program, in the user's language.
 [[nodiscard]] std::string HelpText();
 
-/// What --version prints: the name and `version`, the copyright, the
+/// What --version prints: `program` and `version`, the copyright, the
 /// licence and the warranty, as GNU tools word them.
-[[nodiscard]] std::string VersionText(std::string_view version);
+[[nodiscard]] std::string VersionText(std::string_view program, std::string_view version);
 
 }  // namespace orvane::cli
