@@ -124,10 +124,21 @@ BOOL CConverterDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 // Folds every translation line into the "<text>" line above it, in the box.
-// A failure leaves before the box is touched, so it keeps its text.
+// The merge walks the bytes in the code page the box hands its lines over
+// in. A failure leaves before the box is touched, so it keeps its text.
 void CConverterDlg::OnExecute() {
   CEditLineSource source(m_edit);
-  const orvane::MbString result = orvane::ConvertLines(source, orvane::CodePage::FromNumber(GetACP()));
-  // The length goes with the text: a NUL pasted into the box is part of it.
-  m_edit.SetWindowText(result.c_str(), result.byte_length());
+  const orvane::MbString result = orvane::ConvertLines(source, orvane::CodePage::FromNumber(m_edit.GetTextCodePage()));
+  // The whole text replaced as one edit the box can undo: Ctrl+Z right
+  // after brings back the page as it was. The length goes with the text:
+  // a NUL pasted into the box is part of it.
+  m_edit.SetSel(0, -1, TRUE);
+  m_edit.ReplaceSel(result.c_str(), result.byte_length(), TRUE);
+  m_edit.SetSel(0, 0);
+  // A second Enter or click that came while the merge ran was meant for
+  // the page as it was: run on the result, it would take each blank line
+  // after a merged entry as an empty translation.
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
+  while (::PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
 }

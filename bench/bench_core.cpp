@@ -4,7 +4,8 @@
 //
 //   MergePass:    RunMergePass over orvane::BufferLineCursor, the cursor the
 //                 filter ships, the sink appending each line with its break
-//                 and each plain run to an output buffer: what the filter's
+//                 and each plain run to an output buffer; MergePassLean the
+//                 same with the usual hits taken whole, what the filter's
 //                 workers do; MergePassLineByLine the same over a cursor that
 //                 hands out every line, without the pre-scan or plain runs.
 //   ConvertLines: the dialog's path, a LineSource that hands out each line as
@@ -165,6 +166,17 @@ struct AppendSink {
   void PlainRun(orvane::PlainRun run) { out.append(run.bytes); }
 };
 
+// AppendSink that takes the usual hits whole, as the filter's sink does.
+struct LeanAppendSink : AppendSink {
+  void ElementMerged(const orvane::ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) {
+    ++merges;
+    out.append(hit.line.data(), hit.text_offset);
+    out.append(hit.translation);
+    out.append("</text>", 7);
+    out.append(hit.line_break);
+  }
+};
+
 class PageLineSource : public orvane::LineSource {
 public:
   explicit PageLineSource(const std::vector<std::string_view>& lines) : lines_(lines) {}
@@ -190,7 +202,7 @@ void BM_Memcpy(benchmark::State& state, Encoding encoding) {
   SetThroughput(state, page.size());
 }
 
-template <class Cursor>
+template <class Cursor, class Sink = AppendSink>
 void MergePass(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
   const CodePage code_page = CodePageFor(encoding);
@@ -201,7 +213,7 @@ void MergePass(benchmark::State& state, Encoding encoding) {
   for (auto _ : state) {
     out.clear();
     Cursor lines(page);
-    AppendSink sink{out};
+    Sink sink{{out}};
     orvane::RunMergePass(lines, code_page, sink, scratch);
     merges = sink.merges;
     benchmark::DoNotOptimize(out.data());
@@ -214,6 +226,9 @@ void MergePass(benchmark::State& state, Encoding encoding) {
 
 void BM_MergePass(benchmark::State& state, Encoding encoding) { MergePass<orvane::BufferLineCursor>(state, encoding); }
 void BM_MergePassLineByLine(benchmark::State& state, Encoding encoding) { MergePass<PlainLines>(state, encoding); }
+void BM_MergePassLean(benchmark::State& state, Encoding encoding) {
+  MergePass<orvane::BufferLineCursor, LeanAppendSink>(state, encoding);
+}
 
 void BM_ConvertLines(benchmark::State& state, Encoding encoding) {
   const std::string& page = Page(encoding);
@@ -246,6 +261,25 @@ void BM_Utf8Check(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
 }
+void BM_Utf8CheckAvx2(benchmark::State& state) {
+  OverPieces(state, Encoding::kUtf8,
+             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Avx2(piece).has_value(); });
+}
+// The check of one block of 64 KiB over and over, in cache: what the filter's
+// check sees, following the merge through a piece (the first check, the
+// processor's widest, then AVX2).
+template <class Check>
+void InCache(benchmark::State& state, Check check) {
+  const std::string_view page = Page(Encoding::kUtf8);
+  // A block that ends just after a line feed, as the filter's blocks do.
+  const std::string_view block = page.substr(0, page.find('\n', std::size_t{64} << 10) + 1);
+  std::size_t found = 0;
+  for (auto _ : state) found += check(block).has_value();
+  benchmark::DoNotOptimize(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(block.size()));
+}
+void BM_Utf8CheckInCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8); }
+void BM_Utf8CheckAvx2InCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8Avx2); }
 void BM_Utf8CheckSsse3(benchmark::State& state) {
   OverPieces(state, Encoding::kUtf8,
              [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Ssse3(piece).has_value(); });
@@ -340,6 +374,9 @@ BENCHMARK_CAPTURE(BM_CompareGameCodes, coded, true);
 BENCHMARK(BM_CompareGameCodesOnALongLine)->RangeMultiplier(16)->Range(1 << 8, 1 << 16)->Complexity();
 
 BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8CheckInCache);
+BENCHMARK(BM_Utf8CheckAvx2InCache);
 BENCHMARK(BM_Utf8CheckSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8CheckScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextTag)->Unit(benchmark::kMillisecond);
@@ -353,10 +390,12 @@ BENCHMARK(BM_TagsStandOnRunsOfOpeningBrackets)
 
 BENCHMARK_CAPTURE(BM_Memcpy, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLean, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePassLineByLine, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, cp932, Encoding::kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePass, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MergePassLean, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MergePassLineByLine, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertLines, utf8, Encoding::kUtf8)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,10 @@
 //   by the merged line and the translation line's break;
 // - the filter's markup and closing-tag checks, with their shortcuts, say
 //   what TagsStand on the whole lines and a search for the closing "<" say;
+// - the filter's lean path, which takes the usual "<text>" hit from one scan
+//   of each line (BufferLineCursor::TakeElement), gives the same bytes, the
+//   same merges and the same warnings as the general path, and each hit it
+//   takes is what the model makes of its two lines;
 // - the game codes of a text are views into it, in order and apart, and the
 //   difference of two texts' codes is the same either way round.
 #include <cstddef>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "cli/checks.h"
+#include "cli/diagnostics.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/mb_string.h"
@@ -74,6 +79,7 @@ struct RecordingSink {
   explicit RecordingSink(const CodePage& page) noexcept : code_page(page) {}
   const CodePage& code_page;
   std::vector<Recorded> merges;
+  std::vector<orvane::cli::Warning> warnings;
   std::vector<std::string> out;
   std::vector<bool> last_flags;
   std::string bytes;  // every line with its break, plain runs as they came
@@ -98,6 +104,19 @@ struct RecordingSink {
         CHECK(orvane::cli::CompareGameCodes(text, text, code_page).empty(), line);
         // The quick look sees every code byte, wherever the blocks fall.
         CHECK(orvane::cli::MayHoldGameCodes(text) == (text.find_first_of("%$\\") != std::string_view::npos), line);
+        // They are what a walk by characters finds: at each character's
+        // start, the code that begins there, if one does.
+        std::vector<std::string_view> walked;
+        for (std::size_t at = 0; at < text.size();) {
+          const std::vector<std::string_view> rest = orvane::cli::GameCodes(text.substr(at), code_page);
+          if (!rest.empty() && rest.front().data() == text.data() + at) {
+            walked.push_back(rest.front());
+            at += rest.front().size();
+          } else {
+            at += code_page.IsLeadByte(text[at]) ? 2 : 1;
+          }
+        }
+        CHECK(walked == orvane::cli::GameCodes(text, code_page), line);
       }
       const orvane::cli::CodeDifference there =
           orvane::cli::CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
@@ -105,6 +124,7 @@ struct RecordingSink {
           orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
       CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
     }
+    orvane::cli::JudgeMerge(event, code_page, warnings);
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),
                       std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
@@ -122,6 +142,45 @@ struct RecordingSink {
       last_flags.push_back(false);
     }
     bytes.append(run.bytes);
+  }
+};
+
+// The filter's sink: the usual hits come whole, each held to the model.
+struct LeanSink {
+  explicit LeanSink(const CodePage& page) noexcept : code_page(page) {}
+  const CodePage& code_page;
+  std::size_t merges = 0;
+  std::size_t element_hits = 0;
+  std::vector<orvane::cli::Warning> warnings;
+  std::string bytes;
+  void Merged(const MergeEvent& event) {
+    orvane::cli::JudgeMerge(event, code_page, warnings);
+    ++merges;
+  }
+  void Line(orvane::SourceLine line, bool /*is_last*/) {
+    bytes.append(line.text);
+    bytes.append(line.line_break);
+  }
+  void PlainRun(orvane::PlainRun run) { bytes.append(run.bytes); }
+  void ElementMerged(const orvane::ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
+    const auto line = static_cast<std::size_t>(line_index);
+    std::string merged(hit.line.substr(0, hit.text_offset));
+    merged.append(hit.translation);
+    merged.append("</text>");
+    const std::string original(hit.line);
+    const std::string translation(hit.translation);
+    CHECK(orvane::naive::MergeTranslationLine(original, translation, code_page) == merged, line);
+    CHECK(orvane::naive::ExtractUntranslatedText(original, code_page) == hit.untranslated(), line);
+    std::string replaced = original;
+    CHECK(orvane::naive::Replace(replaced, std::string(hit.untranslated()), translation, code_page) == 1, line);
+    CHECK(orvane::naive::Find(original, std::string(hit.untranslated()), code_page) ==
+              static_cast<std::ptrdiff_t>(hit.text_offset),
+          line);
+    orvane::cli::JudgeElementHit(hit, line, code_page, warnings);
+    bytes.append(merged);
+    bytes.append(hit.line_break);
+    ++merges;
+    ++element_hits;
   }
 };
 
@@ -215,6 +274,22 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   CHECK(buffer_sink.merges.size() == sink.merges.size(), n);
   CHECK(buffer_sink.bytes == expected_bytes, n);
   CHECK(buffer_lines.taken() == n, n);
+
+  // The lean path gives what the general one gives, warnings included.
+  LeanSink lean_sink(code_page);
+  orvane::BufferLineCursor lean_lines(buffer);
+  orvane::RunMergePass(lean_lines, code_page, lean_sink, scratch);
+  CHECK(lean_sink.bytes == expected_bytes, n);
+  CHECK(lean_sink.merges == sink.merges.size(), n);
+  CHECK(lean_lines.taken() == n, n);
+  CHECK(lean_sink.warnings.size() == buffer_sink.warnings.size(), n);
+  for (std::size_t w = 0; w < lean_sink.warnings.size(); ++w) {
+    CHECK(lean_sink.warnings[w].kind == buffer_sink.warnings[w].kind, lean_sink.warnings[w].line_index);
+    CHECK(lean_sink.warnings[w].line_index == buffer_sink.warnings[w].line_index, lean_sink.warnings[w].line_index);
+    CHECK(lean_sink.warnings[w].missing_codes == buffer_sink.warnings[w].missing_codes,
+          lean_sink.warnings[w].line_index);
+    CHECK(lean_sink.warnings[w].added_codes == buffer_sink.warnings[w].added_codes, lean_sink.warnings[w].line_index);
+  }
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ orvane_merge="${1:-build/debug/cli/orvane-merge}"
 
 echo "== web: build"
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)"
+cmake --build --preset web -j "${ORVANE_JOBS:-$(nproc)}"
 echo "== web: core suites under node"
 ctest --preset web
 
+echo "== web: the page's encoder under node"
+node web/test/encoder_test.mjs
 echo "== web: page in chromium"
-scripts/web-node-modules.sh
-NODE_PATH="$root/build/web-node/node_modules" node web/test/page_test.cjs build/web/site "$orvane_merge"
+NODE_PATH="$root/build/web/npm/node_modules" node web/test/page_test.cjs build/web/site "$orvane_merge"

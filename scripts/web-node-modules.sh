@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs the page tests' one npm dependency, puppeteer-core, as pinned in
-# web/test/package-lock.json, into build/web-node/. No browser is
-# downloaded: the tests drive Debian's chromium.
+# Installs the page's npm packages as pinned in web/package-lock.json into
+# DIR/node_modules (default build/web/npm): the editor and esbuild that the
+# build bundles the page with, puppeteer-core and axe-core for its tests. No
+# browser is downloaded: the tests drive Debian's chromium.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dir="$root/build/web-node"
+dir="${1:-$root/build/web/npm}"
 mkdir -p "$dir"
-if cmp -s "$root/web/test/package-lock.json" "$dir/package-lock.json" && [[ -d "$dir/node_modules/puppeteer-core" ]]; then
+if cmp -s "$root/web/package-lock.json" "$dir/package-lock.json" && [[ -f "$dir/node_modules/.package-lock.json" ]]; then
   exit 0
 fi
-cp "$root/web/test/package.json" "$root/web/test/package-lock.json" "$dir/"
+cp "$root/web/package.json" "$root/web/package-lock.json" "$dir/"
 cd "$dir"
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error

@@ -15,6 +15,7 @@
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
+#include "i18n/messages.h"
 
 namespace {
 
@@ -82,12 +83,6 @@ struct PageSink {
 // Past this many the list would only slow the page; the count says the rest.
 constexpr std::size_t kListedWarnings = 5000;
 
-val Failure(const char* message) {
-  val result = val::object();
-  result.set("error", val(std::string(message)));
-  return result;
-}
-
 template <class Lines>
 val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   std::string out;
@@ -115,6 +110,8 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   result.set("lines", val(static_cast<double>(lines.taken())));
   result.set("merged", val(static_cast<double>(sink.merged)));
   result.set("notApplied", val(static_cast<double>(sink.not_applied)));
+  // The filter's own summary line, plural forms and all.
+  result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
   result.set("warnings", warnings);
   return result;
@@ -122,7 +119,8 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
 
 // `input` is a Uint8Array. `as_box` takes its lines as the dialog's box does;
 // otherwise as orvane-merge reads a file. Running out of memory gives
-// { error } and nothing else, so the page keeps what it has.
+// { outOfMemory: true } and nothing else, so the page keeps what it has; the
+// worker words it.
 val Merge(val input, unsigned code_page_number, bool as_box) {
   try {
     std::string bytes(input["length"].as<std::size_t>(), '\0');
@@ -131,9 +129,14 @@ val Merge(val input, unsigned code_page_number, bool as_box) {
     const CodePage code_page = CodePage::FromNumber(code_page_number);
     return as_box ? MergeBytes<BoxLines>(bytes, code_page) : MergeBytes<orvane::BufferLineCursor>(bytes, code_page);
   } catch (const std::bad_alloc&) {
-    return Failure("Out of memory.");
+    val result = val::object();
+    result.set("outOfMemory", val(true));
+    return result;
   }
 }
+
+// Warnings in `language` ("ja", "en") from now on, as the page speaks.
+void SetLanguage(const std::string& language) { orvane::i18n::UseLanguage(language); }
 
 // The bytes of a Uint8Array, or nothing for null and undefined.
 std::optional<std::string> BytesOf(val array) {
@@ -201,5 +204,6 @@ val Encodings() {
 EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("merge", &Merge);
   emscripten::function("encodings", &Encodings);
+  emscripten::function("setLanguage", &SetLanguage);
   emscripten::function("makePage", &MakePageFromTables);
 }

@@ -159,13 +159,98 @@ std::size_t GameCodeLength(std::string_view text, const CodePage& code_page) {
   }
 }
 
-// The codes of `codes` beyond those of `others`, as multisets, in the order
-// they stand in `codes`.
-std::vector<std::string_view> CodesBeyond(const std::vector<std::string_view>& codes,
-                                          std::vector<std::string_view> sorted_codes,
-                                          std::vector<std::string_view> sorted_others) {
-  // Each distinct code with how many more of it `codes` has.
+// The first byte from `at` on with which a code may begin ("%", backslash or
+// "$"), or the size of `text`, sixteen bytes at a compare: "$" (0x24) and
+// "%" (0x25) differ in the low bit only, so one compare takes both and one
+// more the backslash. The last block overlaps the one before it rather than
+// leaving a tail.
+std::size_t NextCodeByte(std::string_view text, std::size_t at) noexcept {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const auto code_bytes = [&](std::size_t from) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+      const __m128i dollar_or_percent = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8('%'));
+      const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(dollar_or_percent, backslash)));
+    };
+    for (; text.size() - at > 16; at += 16) {
+      if (const unsigned mask = code_bytes(at); mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    const std::size_t last = text.size() - 16;
+    // Only the bytes from `at` on are new.
+    const unsigned mask = code_bytes(last) >> (at - last);
+    return mask != 0 ? at + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size();
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if ((text[at] | 0x01) == '%' || text[at] == '\\') return at;
+  }
+  return text.size();
+}
+
+// The codes of a text, one at a time, from one code byte to the next.
+class CodeWalk {
+public:
+  CodeWalk(std::string_view text, const CodePage& code_page) noexcept : text_(text), code_page_(code_page) {}
+
+  /// The next code, or an empty view when there is none.
+  [[nodiscard]] std::string_view Next() {
+    while (at_ < text_.size()) {
+      const std::size_t next = NextCodeByte(text_, at_);
+      if (!code_page_.is_single_byte() && next < text_.size()) {
+        // From a character's start, lead bytes pair up with the bytes after
+        // them: after an odd run of lead bytes, the byte is the second of a
+        // character, and no code. The run ends at `at_` or at a byte that is
+        // no lead byte, which ends a character either way.
+        std::size_t leads = 0;
+        for (std::size_t k = next; k > at_ && code_page_.IsLeadByte(text_[k - 1]); --k) ++leads;
+        if (leads % 2 != 0) {
+          at_ = next + 1;
+          continue;
+        }
+      }
+      at_ = next;
+      if (at_ >= text_.size()) break;
+      if (const std::size_t length = GameCodeLength(text_.substr(at_), code_page_); length > 0) {
+        const std::string_view code = text_.substr(at_, length);
+        at_ += length;
+        return code;
+      }
+      ++at_;  // a code byte is a character of its own
+    }
+    return {};
+  }
+
+private:
+  std::string_view text_;
+  const CodePage& code_page_;
+  std::size_t at_ = 0;
+};
+
+// Lists CompareGameCodes reuses from one pair of texts to the next, so that
+// it allocates only while texts hold more codes than before.
+struct CodeLists {
+  std::vector<std::string_view> before;
+  std::vector<std::string_view> after;
+  std::vector<std::string_view> sorted_before;
+  std::vector<std::string_view> sorted_after;
   std::vector<std::pair<std::string_view, std::size_t>> excess;
+};
+
+void CollectCodes(std::string_view text, const CodePage& code_page, std::vector<std::string_view>& codes) {
+  codes.clear();
+  CodeWalk walk(text, code_page);
+  for (std::string_view code = walk.Next(); !code.empty(); code = walk.Next()) codes.push_back(code);
+}
+
+// The codes of `codes` beyond those of `others`, as multisets, in the order
+// they stand in `codes`; `excess` is room to work in.
+std::vector<std::string_view> CodesBeyond(const std::vector<std::string_view>& codes,
+                                          const std::vector<std::string_view>& sorted_codes,
+                                          const std::vector<std::string_view>& sorted_others,
+                                          std::vector<std::pair<std::string_view, std::size_t>>& excess) {
+  // Each distinct code with how many more of it `codes` has.
+  excess.clear();
   auto other = sorted_others.begin();
   for (auto code = sorted_codes.begin(); code != sorted_codes.end();) {
     const auto run_end = std::upper_bound(code, sorted_codes.end(), *code);
@@ -192,70 +277,41 @@ std::vector<std::string_view> CodesBeyond(const std::vector<std::string_view>& c
   return beyond;
 }
 
-// Whether any byte of `text` is "$", "%" or "\\", sixteen bytes at a
-// compare: "$" (0x24) and "%" (0x25) differ in the low bit only, so one
-// compare takes both and one more the backslash. The last block overlaps
-// the one before it rather than leaving a tail.
-#if defined(__SSE2__)
-bool HoldsCodeByteSixteen(const char* at, std::size_t size) noexcept {
-  const auto holds = [](const char* from) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i dollar_or_percent = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8('%'));
-    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-    return _mm_movemask_epi8(_mm_or_si128(dollar_or_percent, backslash)) != 0;
-  };
-  const char* const last = at + size - 16;
-  for (const char* from = at; from < last; from += 16) {
-    if (holds(from)) return true;
-  }
-  return holds(last);
-}
-#endif
-
 }  // namespace
 
-bool MayHoldGameCodes(std::string_view text) noexcept {
-  // Every merge asks this of two texts, most of which hold no code, so the
-  // scan is most of what the code check costs on a plain page.
-  const char* const at = text.data();
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  if (size >= 16) return HoldsCodeByteSixteen(at, size);
-#endif
-  for (std::size_t k = 0; k < size; ++k) {
-    if ((at[k] | 0x01) == '%' || at[k] == '\\') return true;
-  }
-  return false;
-}
+bool MayHoldGameCodes(std::string_view text) noexcept { return NextCodeByte(text, 0) < text.size(); }
 
 std::vector<std::string_view> GameCodes(std::string_view text, const CodePage& code_page) {
   std::vector<std::string_view> codes;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t length = GameCodeLength(text.substr(at), code_page);
-    if (length > 0) {
-      codes.push_back(text.substr(at, length));
-      at += length;
-    } else {
-      at += code_page.IsLeadByte(text[at]) ? std::size_t{2} : std::size_t{1};
-    }
-  }
+  CollectCodes(text, code_page, codes);
   return codes;
 }
 
 CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation, const CodePage& code_page) {
   CodeDifference difference;
   if (!MayHoldGameCodes(replaced) && !MayHoldGameCodes(translation)) return difference;
-  const std::vector<std::string_view> before = GameCodes(replaced, code_page);
-  const std::vector<std::string_view> after = GameCodes(translation, code_page);
-  if (before == after) return difference;
-  std::vector<std::string_view> sorted_before = before;
-  std::vector<std::string_view> sorted_after = after;
-  std::sort(sorted_before.begin(), sorted_before.end());
-  std::sort(sorted_after.begin(), sorted_after.end());
-  if (sorted_before == sorted_after) return difference;
-  difference.missing = CodesBeyond(before, sorted_before, sorted_after);
-  difference.added = CodesBeyond(after, std::move(sorted_after), std::move(sorted_before));
+  // Most translations keep the codes in their order: side by side, such two
+  // need no lists.
+  CodeWalk before_walk(replaced, code_page);
+  CodeWalk after_walk(translation, code_page);
+  for (;;) {
+    const std::string_view before_code = before_walk.Next();
+    if (before_code != after_walk.Next()) break;
+    if (before_code.empty()) return difference;
+  }
+  // The others allocate only once their lists are longer than any before:
+  // a fresh set of lists for each pair costs 5.5 M instructions more on the
+  // 10 MB page built from the real tables (callgrind).
+  thread_local CodeLists lists;
+  CollectCodes(replaced, code_page, lists.before);
+  CollectCodes(translation, code_page, lists.after);
+  lists.sorted_before.assign(lists.before.begin(), lists.before.end());
+  lists.sorted_after.assign(lists.after.begin(), lists.after.end());
+  std::sort(lists.sorted_before.begin(), lists.sorted_before.end());
+  std::sort(lists.sorted_after.begin(), lists.sorted_after.end());
+  if (lists.sorted_before == lists.sorted_after) return difference;
+  difference.missing = CodesBeyond(lists.before, lists.sorted_before, lists.sorted_after, lists.excess);
+  difference.added = CodesBeyond(lists.after, lists.sorted_after, lists.sorted_before, lists.excess);
   return difference;
 }
 
@@ -299,8 +355,8 @@ namespace {
 // table lookups on the high and low nibbles of each byte and of the byte
 // before it flag every error that two neighbouring bytes show, and a check
 // of the bytes two and three back catches missing or extra continuation
-// bytes. bench_core on the Japanese page, piece by piece: 8.8 GB/s
-// (Utf8CheckSsse3), against 3.2 GB/s for Utf8CheckScalar; one byte at a
+// bytes. bench_core on the Japanese page, piece by piece: 12.8 GiB/s
+// (Utf8CheckSsse3), against 4.0 GiB/s for Utf8CheckScalar; one byte at a
 // time, the check would take a third of the time of the whole filter.
 constexpr std::uint8_t kTooShort = 1 << 0;
 constexpr std::uint8_t kTooLong = 1 << 1;
@@ -426,8 +482,8 @@ __attribute__((target("ssse3"))) std::optional<std::size_t> FirstInvalidUtf8Sixt
 
 // The same lookups on thirty-two bytes at a time. The bytes before a block
 // come from the two lanes of the block and the high lane of the one before.
-// bench_core's Utf8Check: 12.3 GB/s, against 8.8 GB/s for the sixteen-byte
-// check (Utf8CheckSsse3).
+// bench_core's Utf8CheckAvx2: 19.1 GiB/s, against 12.8 GiB/s for the
+// sixteen-byte check (Utf8CheckSsse3).
 __attribute__((target("avx2"))) inline __m256i Wide(__m128i table) { return _mm256_broadcastsi128_si256(table); }
 
 template <int n>
@@ -455,7 +511,7 @@ __attribute__((target("avx2"))) inline __m256i BlockErrors(__m256i block, __m256
   return _mm256_xor_si256(must_continue, special);
 }
 
-__attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept {
+__attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8ThirtyTwo(std::string_view bytes) noexcept {
   const char* const begin = bytes.data();
   std::size_t at = 0;
   __m256i previous = _mm256_setzero_si256();
@@ -482,6 +538,75 @@ __attribute__((target("avx2"))) std::optional<std::size_t> FirstInvalidUtf8Avx2(
   return ScalarCheckFrom(bytes, good);
 }
 
+// The same lookups on sixty-four bytes at a time, where the processor has
+// AVX-512 (BW). The bytes before a block come from its four lanes and the
+// last lane of the block before, lined up by one lane first. bench_core on a
+// block of 64 KiB in cache, as the filter checks its pieces: 48.3 GiB/s
+// (Utf8CheckInCache), against 29.1 GiB/s with AVX2 (Utf8CheckAvx2InCache).
+#define ORVANE_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The masked forms, all lanes kept: GCC 12's plain forms warn of an
+// uninitialized operand they never use.
+ORVANE_TARGET_AVX512 inline __m512i Wide512(__m128i table) {
+  return _mm512_maskz_broadcast_i32x4(static_cast<__mmask16>(0xFFFF), table);
+}
+
+template <int n>
+ORVANE_TARGET_AVX512 inline __m512i Previous(__m512i block, __m512i previous) {
+  // Lane i of `lanes` is lane i - 1 of the block; lane 0 is the last lane of `previous`.
+  const __m512i lanes = _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF), block, previous, 6);
+  return _mm512_alignr_epi8(block, lanes, 16 - n);
+}
+
+ORVANE_TARGET_AVX512 inline __m512i HighNibbles(__m512i bytes) {
+  return _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
+}
+
+ORVANE_TARGET_AVX512 inline __m512i BlockErrors(__m512i block, __m512i previous) {
+  const __m512i previous_1 = Previous<1>(block, previous);
+  const __m512i byte_1_high = _mm512_shuffle_epi8(Wide512(ByteOneHighTable()), HighNibbles(previous_1));
+  const __m512i byte_1_low =
+      _mm512_shuffle_epi8(Wide512(ByteOneLowTable()), _mm512_and_si512(previous_1, _mm512_set1_epi8(0x0F)));
+  const __m512i byte_2_high = _mm512_shuffle_epi8(Wide512(ByteTwoHighTable()), HighNibbles(block));
+  const __m512i special = _mm512_and_si512(_mm512_and_si512(byte_1_high, byte_1_low), byte_2_high);
+  const __m512i previous_2 = Previous<2>(block, previous);
+  const __m512i previous_3 = Previous<3>(block, previous);
+  const __m512i third = _mm512_subs_epu8(previous_2, _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m512i fourth = _mm512_subs_epu8(previous_3, _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m512i must_continue =
+      _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(static_cast<char>(0x80)));
+  return _mm512_xor_si512(must_continue, special);
+}
+
+ORVANE_TARGET_AVX512 std::optional<std::size_t> FirstInvalidUtf8SixtyFour(std::string_view bytes) noexcept {
+  const char* const begin = bytes.data();
+  std::size_t at = 0;
+  __m512i previous = _mm512_setzero_si512();
+  // A character left open at the end of the block before, as above.
+  alignas(64) static constexpr unsigned char kOpenLimits[64] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+  const __m512i open_limits = _mm512_load_si512(kOpenLimits);
+  std::size_t good = 0;
+  while (bytes.size() - at >= 128) {
+    const __m512i b0 = _mm512_loadu_si512(begin + at);
+    const __m512i b1 = _mm512_loadu_si512(begin + at + 64);
+    __m512i errors;
+    if (_mm512_movepi8_mask(_mm512_or_si512(b0, b1)) == 0) {
+      errors = _mm512_subs_epu8(previous, open_limits);
+    } else {
+      errors = _mm512_or_si512(BlockErrors(b0, previous), BlockErrors(b1, b0));
+    }
+    if (_mm512_test_epi8_mask(errors, errors) != 0) break;
+    previous = b1;
+    at += 128;
+    good = at;
+  }
+  return ScalarCheckFrom(bytes, good);
+}
+
 }  // namespace
 #endif
 
@@ -493,12 +618,20 @@ std::optional<std::size_t> FirstInvalidUtf8Ssse3(std::string_view bytes) noexcep
   return FirstInvalidUtf8Scalar(bytes);
 }
 
-std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
+std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept {
 #if defined(ORVANE_HAVE_SSSE3_UTF8)
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (has_avx2) return FirstInvalidUtf8Avx2(bytes);
+  if (has_avx2) return FirstInvalidUtf8ThirtyTwo(bytes);
 #endif
   return FirstInvalidUtf8Ssse3(bytes);
+}
+
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept {
+#if defined(ORVANE_HAVE_SSSE3_UTF8)
+  static const bool has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (has_avx512) return FirstInvalidUtf8SixtyFour(bytes);
+#endif
+  return FirstInvalidUtf8Avx2(bytes);
 }
 
 EncodingGuess GuessEncoding(std::string_view start, bool start_is_whole, unsigned fallback_code_page) noexcept {

@@ -31,23 +31,42 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
         {event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound, line_index});
     return false;
   }
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = event.outcome.untranslated,
+                    .translation = event.translation,
+                    .has_closing_tag = event.translation.empty() || HasClosingTag(event, code_page),
+                    .markup_stands = MarkupStands(event, code_page)},
+                   code_page, warnings);
+  return true;
+}
+
+void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                     std::vector<Warning>& warnings) {
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = hit.untranslated(),
+                    .translation = hit.translation,
+                    .code_bytes = hit.code_bytes},
+                   code_page, warnings);
+}
+
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings) {
+  const std::size_t line_index = replacement.line_index;
   // Both of these lose the line's own text without touching its tags.
-  if (event.translation.empty()) {
+  if (replacement.translation.empty()) {
     warnings.push_back({WarningKind::kBlankTranslation, line_index});
-  } else if (!HasClosingTag(event, code_page)) {
+  } else if (!replacement.has_closing_tag) {
     warnings.push_back({WarningKind::kNoClosingTag, line_index});
   }
-  if (!MarkupStands(event, code_page)) warnings.push_back({WarningKind::kMarkupChanged, line_index});
-  if (IsMarkedForReview(event.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
+  if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, line_index});
+  if (IsMarkedForReview(replacement.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
   // A blank translation has lost every code, and its own warning says so.
-  if (!event.translation.empty()) {
-    const CodeDifference difference = CompareGameCodes(event.outcome.untranslated, event.translation, code_page);
+  if (!replacement.translation.empty() && replacement.code_bytes) {
+    const CodeDifference difference = CompareGameCodes(replacement.replaced, replacement.translation, code_page);
     if (!difference.empty()) {
       warnings.push_back(
           {WarningKind::kCodesDiffer, line_index, JoinCodes(difference.missing), JoinCodes(difference.added)});
     }
   }
-  return true;
 }
 
 std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "cli/io.h"
+#include "core/utf16.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {
@@ -47,20 +48,10 @@ BOOL WINAPI EndOnInterrupt(DWORD event) {
   return TRUE;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
+std::wstring Wide(const std::string& utf8) { return orvane::WideFromUtf8(utf8); }
 
 std::string Utf8(const wchar_t* wide, int length) {
-  if (length == 0) return {};
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
+  return orvane::Utf8FromWide(std::wstring_view(wide, static_cast<std::size_t>(length)));
 }
 
 // The system's own text for a GetLastError value, on one line and without

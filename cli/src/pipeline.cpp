@@ -1,6 +1,7 @@
 #include "cli/pipeline.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -193,9 +194,55 @@ private:
   std::size_t long_line_column_ = 0;
 };
 
+// The UTF-8 check follows the merge through the piece in blocks of about
+// this size, each checked while the merge has it in cache. bench_core, the
+// AVX2 check: 29.1 GiB/s on such a block in cache (Utf8CheckAvx2InCache),
+// 19.1 GiB/s over whole pieces (Utf8CheckAvx2).
+constexpr std::size_t kUtf8BlockBytes = std::size_t{64} << 10;
+
+// Finds the first byte of the piece that is not UTF-8, a block at a time.
+// Blocks end just after a line feed, which no UTF-8 sequence runs over, so
+// the blocks' first problem is the piece's.
+class Utf8Follower {
+public:
+  Utf8Follower(std::string_view bytes, bool enabled) noexcept
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), checked_(enabled ? begin_ : end_) {}
+
+  /// The bytes before `line_end`, the end of a line break in the piece, have
+  /// been merged.
+  void MergedUpTo(const char* line_end) noexcept {
+    if (line_end - checked_ >= static_cast<std::ptrdiff_t>(kUtf8BlockBytes)) CheckUpTo(line_end);
+  }
+
+  /// Checks the rest of the piece: the offset of its first byte that is not
+  /// UTF-8.
+  [[nodiscard]] std::optional<std::size_t> Finish() noexcept {
+    CheckUpTo(end_);
+    return problem_;
+  }
+
+private:
+  void CheckUpTo(const char* end) noexcept {
+    if (checked_ >= end) return;
+    const std::optional<std::size_t> bad = FirstInvalidUtf8({checked_, static_cast<std::size_t>(end - checked_)});
+    if (bad) {
+      problem_ = static_cast<std::size_t>(checked_ - begin_) + *bad;
+      // Nothing after the first problem is looked at.
+      end = end_;
+    }
+    checked_ = end;
+  }
+
+  const char* begin_;
+  const char* end_;
+  const char* checked_;  // the bytes before it are checked, or past the first problem
+  std::optional<std::size_t> problem_;
+};
+
 struct PieceSink {
   Piece& piece;
   const CodePage& code_page;
+  Utf8Follower& utf8;
   void Merged(const MergeEvent& event) {
     if (JudgeMerge(event, code_page, piece.warnings)) {
       ++piece.merged;
@@ -204,9 +251,10 @@ struct PieceSink {
     }
   }
   void Line(SourceLine line, bool /*is_last*/) {
-    // A line that passes through has its break right after it: one copy
-    // (10 MB UTF-8 page, callgrind: 51.7 M instructions, against 52.1 M
-    // with a copy of each).
+    if (!line.line_break.empty()) utf8.MergedUpTo(line.line_break.data() + line.line_break.size());
+    // A line that passes through has its break right after it: one copy,
+    // 0.4 M instructions fewer than a copy of each on a 10 MB UTF-8 page
+    // (callgrind).
     if (line.text.data() + line.text.size() == line.line_break.data()) {
       piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
       return;
@@ -218,7 +266,19 @@ struct PieceSink {
       piece.out.append(line.line_break);
     }
   }
-  void PlainRun(PlainRun run) { piece.out.append(run.bytes); }
+  void PlainRun(PlainRun run) {
+    piece.out.append(run.bytes);
+    utf8.MergedUpTo(run.bytes.data() + run.bytes.size());
+  }
+  void ElementMerged(const ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
+    if (!hit.line_break.empty()) utf8.MergedUpTo(hit.line_break.data() + hit.line_break.size());
+    JudgeElementHit(hit, static_cast<std::size_t>(line_index), code_page, piece.warnings);
+    ++piece.merged;
+    piece.out.append(hit.line.data(), hit.text_offset);
+    piece.out.append(hit.translation);
+    piece.out.append("</text>", 7);
+    piece.out.append(hit.line_break);
+  }
 };
 
 void MergePiece(Piece& piece, const PipelineSettings& settings, MergeScratch& scratch) noexcept {
@@ -231,15 +291,16 @@ void MergePiece(Piece& piece, const PipelineSettings& settings, MergeScratch& sc
   piece.error = nullptr;
   try {
     const std::string_view bytes = piece.bytes();
+    Utf8Follower utf8(bytes, settings.check_utf8);
     if (piece.kind == PieceKind::kLines) {
       piece.out.reserve(bytes.size());
       BufferLineCursor lines(bytes);
-      PieceSink sink{piece, settings.code_page};
+      PieceSink sink{piece, settings.code_page, utf8};
       RunMergePass(lines, settings.code_page, sink, scratch);
       piece.line_feeds = lines.taken() - (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
     }
     if (settings.check_utf8) {
-      if (const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
+      if (const std::optional<std::size_t> bad = utf8.Finish()) {
         const std::string_view before = bytes.substr(0, *bad);
         const std::size_t line_feed = before.rfind('\n');
         const std::size_t column =

@@ -16,9 +16,9 @@ namespace {
 
 // Most lines are short, and what is looked for in them mostly near: the
 // first sixteen bytes are compared at once, a plain loop takes a short rest,
-// and memchr, whose call costs more than that, a long one. Instructions on
-// a 10 MB UTF-8 page (callgrind, orvane-merge): 86.8 M without the first
-// compare, 85.3 M with it.
+// and memchr, whose call costs more than that, a long one. The first
+// compare takes 1.5 M instructions off a 10 MB UTF-8 page (callgrind,
+// orvane-merge).
 constexpr std::ptrdiff_t kShortRun = 32;
 
 inline const char* FindByte(const char* from, const char* end, char c) noexcept {
@@ -40,8 +40,8 @@ inline const char* FindByte(const char* from, const char* end, char c) noexcept 
 }
 
 // Compares short runs a word at a time, the two words overlapping where the
-// run is not a multiple of their size. Same page: 88.8 M instructions with a
-// loop per byte, 86.8 M so.
+// run is not a multiple of their size: 2.0 M instructions fewer than a loop
+// per byte on the same page.
 inline bool SameBytes(const char* a, const char* b, std::size_t byte_count) noexcept {
   const auto same = [a, b]<class Word>(std::size_t offset, Word) {
     Word x, y;
@@ -179,7 +179,7 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
 #if defined(__SSE2__)
   // Sixteen starts at a time: the first and the last byte of the pattern
   // must both be in place before the whole of it is compared. bench_core's
-  // FindTextTag: 4.8 GB/s, against 1.8 GB/s for glibc's memmem
+  // FindTextTag: 10.2 GiB/s, against 3.1 GiB/s for glibc's memmem
   // (FindTextTagMemmem) on the same pieces.
   if (pattern.size() >= 2) {
     const std::size_t last = pattern.size() - 1;

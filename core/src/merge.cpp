@@ -90,9 +90,9 @@ std::string_view ExtractInto(std::string_view line, const CodePage& code_page, M
 // a byte that is no white space and holds no "<" or ">", so it cannot occur
 // in the indentation or straddle a tag; unless it is part of "/text", it is
 // found once only, where it stands, and every byte before it is a character
-// of its own. Most lines of a page are of this shape: on a 10 MB UTF-8 page,
-// 84.0 M instructions for the whole filter without this path and the
-// checks' use of `whole_element`, 64.7 M with them (callgrind).
+// of its own. Most lines of a page are of this shape: this path and the
+// checks' use of `whole_element` take 19.3 M instructions off the whole
+// filter on a 10 MB UTF-8 page (callgrind).
 bool MergeWholeElement(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch, MergeOutcome& outcome) {
   constexpr std::string_view kOpen = "<text>";

@@ -117,14 +117,14 @@ TEST(MergeChecksTest, MarkupAndClosingTagOfMergedLines) {
   }
 }
 
-// Both vector checks (AVX2, and SSSE3 for processors without it) take 64
-// bytes at a time and hand the rest, and any group with an error, to the
+// The vector checks (AVX-512, AVX2, and SSSE3 for processors without them)
+// take 64 or 128 bytes at a time and hand the rest, and any group with an error, to the
 // byte-by-byte check: they must find exactly the same first bad byte
 // whatever the length and wherever the error stands.
 TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
   std::mt19937 random(8);
   for (int round = 0; round < 100000; ++round) {
-    std::string bytes = Utf8Soup(random, random() % 300);
+    std::string bytes = Utf8Soup(random, random() % 600);
     if (round % 2 == 0) {
       // Mostly valid text with at most one bad byte, so errors come late.
       std::string valid;
@@ -134,6 +134,7 @@ TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
     }
     const std::optional<std::size_t> expected = FirstInvalidUtf8Scalar(bytes);
     ASSERT_EQ(FirstInvalidUtf8(bytes), expected) << "round " << round;
+    ASSERT_EQ(FirstInvalidUtf8Avx2(bytes), expected) << "round " << round;
     ASSERT_EQ(FirstInvalidUtf8Ssse3(bytes), expected) << "round " << round;
   }
 }

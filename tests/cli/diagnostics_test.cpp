@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/diagnostics.h"
+#include "core/code_page.h"
+#include "core/line_cursor.h"
+#include "core/merge.h"
 
 namespace orvane::cli {
 namespace {
@@ -28,6 +32,95 @@ TEST(QuoteNameTest, QuotesOnlyNamesWithControlCharacters) {
   for (const Row& row : rows) {
     EXPECT_EQ(QuoteName(row.name), row.shown);
     EXPECT_EQ(QuoteName(row.name).find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::cli
+
+namespace orvane::cli {
+namespace {
+
+// Every merge that replaced text is judged by JudgeReplacement, from what
+// the path that merged it found.
+TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
+  struct Row {
+    const char* name;
+    Replacement replacement;
+    std::vector<WarningKind> expected;
+  };
+  const std::vector<Row> rows = {
+      {"clean", {.replaced = "Hello", .translation = "Hi"}, {}},
+      {"blank translation", {.replaced = "Hello", .translation = ""}, {WarningKind::kBlankTranslation}},
+      // A blank translation says it first; the closing tag is not asked for.
+      {"blank, no closing tag",
+       {.replaced = "Hello", .translation = "", .has_closing_tag = false},
+       {WarningKind::kBlankTranslation}},
+      {"no closing tag", {.replaced = "a", .translation = "X", .has_closing_tag = false}, {WarningKind::kNoClosingTag}},
+      {"markup changed", {.replaced = "t", .translation = "X", .markup_stands = false}, {WarningKind::kMarkupChanged}},
+      {"no closing tag and markup changed",
+       {.replaced = "a", .translation = "X<", .has_closing_tag = false, .markup_stands = false},
+       {WarningKind::kNoClosingTag, WarningKind::kMarkupChanged}},
+      {"blank and markup changed",
+       {.replaced = "t", .translation = "", .markup_stands = false},
+       {WarningKind::kBlankTranslation, WarningKind::kMarkupChanged}},
+  };
+  for (Row row : rows) {
+    row.replacement.line_index = 41;
+    std::vector<Warning> warnings;
+    JudgeReplacement(row.replacement, CodePage::FromNumber(65001), warnings);
+    std::vector<WarningKind> kinds;
+    for (const Warning& warning : warnings) {
+      kinds.push_back(warning.kind);
+      EXPECT_EQ(warning.line_index, 41U) << row.name;
+    }
+    EXPECT_EQ(kinds, row.expected) << row.name;
+  }
+}
+
+// The usual hit, judged from its scan, deserves what the general merge's
+// judgement gives the same lines.
+TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
+  const CodePage utf8 = CodePage::FromNumber(65001);
+  const CodePage sjis = CodePage::FromNumber(932);
+  struct Row {
+    const char* page;
+    const CodePage* code_page;
+  };
+  const Row rows[] = {
+      {"  <text>Hello</text>\n  Hi\n", &utf8},
+      {"<text>Hello</text>\n   \n", &utf8},
+      {"<text>Hello</text>\r\n\r\n", &utf8},
+      {"<text>  a</text>\nB", &sjis},
+      {"<text>\x83\x65\x83\x58</text>\n\x83\x74\n", &sjis},
+      // The game's codes and the review mark are judged on this path too.
+      {"  <text>\\n%c[ui_gray_1]Heavy, %d kg</text>\n  %s\n", &utf8},
+      {"<text>$$ACTION_USE$$</text>\n(fuzzy) $$ACTION_USE$$ $$ACTION_USE$$\n", &utf8},
+      {"<text>%c[d_red]\x83\x65</text>\n(fuzzy) \x83\x74\n", &sjis},
+  };
+  for (const Row& row : rows) {
+    BufferLineCursor lines(row.page);
+    (void)lines.TakePlainRun();
+    const ElementScan scan = lines.TakeElement(*row.code_page);
+    ASSERT_EQ(scan.kind, ElementScan::Kind::kHit) << row.page;
+    std::vector<Warning> lean;
+    JudgeElementHit(scan.hit, 3, *row.code_page, lean);
+
+    MergeScratch scratch;
+    MergeEvent event;
+    event.line_index = 3;
+    event.original = scan.hit.line;
+    event.translation = scan.hit.translation;
+    event.outcome = MergeInto(scan.hit.line, scan.hit.translation, *row.code_page, scratch);
+    std::vector<Warning> general;
+    ASSERT_TRUE(JudgeMerge(event, *row.code_page, general)) << row.page;
+    ASSERT_EQ(lean.size(), general.size()) << row.page;
+    for (std::size_t k = 0; k < lean.size(); ++k) {
+      EXPECT_EQ(lean[k].kind, general[k].kind) << row.page;
+      EXPECT_EQ(lean[k].line_index, general[k].line_index) << row.page;
+      EXPECT_EQ(lean[k].missing_codes, general[k].missing_codes) << row.page;
+      EXPECT_EQ(lean[k].added_codes, general[k].added_codes) << row.page;
+    }
   }
 }
 

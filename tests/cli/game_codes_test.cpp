@@ -57,6 +57,13 @@ TEST(GameCodesTest, FindsTheCodesOfTheTablesTexts) {
       {"\x82\xa0\\n", &kSjis, R"([\n])"},
       // A "]" that is the second byte of a character does not close the code.
       {"%c[\x81]x]", &kSjis, "[%c[\x81]x]]"},
+      // Lead bytes pair up from the start of the text: after an odd run of
+      // them a byte is the second of a character, after an even one not.
+      {"\x83\x83\x83\x5cn", &kSjis, ""},
+      {"\x83\x83\\n", &kSjis, R"([\n])"},
+      {"\x83%d", &kSjis, ""},
+      {"\x8e\x9e\x8a\xd4 %d \x95\x5cn \x95\x5c\\n", &kSjis, R"([%d][\n])"},
+      {"A sentence of some length first, then %c[a]\x95\x5c\\n and %s", &kSjis, R"([%c[a]][\n][%s])"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Joined(GameCodes(row.text, *row.code_page)), row.codes) << row.text;
@@ -80,6 +87,20 @@ TEST(GameCodesTest, MayHoldGameCodesSeesACodeByteAtEveryPlace) {
         std::string text = plain;
         text[at] = near_miss;
         EXPECT_FALSE(MayHoldGameCodes(text)) << size << " " << at << " " << int(near_miss);
+      }
+    }
+  }
+}
+
+// The search from one code to the next finds a code wherever it stands
+// around the blocks it reads, in both kinds of code page.
+TEST(GameCodesTest, FindsACodeAtEveryPlace) {
+  for (const CodePage* code_page : {&kUtf8, &kSjis}) {
+    for (std::size_t size = 2; size <= 49; ++size) {
+      for (std::size_t at = 0; at + 2 <= size; ++at) {
+        std::string text(size, 'a');
+        text.replace(at, 2, "\\n");
+        EXPECT_EQ(Joined(GameCodes(text, *code_page)), R"([\n])") << size << " " << at;
       }
     }
   }

@@ -1,5 +1,6 @@
 // orvane-merge as a user runs it: a process with arguments, standard input,
 // files, and an exit status.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,6 +237,44 @@ TEST(Filter, WarningsAcrossPiecesNameTheirLines) {
                        " lines read, 0 translations merged, 4 not applied\n");
 }
 
+// The UTF-8 check follows the merge through each piece in blocks: the first
+// bad byte is named wherever it stands, before or after a block's end, in a
+// merged line or a plain one, with a later bad byte in the same piece.
+TEST(Filter, Utf8WarningNamesTheFirstBadByteWhereverItStands) {
+  struct Row {
+    const char* name;
+    std::size_t entries_before;  // entries of four lines before the bad line
+    std::string bad_line;
+    const char* byte;
+    std::size_t column;
+  };
+  const std::vector<Row> rows = {
+      {"first line", 0, "\xff", "0xFF", 1},
+      {"early in the first block", 10, "ab \xfe", "0xFE", 4},
+      {"just past the first block", 64 * 1024 / 64, "  \xe3\x81 cut short", "0xE3", 3},
+      {"in a later block", 5000, "\xc0\xaf overlong", "0xC0", 1},
+      // A surrogate, in the translation of a merged line.
+      {"in a translation", 20000, "  <text>Hello</text>\n  \xe3\x81\x82\xed\xa0\x80", "0xED", 6},
+  };
+  const std::string entry = "  <string id=\"x\">\n    <text>Hello there</text>\n    \xe3\x81\x82\n  </string>\n";
+  for (const Row& row : rows) {
+    std::string input;
+    for (std::size_t k = 0; k < row.entries_before; ++k) input += entry;
+    input += row.bad_line + "\n";
+    const std::size_t bad_line_number =
+        4 * row.entries_before + 1 +
+        static_cast<std::size_t>(std::count(row.bad_line.begin(), row.bad_line.end(), '\n'));
+    for (int k = 0; k < 3000; ++k) input += entry;
+    input += "later \xff\n";
+    const Result r = RunMerge({"--encoding=utf-8"}, {.input = input});
+    EXPECT_EQ(r.status, 0) << row.name;
+    EXPECT_EQ(r.err, "<stdin>:" + std::to_string(bad_line_number) + ": warning: the input is not valid UTF-8 (byte " +
+                         row.byte + " at column " + std::to_string(row.column) +
+                         "); name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n")
+        << row.name;
+  }
+}
+
 TEST(Filter, MergesALineOfMegabytesWhole) {
   const std::string english(3 << 20, 'e');
   const std::string japanese(2 << 20, 'j');
@@ -330,6 +369,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
                     "\"<text>\" (does the entry go on over several lines?)\n"},
         WarningCase{"MarkupBelowIsNoTranslation", "<text>Hi</text>\n</string>\n", ""},
+        // The game's codes and the review mark, on the usual line and on one
+        // the general merge takes.
+        WarningCase{"CodesLostOnTheUsualLine", "  <text>\\n%c[ui_gray_1]Heavy.</text>\n  Omoi\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing \\n, "
+                    "%c[ui_gray_1]\n"},
+        WarningCase{"CodesAddedOnTheUsualLine", "<text>Heavy</text>\n%s kg\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: added %s\n"},
+        WarningCase{"ReviewMarkOnTheUsualLine", "<text>Old</text>\n(fuzzy) New\n",
+                    "<stdin>:1: warning: line 2 is marked (fuzzy) for review: the English text changed after it "
+                    "was translated; check the translation and remove the mark\n"},
+        WarningCase{"CodesLostOnAnotherLine", "<b><text>%d kg</text>\nkg\n",
+                    "<stdin>:1: warning: merging line 2 changed the markup of this line\n"
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing %d\n"},
         WarningCase{"NotUtf8OncePerFile", "ok\nab\xff\n\xff\n",
                     "<stdin>:2: warning: the input is not valid UTF-8 (byte 0xFF at column 3); "
                     "name its encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},

@@ -1,12 +1,17 @@
-// The converter dialog as a user drives it: Execute, the keyboard, closing,
-// and failures inside Execute.
+// What the Qt backend's converter dialog does beyond the suite every backend
+// passes (tests/dialog_suite): the keys it shows PreTranslateMessage, the
+// caret Qt leaves, text the system's edit control could not hold, and the
+// minimised window.
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
 
+#include <functional>
 #include <string>
 
 #include "core/memory.h"
@@ -16,140 +21,55 @@ using namespace std::string_literals;
 
 namespace {
 
-// A page as translators keep it: the translation under each "<text>" line.
-constexpr std::string_view kPage = "<string_table>\r\n"
-                                   "  <string id=\"st_trg_sako\">\r\n"
-                                   "    <text>Sako TRG-42</text>\r\n"
-                                   "    サコー TRG-42\r\n"
-                                   "  </string>\r\n"
-                                   "  <string id=\"st_dynamo_hand_name\">\r\n"
-                                   "    <text>Hand crank charger</text>\r\n"
-                                   "  </string>\r\n"
-                                   "  <string id=\"st_grenade\">\r\n"
-                                   "    <text>Grenade launcher</text>\r\n"
-                                   "\t\tグレネードランチャー\r\n"
-                                   "  </string>\r\n"
-                                   "</string_table>";
-
-constexpr std::string_view kMerged = "<string_table>\r\n"
-                                     "  <string id=\"st_trg_sako\">\r\n"
-                                     "    <text>サコー TRG-42</text>\r\n"
-                                     "  </string>\r\n"
-                                     "  <string id=\"st_dynamo_hand_name\">\r\n"
-                                     "    <text>Hand crank charger</text>\r\n"
-                                     "  </string>\r\n"
-                                     "  <string id=\"st_grenade\">\r\n"
-                                     "    <text>グレネードランチャー</text>\r\n"
-                                     "  </string>\r\n"
-                                     "</string_table>";
+constexpr std::string_view kPage = "<text>Storm lantern</text>\r\n防風ランタン\r\nend";
+constexpr std::string_view kMerged = "<text>防風ランタン</text>\r\nend";
 
 QPlainTextEdit* Edit(QWidget* widget) { return static_cast<QPlainTextEdit*>(widget); }
 
 }  // namespace
 
-TEST_F(DialogTest, ExecuteMergesTheBoxAndKeepsTheDialogOpen) {
-  const INT_PTR result = Run([&](CConverterDlg&) {
-    SetBoxText(kPage);
-    ClickExecute();
-    EXPECT_EQ(BoxText(), kMerged);
-    EXPECT_TRUE(Window()->isVisible());
-  });
-  EXPECT_EQ(result, kLeftOpen);
-  EXPECT_TRUE(boxes_.empty());
-}
-
-struct ExecuteCase {
-  const char* name;
-  std::string input;
-  std::string expected;
-};
-
-class ExecuteCases : public DialogTest, public ::testing::WithParamInterface<ExecuteCase> {};
-
-TEST_P(ExecuteCases, GivesTheMergedText) {
+// A NUL pasted into the box is a character like any other; the system's
+// edit control cannot hold one (tests/dialog_win32).
+TEST_F(DialogTest, NulInsideATranslationIsMergedAsACharacter) {
   Run([&](CConverterDlg&) {
-    SetBoxText(GetParam().input);
+    SetBoxBytes("<text>A</text>\r\nB\0tail\r\nmore"s);
     ClickExecute();
-    EXPECT_EQ(BoxText(), GetParam().expected);
+    EXPECT_EQ(BoxBytes(), "<text>B\0tail</text>\r\nmore"s);
   });
   EXPECT_TRUE(boxes_.empty());
 }
 
-// Lines of 65,535 bytes fit EM_GETLINE's 16-bit size word; longer ones are
-// read from the whole text. Both must come out whole.
-INSTANTIATE_TEST_SUITE_P(
-    Dialog, ExecuteCases,
-    ::testing::Values(
-        ExecuteCase{"EmptyBoxStaysEmpty", "", ""}, ExecuteCase{"TrailingLineBreakIsKept", "a\r\nb\r\n", "a\r\nb\r\n"},
-        ExecuteCase{"EmptyLastLineIsAnEmptyTranslation", "x\r\n<text>Hello</text>\r\n", "x\r\n<text></text>"},
-        // A NUL pasted into the box is a character like any other.
-        ExecuteCase{"NulInsideATranslation", "<text>A</text>\r\nB\0tail\r\nmore"s, "<text>B\0tail</text>\r\nmore"s},
-        ExecuteCase{"MarkupBelowIsNoTranslation", "<text>A</text>\r\n  </string>", "<text>A</text>\r\n  </string>"},
-        ExecuteCase{"LongUntranslatedText", "<text>" + std::string(70000, 'x') + "</text>\r\n訳\r\nend",
-                    "<text>訳</text>\r\nend"},
-        ExecuteCase{"LongTranslation", "<text>a</text>\r\n" + std::string(70000, 'y'),
-                    "<text>" + std::string(70000, 'y') + "</text>"},
-        ExecuteCase{"LineAtTheSizeWordLimit", std::string(65535, 'p') + "\r\n<text>a</text>\r\nb",
-                    std::string(65535, 'p') + "\r\n<text>b</text>"},
-        ExecuteCase{"LineJustPastTheSizeWordLimit", std::string(65536, 'q') + "\r\n<text>a</text>\r\nb",
-                    std::string(65536, 'q') + "\r\n<text>b</text>"},
-        // Several long lines in one pass, each read whole and in its place.
-        ExecuteCase{"ManyLongLines",
-                    std::string(70000, 'r') + "\r\n<text>" + std::string(66000, 's') + "</text>\r\n" +
-                        std::string(80000, 'u') + "\r\n" + std::string(90000, 'v'),
-                    std::string(70000, 'r') + "\r\n<text>" + std::string(80000, 'u') + "</text>\r\n" +
-                        std::string(90000, 'v')}),
-    [](const ::testing::TestParamInfo<ExecuteCase>& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(DialogTest, SecondExecuteMergesTheNextTranslation) {
+// Typing at the very start after Execute is a step of Qt's Undo of its own;
+// the system's edit control joins it to Execute's.
+TEST_F(DialogTest, TypingAfterExecuteIsUndoneFirst) {
   Run([&](CConverterDlg&) {
-    SetBoxText("<text>A</text>\r\n一\r\n二\r\nend");
+    SetBoxBytes(kPage);
     ClickExecute();
-    EXPECT_EQ(BoxText(), "<text>一</text>\r\n二\r\nend");
-    ClickExecute();
-    EXPECT_EQ(BoxText(), "<text>二</text>\r\nend");
+    Widget(IDC_EDIT)->setFocus();
+    Type('x');
+    EXPECT_EQ(BoxBytes(), "x" + std::string(kMerged));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(BoxBytes(), kMerged);
   });
 }
 
-TEST_F(DialogTest, ExecuteReadsBackALongLineItPutInTheBox) {
-  // Text put in by Execute is not held to any typing limit; reading it again
-  // must still see every byte.
-  const std::string translation(100000, 'z');
-  Run([&](CConverterDlg&) {
-    SetBoxText("<text>a</text>\r\n" + translation + "\r\n<text>b</text>\r\nc");
-    ClickExecute();
-    ClickExecute();
-    EXPECT_EQ(BoxText(), "<text>" + translation + "</text>\r\n<text>c</text>");
-  });
+// Qt's default button is the one Enter presses wherever the focus is
+// outside the box.
+TEST_F(DialogTest, ExecuteIsTheDefaultButton) {
+  Run([&](CConverterDlg&) { EXPECT_TRUE(static_cast<QPushButton*>(Widget(IDOK))->isDefault()); });
 }
 
-TEST_F(DialogTest, FirstFocusIsOnExecute) {
-  Run([&](CConverterDlg&) {
-    EXPECT_EQ(QApplication::focusWidget(), Widget(IDOK));
-    EXPECT_TRUE(static_cast<QPushButton*>(Widget(IDOK))->isDefault());
-  });
-}
-
-TEST_F(DialogTest, TabMovesBetweenTheButtonAndTheBox) {
-  Run([&](CConverterDlg&) {
-    Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Widget(IDC_EDIT));
-    Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Widget(IDOK));
-  });
-}
-
-struct SelectAllCase {
+struct CaretCase {
   const char* name;
   int focus_id;
   Qt::KeyboardModifiers modifiers;
 };
 
-class SelectAll : public DialogTest, public ::testing::WithParamInterface<SelectAllCase> {};
+class SelectAllCaret : public DialogTest, public ::testing::WithParamInterface<CaretCase> {};
 
-TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
+TEST_P(SelectAllCaret, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
   Run([&](CConverterDlg&) {
-    SetBoxText("first line\r\n二行目\r\nlast");
+    SetBoxBytes("first line\r\n二行目\r\nlast");
     Widget(GetParam().focus_id)->setFocus();
     Press(Qt::Key_A, GetParam().modifiers);
     const QTextCursor cursor = Edit(Widget(IDC_EDIT))->textCursor();
@@ -157,20 +77,20 @@ TEST_P(SelectAll, SelectsTheWholeBoxWithTheCaretAtItsEnd) {
     EXPECT_EQ(cursor.selectionStart(), 0);
     EXPECT_EQ(cursor.selectionEnd(), end);
     EXPECT_EQ(cursor.position(), end);
-    EXPECT_EQ(BoxText(), "first line\r\n二行目\r\nlast");  // the A was not typed
+    EXPECT_EQ(BoxBytes(), "first line\r\n二行目\r\nlast");  // the A was not typed
     EXPECT_EQ(QApplication::focusWidget(), Widget(GetParam().focus_id));
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialog, SelectAll,
-    ::testing::Values(SelectAllCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
-                      SelectAllCase{"CtrlShiftFromButton", IDOK, Qt::ControlModifier | Qt::ShiftModifier},
-                      SelectAllCase{"CtrlAltFromButton", IDOK, Qt::ControlModifier | Qt::AltModifier},
-                      SelectAllCase{"CtrlFromBox", IDC_EDIT, Qt::ControlModifier},
-                      SelectAllCase{"CtrlShiftFromBox", IDC_EDIT, Qt::ControlModifier | Qt::ShiftModifier},
-                      SelectAllCase{"CtrlAltFromBox", IDC_EDIT, Qt::ControlModifier | Qt::AltModifier}),
-    [](const ::testing::TestParamInfo<SelectAllCase>& param_info) { return std::string(param_info.param.name); });
+    QtDialog, SelectAllCaret,
+    ::testing::Values(CaretCase{"CtrlFromButton", IDOK, Qt::ControlModifier},
+                      CaretCase{"CtrlShiftFromButton", IDOK, Qt::ControlModifier | Qt::ShiftModifier},
+                      CaretCase{"CtrlAltFromButton", IDOK, Qt::ControlModifier | Qt::AltModifier},
+                      CaretCase{"CtrlFromBox", IDC_EDIT, Qt::ControlModifier},
+                      CaretCase{"CtrlShiftFromBox", IDC_EDIT, Qt::ControlModifier | Qt::ShiftModifier},
+                      CaretCase{"CtrlAltFromBox", IDC_EDIT, Qt::ControlModifier | Qt::AltModifier}),
+    [](const ::testing::TestParamInfo<CaretCase>& param_info) { return std::string(param_info.param.name); });
 
 // What PreTranslateMessage is shown for each key press: system keys are the
 // menu's (Alt without Ctrl, and F10); everything else is an ordinary key.
@@ -210,7 +130,7 @@ TEST_P(KeyMessages, ReachPreTranslateMessageAsTheWindowSystemSendsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialog, KeyMessages,
+    QtDialog, KeyMessages,
     ::testing::Values(KeyMessageCase{"A", Qt::Key_A, Qt::NoModifier, WM_KEYDOWN, 'A'},
                       KeyMessageCase{"CtrlA", Qt::Key_A, Qt::ControlModifier, WM_KEYDOWN, 'A'},
                       KeyMessageCase{"CtrlAltA", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, WM_KEYDOWN, 'A'},
@@ -219,126 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyMessageCase{"F10", Qt::Key_F10, Qt::NoModifier, WM_SYSKEYDOWN, VK_F10},
                       KeyMessageCase{"F1", Qt::Key_F1, Qt::NoModifier, WM_KEYDOWN, VK_F1}),
     [](const ::testing::TestParamInfo<KeyMessageCase>& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(DialogTest, AWithoutCtrlIsTyped) {
-  Run([&](CConverterDlg&) {
-    Widget(IDC_EDIT)->setFocus();
-    Type('a');
-    Type('A', Qt::ShiftModifier);
-    EXPECT_EQ(BoxText(), "aA");
-  });
-}
-
-TEST_F(DialogTest, EnterInTheBoxBreaksTheLineAndOnTheButtonExecutes) {
-  Run([&](CConverterDlg&) {
-    Widget(IDC_EDIT)->setFocus();
-    QTest::keyClicks(QApplication::focusWidget(), "<text>a</text>");
-    Press(Qt::Key_Return);
-    Press(Qt::Key_B, Qt::NoModifier);
-    Press(Qt::Key_Return, Qt::ShiftModifier);  // no soft line break either
-    Press(Qt::Key_C);
-    EXPECT_EQ(BoxText(), "<text>a</text>\r\nb\r\nc");
-    Widget(IDOK)->setFocus();
-    Press(Qt::Key_Return);
-    EXPECT_EQ(BoxText(), "<text>b</text>\r\nc");
-  });
-}
-
-struct CloseCase {
-  const char* name;
-  int focus_id;
-  bool use_close_box;
-};
-
-class Closing : public DialogTest, public ::testing::WithParamInterface<CloseCase> {};
-
-TEST_P(Closing, EndsTheDialogWithIdCancel) {
-  const INT_PTR result = Run([&](CConverterDlg&) {
-    SetBoxText("<text>a</text>\r\nb");
-    Widget(GetParam().focus_id)->setFocus();
-    if (GetParam().use_close_box) {
-      Window()->close();
-    } else {
-      Press(Qt::Key_Escape);
-    }
-  });
-  EXPECT_EQ(result, IDCANCEL);
-}
-
-INSTANTIATE_TEST_SUITE_P(Dialog, Closing,
-                         ::testing::Values(CloseCase{"EscFromButton", IDOK, false},
-                                           CloseCase{"EscFromBox", IDC_EDIT, false},
-                                           CloseCase{"CloseBox", IDC_EDIT, true}),
-                         [](const ::testing::TestParamInfo<CloseCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
-
-// The allocation seam fails the n-th string allocation of the merge: early
-// (the first line), in the middle, and late (building the output).
-class OutOfMemoryInExecute : public DialogTest, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(OutOfMemoryInExecute, SaysSoAndKeepsTheText) {
-  Run([&](CConverterDlg&) {
-    SetBoxText(kPage);
-    orvane::testing::FailAllocationsAfter(GetParam());
-    ClickExecute();
-    orvane::testing::StopFailingAllocations();
-
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "Out of memory.");
-    EXPECT_EQ(boxes_[0].type & 0xF0u, MB_ICONEXCLAMATION);
-    EXPECT_EQ(BoxText(), kPage);
-    EXPECT_TRUE(Window()->isVisible());
-
-    ClickExecute();  // the dialog goes on working
-    EXPECT_EQ(BoxText(), kMerged);
-  });
-}
-
-INSTANTIATE_TEST_SUITE_P(Dialog, OutOfMemoryInExecute, ::testing::Values(0u, 1u, 5u, 12u, 20u));
-
-TEST_F(DialogTest, ShiftJisCodePageCarriesTheTextBothWays) {
-  // The box's lines reach the merge as Shift_JIS bytes, two to a character,
-  // and the merged bytes come back as the same characters.
-  platform::testing::SetActiveCodePage(932);
-  Run([&](CConverterDlg&) {
-    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8("<text>Hello</text>\n翻訳文"));
-    EXPECT_EQ(::SendMessage(Item(IDC_EDIT), EM_LINELENGTH, 20), 6);
-    ClickExecute();
-    EXPECT_EQ(BoxText(), "<text>\x96\x7c\x96\xf3\x95\xb6</text>");
-    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8("<text>翻訳文</text>"));
-  });
-  EXPECT_TRUE(boxes_.empty());
-}
-
-TEST_F(DialogTest, CharacterOutsideTheCodePageStopsExecuteWithAReason) {
-  platform::testing::SetActiveCodePage(932);
-  Run([&](CConverterDlg&) {
-    Edit(Widget(IDC_EDIT))->setPlainText(QString::fromUtf8("<text>a</text>\n한국어"));
-    ClickExecute();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].text.find("Line 2"), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("U+D55C"), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("932"), std::string::npos) << boxes_[0].text;
-    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), QString::fromUtf8("<text>a</text>\n한국어"));
-    EXPECT_TRUE(Window()->isVisible());
-  });
-}
-
-// The merge cuts bytes, not characters: here it leaves the first byte of 日
-// at the very end of the text. That must be refused like any other text the
-// code page cannot hold, not lose the half character on its way into the box.
-TEST_F(DialogTest, ExecuteRefusesAResultThatEndsInsideACharacter) {
-  const QString page = QString::fromUtf8("<text><abcde日\n");
-  Run([&](CConverterDlg&) {
-    Edit(Widget(IDC_EDIT))->setPlainText(page);
-    ClickExecute();
-    ASSERT_EQ(boxes_.size(), 1u) << BoxText();
-    EXPECT_NE(boxes_[0].text.find("middle of a character of code page 65001"), std::string::npos) << boxes_[0].text;
-    EXPECT_EQ(Edit(Widget(IDC_EDIT))->toPlainText(), page);
-    EXPECT_TRUE(Window()->isVisible());
-  });
-}
 
 struct CutCharacterCase {
   const char* name;
@@ -352,8 +152,8 @@ TEST_P(CutCharacter, IsRefusedAndTheBoxKeepsItsText) {
   platform::testing::SetActiveCodePage(GetParam().code_page);
   Run([&](CConverterDlg&) {
     Edit(Widget(IDC_EDIT))->setPlainText(QStringLiteral("before"));
-    SetBoxText(GetParam().bytes);
-    ASSERT_EQ(boxes_.size(), 1u) << BoxText();
+    SetBoxBytes(GetParam().bytes);
+    ASSERT_EQ(boxes_.size(), 1u) << BoxBytes();
     EXPECT_NE(boxes_[0].text.find("middle of a character of code page " + std::to_string(GetParam().code_page)),
               std::string::npos)
         << boxes_[0].text;
@@ -361,7 +161,7 @@ TEST_P(CutCharacter, IsRefusedAndTheBoxKeepsItsText) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, CutCharacter,
+INSTANTIATE_TEST_SUITE_P(QtDialog, CutCharacter,
                          ::testing::Values(CutCharacterCase{"Utf8FirstOfThree", 65001, "<text>abc\xe6"},
                                            CutCharacterCase{"Utf8SecondOfThree", 65001, "a\r\n<text>abc\xe6\x97"},
                                            CutCharacterCase{"Utf8FirstOfFour", 65001, "x\xf0"},
@@ -370,14 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Dialog, CutCharacter,
                          [](const ::testing::TestParamInfo<CutCharacterCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
-
-TEST_F(DialogTest, F1AsksTheApplicationForHelp) {
-  Run([&](CConverterDlg&) {
-    Press(Qt::Key_F1);
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].text.find("No help"), std::string::npos);
-  });
-}
 
 TEST_F(DialogTest, MinimisedDialogDrawsItsIconInTheMiddle) {
   Run([&](CConverterDlg&) {

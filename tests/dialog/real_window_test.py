@@ -5,7 +5,10 @@ manager (openbox), keys from xdotool and the clipboard through xclip.
 Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
 caption, the window's class the desktop entry names, and that the dialog
-opens centred on the screen.
+opens centred on the screen; the weapons page with U+2022
+(tests/dialog_suite/pages.py) copies out as the Windows dialog must copy it
+out too. Then Enter twice, 100 ms apart, on a large page with a blank line
+after each entry must merge it once, and Ctrl+Z must bring the page back.
 """
 
 import os
@@ -15,64 +18,20 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'dialog_suite'))
+import real_window  # noqa: E402
+from real_window import check_equal, wait_for  # noqa: E402
+
 CAPTION = 'ORVANE WIKI テキスト変換機'
 SCREEN_W, SCREEN_H = 1280, 1024
 
 
-def page_and_merge(entries):
-    """A page of `entries` strings, most with a translation, and its merge.
-    Lines end in LF, as the X clipboard carries them."""
-    page = ['<string_table>']
-    merged = ['<string_table>']
-    for i in range(entries):
-        page += [f'  <string id="st_item_{i}">', f'    <text>Item number {i}</text>']
-        merged += [f'  <string id="st_item_{i}">']
-        if i % 7 == 3:
-            merged += [f'    <text>Item number {i}</text>']
-        else:
-            page += [f'    品目 {i} 番']
-            merged += [f'    <text>品目 {i} 番</text>']
-        page += ['  </string>']
-        merged += ['  </string>']
-    page += ['</string_table>']
-    merged += ['</string_table>']
-    return '\n'.join(page), '\n'.join(merged)
-
-
-class Session:
+class Session(real_window.Session):
     def __init__(self, work):
-        self.work = work
-        self.processes = []
-        self.env = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', XDG_RUNTIME_DIR=work,
-                        QT_QPA_PLATFORM='xcb', QT_XCB_GL_INTEGRATION='none', HOME=work)
-        self.env.pop('WAYLAND_DISPLAY', None)
-
-    def start(self, args, **kwargs):
-        process = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=kwargs.pop('stderr', subprocess.DEVNULL), **kwargs)
-        self.processes.append(process)
-        return process
-
-    def run(self, args, input_text=None, check=True, timeout=10):
-        result = subprocess.run(args, env=self.env, input=input_text, capture_output=True, text=True,
-                                timeout=timeout)
-        if check and result.returncode != 0:
-            raise RuntimeError(f'{args[0]} failed: {result.stderr.strip()}')
-        return result
-
-    def set_clipboard(self, text):
-        # xclip forks a process that keeps serving the selection; it must not
-        # hold our pipes open.
-        subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=text.encode('utf-8'), env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
-
-    def clipboard(self, timeout=10):
-        result = self.run(['xclip', '-selection', 'clipboard', '-o'], check=False, timeout=timeout)
-        return result.stdout if result.returncode == 0 else None
-
-    def wait_for_window(self, name, what):
-        return wait_for(lambda: self.run(['xdotool', 'search', '--onlyvisible', '--name', name],
-                                         check=False).stdout.split(), 20, what)[0]
+        env = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', XDG_RUNTIME_DIR=work,
+                   QT_QPA_PLATFORM='xcb', QT_XCB_GL_INTEGRATION='none', HOME=work)
+        env.pop('WAYLAND_DISPLAY', None)
+        super().__init__(env)
 
     def start_display(self):
         read_fd, write_fd = os.pipe()
@@ -85,31 +44,6 @@ class Session:
             raise RuntimeError('Xvfb did not start')
         self.env['DISPLAY'] = ':' + number
 
-    def start_window_manager(self):
-        self.start(['openbox', '--sm-disable'])
-        wait_for(lambda: self.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
-                 'the window manager to start')
-
-    def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise RuntimeError(f'timed out waiting for {what}')
-
 
 def main():
     if len(sys.argv) != 2:
@@ -120,7 +54,7 @@ def main():
         if shutil.which(tool) is None:
             print(f'{tool} is not installed (scripts/packages.txt lists it)', file=sys.stderr)
             return 1
-    page, expected = page_and_merge(6000)
+    page, expected = real_window.page_and_merge(6000, 'Item number', '品目')
     started = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
         session = Session(work)
@@ -132,12 +66,12 @@ def main():
             stderr = open(os.path.join(work, 'converter.log'), 'w')
             converter = session.start([program], stderr=stderr)
 
-            window = session.wait_for_window('ORVANE WIKI', 'the converter window')
-            name = session.run(['xdotool', 'getwindowname', window]).stdout.strip()
+            window = wait_for(lambda: session.windows('ORVANE WIKI'), 20, 'the converter window')[0]
+            name = session.output(['xdotool', 'getwindowname', window])
             assert name == CAPTION, f'caption is {name!r}'
             # The desktop matches the window to net.orvane.converter.desktop
             # (its StartupWMClass) by the class of WM_CLASS.
-            wm_class = session.run(['xprop', '-id', window, 'WM_CLASS']).stdout.strip()
+            wm_class = session.output(['xprop', '-id', window, 'WM_CLASS'])
             assert wm_class == 'WM_CLASS(STRING) = "orvane-converter", "net.orvane.converter"', wm_class
 
             check_centred(session, window)
@@ -146,23 +80,25 @@ def main():
             # The first focus is on Execute: Tab to the box, paste, back to
             # the button, Execute, select all from the button, then into the
             # box (which keeps its selection) to copy.
-            keys = ['Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c']
-            for key in keys:
-                session.run(['xdotool', 'key', '--clearmodifiers', key])
-                time.sleep(0.05)
+            session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+            check_equal(session.copy_box(window, page), expected, 'the merge')
 
-            def clipboard_changed():
-                text = session.clipboard(timeout=20)
-                return text if text != page else None
+            weapons, weapons_merged = real_window.weapons_page_and_merge(150)
+            session.set_clipboard(weapons)
+            session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+            check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
 
-            copied = wait_for(clipboard_changed, 30, 'the merged text on the clipboard')
-            if copied != expected:
-                first = next((i for i, (a, b) in enumerate(zip(copied, expected)) if a != b),
-                             min(len(copied), len(expected)))
-                print(f'clipboard differs from the expected merge at character {first}:\n'
-                      f'  got      {copied[first - 40:first + 40]!r}\n'
-                      f'  expected {expected[first - 40:first + 40]!r}', file=sys.stderr)
-                return 1
+            # Enter twice on the button, 100 ms apart: the second arrives
+            # while the first merge runs.
+            spaced, spaced_merged = real_window.spaced_page_and_merge(30000)
+            session.set_clipboard(spaced)
+            session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
+            session.key('Return', 'Return', pause=0.1)
+            check_equal(session.copy_box(window, spaced), spaced_merged, 'Enter twice')
+
+            # The focus is in the box: Ctrl+Z brings back the page as pasted.
+            session.key('ctrl+z')
+            check_equal(session.copy_box(window, spaced_merged), spaced, 'Ctrl+Z after Execute')
 
             session.run(['xdotool', 'key', 'Escape'])
             wait_for(lambda: converter.poll() is not None, 10, 'the converter to end after Esc')
@@ -186,9 +122,9 @@ def check_centred(session, window):
     def framed():
         # xwininfo gives the client area's place on the screen (xdotool's
         # position is off by the frame for reparented windows).
-        info = session.run(['xwininfo', '-id', window]).stdout
+        info = session.output(['xwininfo', '-id', window])
         fields = dict(line.strip().split(':', 1) for line in info.splitlines() if ':' in line)
-        extents = session.run(['xprop', '-id', window, '_NET_FRAME_EXTENTS'], check=False).stdout
+        extents = session.output(['xprop', '-id', window, '_NET_FRAME_EXTENTS'], check=False)
         if '=' not in extents:
             return None
         left, right, top, bottom = (int(v) for v in extents.split('=', 1)[1].split(','))

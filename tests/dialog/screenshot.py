@@ -41,7 +41,7 @@ def main():
             session.start_window_manager()
             session.set_clipboard(PAGE)
             converter = session.start([program])
-            window = session.wait_for_window('ORVANE WIKI', 'the converter window')
+            window = wait_for(lambda: session.windows('ORVANE WIKI'), 20, 'the converter window')[0]
             session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
             for key in ['Tab', 'ctrl+v', 'shift+Tab', 'Return', 'ctrl+a', 'Tab', 'ctrl+c']:
                 session.run(['xdotool', 'key', '--clearmodifiers', key])

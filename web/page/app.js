@@ -1,10 +1,13 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { TEXTS, pickLanguage } from './texts.js';
+import { LONGEST_STRING, PIECE_UNITS, decodeToText, takeText, textOf } from './box_text.js';
+import { Compartment, EditorState } from '@codemirror/state';
+import { createBox, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
+import { T, pickLanguage, useLanguage } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
-const box = $('box');
 const executeButton = $('execute');
+const copyButton = $('copy');
 const openButton = $('open');
 const fileInput = $('file');
 const encodingSelect = $('encoding');
@@ -13,13 +16,31 @@ const progress = $('progress');
 const statusLine = $('status');
 const summary = $('summary');
 const warningList = $('warnings');
+const tablesButton = $('from-tables');
+const tablesDialog = $('tables');
+const englishInput = $('english-table');
+const translatedInput = $('translated-table');
+const makePageButton = $('make-page');
 
 const language = pickLanguage(navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
-const T = TEXTS[language];
+useLanguage(language);
 document.documentElement.lang = language;
-openButton.textContent = T.open;
-saveButton.textContent = T.save;
-$('encoding-label').textContent = T.encoding;
+openButton.textContent = T.open();
+copyButton.textContent = T.copy();
+saveButton.textContent = T.save();
+$('encoding-label').textContent = T.encoding();
+$('report').setAttribute('aria-label', T.report());
+tablesButton.textContent = T.fromTables();
+$('tables-title').textContent = T.tablesTitle();
+$('english-label').textContent = T.englishTable();
+$('translated-label').textContent = T.translatedTable();
+makePageButton.textContent = T.makePage();
+$('cancel-tables').textContent = T.cancel();
+
+// Tests lower the engine's limit, to try files past it that are small, and
+// the size of the pieces the box's text is taken in and out in.
+const longestString = globalThis.orvaneTesting?.longestString ?? LONGEST_STRING;
+const pieceUnits = globalThis.orvaneTesting?.pieceUnits ?? PIECE_UNITS;
 
 const UTF8 = { codePage: 65001, name: 'utf-8', label: 'utf-8' };
 const STORED_ENCODING = 'orvane.encoding';
@@ -27,15 +48,28 @@ const STORED_ENCODING = 'orvane.encoding';
 const SUGGESTION_ORDER = ['utf-8', 'cp932', 'cp936', 'cp949', 'cp950', 'windows-1252'];
 
 let encodings = [UTF8];
-// The file the box shows, while the box still shows it: its name, its bytes
-// as opened, its bytes now (merged or not) and how they are read.
+// The file the box came from: its name, its bytes as opened, its bytes now
+// (merged or not; null once the box is edited) and how they are read.
 let file = null;
 let busy = false;
 let nextId = 0;
+// The worker's answer awaited: { id, file } of a merge, or { id, save } of
+// a text being encoded for Save.
 let pending = null;
 
-// Every control starts as the dialog's: Execute has the focus.
-executeButton.focus();
+const readOnly = new Compartment();
+const box = createBox($('box'), {
+  extensions: [readOnly.of(EditorState.readOnly.of(false))],
+  label: T.boxName(),
+  // An edited box no longer shows the file's bytes: it is merged as text,
+  // like a paste, and saved in the file's encoding when that can hold it.
+  onEdit: () => {
+    if (file) file.current = null;
+  },
+});
+// The box has the focus when the page opens, ready for a paste.
+box.focus();
+if (globalThis.orvaneTesting) globalThis.orvaneTesting.box = box;
 
 function showStatus(message, isError = false, action = null) {
   statusLine.textContent = message;
@@ -49,16 +83,15 @@ function showStatus(message, isError = false, action = null) {
   }
 }
 
-function setBusy(value) {
+function setBusy(value, message = T.merging()) {
   busy = value;
-  executeButton.disabled = value;
-  openButton.disabled = value;
-  saveButton.disabled = value;
-  encodingSelect.disabled = value;
+  for (const control of [executeButton, openButton, tablesButton, copyButton, saveButton, encodingSelect]) {
+    control.disabled = value;
+  }
   // Typing into the box while it merges would be lost when the result lands.
-  box.readOnly = value;
+  box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
-  if (value) showStatus(T.merging);
+  if (value) showStatus(message);
 }
 
 // The worker is made from a blob of its own source, which the page carries:
@@ -68,6 +101,8 @@ function startWorker() {
   const source = $('worker-source').textContent;
   const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
   const worker = new Worker(url);
+  // Its first message: the warnings and failures come back in this language.
+  worker.postMessage({ kind: 'start', language });
   worker.onmessage = ({ data }) => {
     if (data.kind === 'ready') {
       setEncodings(data.encodings);
@@ -77,11 +112,20 @@ function startWorker() {
       const done = pending;
       pending = null;
       finish(done, data);
+    } else if (data.kind === 'made' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      showPage(done.tables, data);
+    } else if (data.kind === 'encoded' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      setBusy(false);
+      saveEncoded(done.save, data);
     }
   };
   worker.onerror = (event) => {
     event.preventDefault();
-    const reason = event.message || 'worker error';
+    const reason = event.message || T.workerStopped();
     if (pending) {
       pending = null;
       setBusy(false);
@@ -130,28 +174,58 @@ function shownName(encoding) {
 
 const worker = startWorker();
 
-function execute() {
+// The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
+// half of a surrogate pair, and TextEncoder would make it U+FFFD without a
+// word: text with one is neither merged, copied nor saved, and its line is
+// selected for mending. Null then.
+async function takeBoxText(refusal) {
+  setBusy(true, '');
+  const taken = await takeText(box.state.doc, pieceUnits);
+  if (!taken.lone) return taken.pieces;
+  setBusy(false);
+  showStatus(refusal(taken.lone.line, taken.lone.unit), true);
+  selectLine(taken.lone.line);
+  return null;
+}
+
+async function execute() {
   if (busy) return;
-  const id = ++nextId;
-  const message = file
-    ? { id, bytes: file.current, codePage: file.encoding.codePage, label: file.encoding.label, asBox: false }
-    : { id, text: box.value, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
-  pending = { id, file };
+  let message;
+  const asFile = file?.current ? file : null;
+  if (asFile) {
+    message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
+  } else {
+    const pieces = await takeBoxText(T.halfCharacterMerge);
+    if (!pieces) return;
+    message = { pieces, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
+  }
+  message.kind = 'merge';
+  message.id = ++nextId;
+  pending = { id: message.id, file: asFile };
   setBusy(true);
   worker.postMessage(message);
 }
 
-function finish(done, result) {
-  setBusy(false);
+/// Calls `then` once the next frame has been drawn.
+function afterDrawn(then) {
+  requestAnimationFrame(() => setTimeout(then, 0));
+}
+
+async function finish(done, result) {
   if (result.error) {
+    setBusy(false);
     showStatus(T.failed(result.error), true);
     return;
   }
-  box.value = result.text;
+  setText(box, await textOf(result.text, pieceUnits));
   if (done.file && done.file === file) file.current = result.bytes;
   showStatus('');
-  summary.textContent = T.summary(result.lines, result.merged, result.notApplied);
+  // The summary is a live region: a screen reader reads it out.
+  summary.textContent = result.summary;
   showWarnings(result.warnings, result.warningCount);
+  // Drawing a large result freezes the page for a while after this; a click
+  // meanwhile would merge the result again.
+  afterDrawn(() => setBusy(false));
 }
 
 function showWarnings(warnings, count) {
@@ -173,22 +247,8 @@ function showWarnings(warnings, count) {
   warningList.replaceChildren(...items);
 }
 
-// Selects line `number` (from 1) of the box and scrolls it into view.
 function selectLine(number) {
-  const text = box.value;
-  let start = 0;
-  for (let k = 1; k < number; ++k) {
-    const lineFeed = text.indexOf('\n', start);
-    if (lineFeed < 0) break;
-    start = lineFeed + 1;
-  }
-  let end = text.indexOf('\n', start);
-  if (end < 0) end = text.length;
-  box.focus();
-  box.setSelectionRange(start, end);
-  const lineHeight = parseFloat(getComputedStyle(box).lineHeight) || 16;
-  box.scrollTop = Math.max(0, (number - 1) * lineHeight - box.clientHeight / 2);
-  box.scrollLeft = 0;
+  selectBoxLine(box, number);
 }
 
 warningList.addEventListener('click', (event) => {
@@ -197,7 +257,11 @@ warningList.addEventListener('click', (event) => {
 });
 warningList.addEventListener('keydown', (event) => {
   const item = event.target.closest('li[data-line]');
-  if (item && event.key === 'Enter') selectLine(Number(item.dataset.line));
+  if (!item || event.key !== 'Enter') return;
+  // The Enter would go on to the box, which has the focus by then, and
+  // replace the selected line with a line break.
+  event.preventDefault();
+  selectLine(Number(item.dataset.line));
 });
 
 // The suggestion for bytes that `tried` could not read: the first other
@@ -218,14 +282,21 @@ function suggestionFor(bytes, tried) {
 
 // Shows `bytes` in the box, read as the chosen encoding. Bytes that are not
 // valid there leave the box as it was and say which encoding would do.
-function openBytes(name, bytes) {
+async function openBytes(name, bytes) {
+  if (busy) return;
   const encoding = chosenEncoding();
-  let text;
+  let doc;
+  setBusy(true, '');
   try {
-    text = new TextDecoder(encoding.label, { fatal: true }).decode(bytes);
-  } catch {
+    doc = await decodeToText(bytes, encoding.label, { longest: longestString, pieceUnits });
+  } catch (error) {
+    setBusy(false);
+    if (!(error instanceof TypeError)) {
+      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error)), true);
+      return;
+    }
     const better = suggestionFor(bytes, encoding);
-    showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion}`, true,
+    showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion()}`, true,
                better && {
                  label: T.tryInstead(shownName(better)),
                  run: () => {
@@ -235,11 +306,19 @@ function openBytes(name, bytes) {
                });
     return;
   }
+  if (doc === null) {
+    setBusy(false);
+    showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
+    return;
+  }
   file = { name, original: bytes, current: bytes, encoding };
-  box.value = text;
+  setText(box, doc);
   summary.textContent = '';
   warningList.replaceChildren();
-  showStatus(T.opened(name, shownName(encoding)));
+  afterDrawn(() => {
+    setBusy(false);
+    showStatus(T.opened(name, shownName(encoding)));
+  });
 }
 
 async function openFile(picked) {
@@ -269,25 +348,38 @@ encodingSelect.addEventListener('change', () => {
   if (file && file.current === file.original) openBytes(file.name, file.original);
 });
 
-// Once the box is edited it no longer shows the file's bytes: from then on
-// it is merged and saved as text, like a paste.
-box.addEventListener('input', () => {
-  file = null;
-});
-
-function save() {
+// Save writes the bytes of the box: an opened file's own while it shows
+// them; else the text, in the opened file's encoding when that holds every
+// character, in UTF-8 otherwise. The worker encodes it.
+async function save() {
   if (busy) return;
-  let bytes;
-  let name;
-  if (file) {
-    bytes = file.current;
-    name = file.name;
-    showStatus(T.saved(name));
-  } else {
-    bytes = new TextEncoder().encode(box.value);
-    name = lastFileName ?? 'orvane.txt';
-    showStatus(lastFileName ? T.savedUtf8(name) : T.saved(name));
+  if (file?.current) {
+    download(file.name, file.current);
+    showStatus(T.saved(file.name));
+    return;
   }
+  const pieces = await takeBoxText(T.halfCharacterSave);
+  if (!pieces) return;
+  const encoding = file ? file.encoding : UTF8;
+  const id = ++nextId;
+  pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
+  worker.postMessage({ kind: 'encode', id, pieces, label: encoding.label });
+}
+
+function saveEncoded(save, result) {
+  if (result.error) {
+    showStatus(T.saveFailed(save.name, result.error), true);
+    return;
+  }
+  download(save.name, result.bytes);
+  if (result.fellBack) {
+    showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
+  } else {
+    showStatus(save.encoding === UTF8 ? T.saved(save.name) : T.savedAs(save.name, shownName(save.encoding)));
+  }
+}
+
+function download(name, bytes) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
@@ -298,11 +390,80 @@ function save() {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-let lastFileName = null;
-const rememberName = () => {
-  if (file) lastFileName = file.name;
-};
-box.addEventListener('beforeinput', rememberName);
+// The whole text, with its own line breaks, on the clipboard.
+async function copy() {
+  if (busy) return;
+  const pieces = await takeBoxText(T.halfCharacterCopy);
+  if (!pieces) return;
+  const text = pieces.join('');
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch (error) {
+    showStatus(T.copyFailed(error?.message || String(error)), true);
+    return;
+  } finally {
+    setBusy(false);
+  }
+  showStatus(T.copied(text.length.toLocaleString(language)));
+}
+
+// A page made from the game's tables, as orvane-page makes it: the English
+// table's lines, each translation of the other table below its <text> line.
+tablesButton.addEventListener('click', () => {
+  if (busy) return;
+  englishInput.value = '';
+  translatedInput.value = '';
+  makePageButton.disabled = true;
+  tablesDialog.showModal();
+});
+englishInput.addEventListener('change', () => { makePageButton.disabled = !englishInput.files.length; });
+$('cancel-tables').addEventListener('click', () => tablesDialog.close());
+makePageButton.addEventListener('click', async () => {
+  const [english] = englishInput.files;
+  const [translated] = translatedInput.files;
+  if (!english || busy) return;
+  tablesDialog.close();
+  setBusy(true, T.makingPage());
+  const tables = [];
+  for (const picked of [english, translated]) {
+    if (!picked) continue;
+    try {
+      tables.push({ name: picked.name, bytes: new Uint8Array(await picked.arrayBuffer()) });
+    } catch (error) {
+      setBusy(false);
+      showStatus(T.readFailed(picked.name, error?.message || String(error)), true);
+      return;
+    }
+  }
+  const id = ++nextId;
+  pending = { id, tables };
+  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1] ?? null,
+                       fallback: chosenEncoding().name });
+});
+
+async function showPage(tables, result) {
+  if (result.refused || result.error) {
+    setBusy(false);
+    const { refused } = result;
+    if (!refused) showStatus(T.pageFailed(result.error), true);
+    else if (refused.kind === 'utf16') showStatus(T.tableUtf16(refused.name), true);
+    else showStatus(T.notInEncoding(refused.name, shownName({ name: refused.encoding })), true);
+    tablesButton.focus();
+    return;
+  }
+  const name = tables[0].name;
+  setText(box, await textOf(result.text, pieceUnits));
+  // Saved as the page of that table, and merged as a file until it is
+  // edited; it is no file to read again in another encoding.
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
+  summary.textContent = `${name}: ${T.pageSummary(result.summary)}`;
+  warningList.replaceChildren();
+  afterDrawn(() => {
+    setBusy(false);
+    showStatus(T.pageMade(name));
+    box.focus();
+  });
+}
 
 executeButton.addEventListener('click', execute);
 openButton.addEventListener('click', () => fileInput.click());
@@ -311,10 +472,13 @@ fileInput.addEventListener('change', () => {
   fileInput.value = '';
 });
 saveButton.addEventListener('click', save);
+copyButton.addEventListener('click', copy);
 
 // A file dropped anywhere on the page opens it.
+// While the tables are being chosen, a file dropped on their fields is
+// theirs.
 document.addEventListener('dragover', (event) => {
-  if (!event.dataTransfer?.types.includes('Files')) return;
+  if (tablesDialog.open || !event.dataTransfer?.types.includes('Files')) return;
   event.preventDefault();
   event.dataTransfer.dropEffect = 'copy';
   document.body.classList.add('drop-target');
@@ -324,18 +488,26 @@ document.addEventListener('dragleave', (event) => {
 });
 document.addEventListener('drop', (event) => {
   document.body.classList.remove('drop-target');
-  if (!event.dataTransfer?.files.length) return;
+  if (tablesDialog.open || !event.dataTransfer?.files.length) return;
   event.preventDefault();
-  openFile(event.dataTransfer.files[0]);
+  openDropped(event.dataTransfer.files);
 });
+
+// The box holds one file, and which of several dropped together was meant
+// is anybody's guess: none of them is opened.
+function openDropped(files) {
+  if (files.length > 1) {
+    if (!busy) showStatus(T.manyDropped(files.length), true);
+    return;
+  }
+  openFile(files[0]);
+}
 
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA') return;
+  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open) return;
   event.preventDefault();
   event.stopPropagation();
-  box.focus();
-  box.setSelectionRange(0, box.value.length, 'forward');
-  box.scrollTop = box.scrollHeight;
+  selectAll(box);
 }, true);

@@ -1,31 +1,136 @@
 // Runs the merge off the page's thread, so that the page stays responsive
 // however long the text is.
 import OrvaneMerge from './orvane.mjs';
+import { encode } from './encoder.js';
+import { T, useLanguage } from './texts.js';
 
 const ready = OrvaneMerge();
+// The module in the page's language, once the page has named it in its
+// first message.
+let started = null;
 
 function describe(error) {
-  if (error instanceof RangeError) return 'Out of memory.';
+  if (error instanceof RangeError) return T.outOfMemory();
   return String(error && error.message ? error.message : error);
 }
 
-ready.then(
-  (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
-  (error) => postMessage({ kind: 'failed', reason: describe(error) }));
+function start(language) {
+  useLanguage(language);
+  started = ready.then((module) => {
+    module.setLanguage(language);
+    return module;
+  });
+  started.then(
+    (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
+    (error) => postMessage({ kind: 'failed', reason: describe(error) }));
+}
+
+const UTF8_DECODER = new TextDecoder('utf-8', { fatal: true });
+
+// The encoding an XML declaration at the start of `bytes` names, when it is
+// one of `encodings`.
+function declaredEncoding(bytes, encodings) {
+  const head = new TextDecoder('latin1').decode(bytes.subarray(0, 200));
+  const name = /^<\?xml[^>]*?\sencoding\s*=\s*["']([^"']+)["']/.exec(head)?.[1];
+  if (!name) return null;
+  let canonical;
+  try {
+    canonical = new TextDecoder(name).encoding;
+  } catch {
+    return null;
+  }
+  return encodings.find((e) => {
+    try {
+      return new TextDecoder(e.label).encoding === canonical;
+    } catch {
+      return false;
+    }
+  }) ?? null;
+}
+
+// A table as UTF-8, read as orvane-page reads it: UTF-8 when it is valid
+// UTF-8 (a byte-order mark dropped), else what its XML declaration names,
+// else `fallback`, the encoding chosen for files. { bytes } or { refused }.
+function tableAsUtf8({ name, bytes }, encodings, fallback) {
+  if ((bytes[0] === 0xff && bytes[1] === 0xfe) || (bytes[0] === 0xfe && bytes[1] === 0xff)) {
+    return { refused: { kind: 'utf16', name } };
+  }
+  const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+  const body = bom ? bytes.subarray(3) : bytes;
+  try {
+    UTF8_DECODER.decode(body);
+    return { bytes: body };
+  } catch {
+    // not UTF-8: another encoding, below
+  }
+  const encoding = bom ? null : declaredEncoding(body, encodings) ?? fallback;
+  try {
+    if (!encoding) throw new TypeError();
+    return { bytes: new TextEncoder().encode(new TextDecoder(encoding.label, { fatal: true }).decode(body)) };
+  } catch (error) {
+    if (!(error instanceof TypeError)) throw error;
+    return { refused: { kind: 'invalid', name, encoding: encoding?.name ?? 'utf-8' } };
+  }
+}
+
+// The page of the English table, with the translations of the other, in
+// UTF-8: { text, bytes, summary } or { refused } or { error }.
+async function makePage({ english, translations, fallback }) {
+  try {
+    const module = await started;
+    const encodings = module.encodings();
+    const tables = [];
+    for (const table of [english, translations]) {
+      if (!table) {
+        tables.push(null);
+        continue;
+      }
+      const read = tableAsUtf8(table, encodings, encodings.find((e) => e.name === fallback));
+      if (read.refused) return read;
+      tables.push(read.bytes);
+    }
+    const page = module.makePage(tables[0], tables[1], null);
+    if (page.outOfMemory) return { error: T.outOfMemory() };
+    const { bytes, ...summary } = page;
+    return { text: new TextDecoder().decode(bytes), bytes, summary };
+  } catch (error) {
+    return { error: describe(error) };
+  }
+}
 
 onmessage = async ({ data }) => {
+  if (data.kind === 'start') {
+    start(data.language);
+    return;
+  }
+  if (data.kind === 'makePage') {
+    postMessage({ kind: 'made', id: data.id, ...await makePage(data) });
+    return;
+  }
+  if (data.kind === 'encode') {
+    try {
+      const text = data.pieces.join('');
+      let result = encode(text, data.label);
+      // A character the encoding cannot hold: UTF-8 holds them all.
+      if (!result.bytes) result = { bytes: encode(text, 'utf-8').bytes, fellBack: result };
+      postMessage({ kind: 'encoded', id: data.id, ...result }, [result.bytes.buffer]);
+    } catch (error) {
+      postMessage({ kind: 'encoded', id: data.id, error: describe(error) });
+    }
+    return;
+  }
   let module;
   try {
-    module = await ready;
+    module = await started;
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
     return;
   }
   try {
-    const input = data.bytes ?? new TextEncoder().encode(data.text);
+    const input = data.bytes ?? new TextEncoder().encode(data.pieces.join(''));
     const result = module.merge(input, data.codePage, data.asBox);
-    if (result.error) {
-      postMessage({ kind: 'result', id: data.id, error: result.error });
+    if (result.outOfMemory) {
+      postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
     }
     const text = new TextDecoder(data.label).decode(result.bytes);
@@ -34,9 +139,7 @@ onmessage = async ({ data }) => {
       id: data.id,
       text,
       bytes: result.bytes,
-      lines: result.lines,
-      merged: result.merged,
-      notApplied: result.notApplied,
+      summary: result.summary,
       warningCount: result.warningCount,
       warnings: result.warnings,
     }, [result.bytes.buffer]);

@@ -4,13 +4,15 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { launchBrowser, serve } = require('./harness.cjs');
 
 const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
+// orvane-page is built beside orvane-merge.
+const orvanePage = path.join(path.dirname(orvaneMerge), `orvane-page${path.extname(orvaneMerge)}`);
 const samplePage = fs.readFileSync(path.join(__dirname, '../../scripts/sample-page.txt'), 'utf8');
 const CAPTION = 'ORVANE WIKI テキスト変換機';
 
@@ -29,17 +31,60 @@ const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
 </string_table>
 `;
 
-const tests = [];
-const test = (name, body) => tests.push({ name, body });
+// `text` with CR LF breaks, as a Windows editor saves it.
+const crlf = (text) => text.replace(/\n/g, '\r\n');
 
-async function openPage(context, url, { languages } = {}) {
+const tests = [];
+// A test `inEachLanguage` runs on a Japanese page and on an English one,
+// and is given which as `language`.
+const test = (name, body, { inEachLanguage = false } = {}) => tests.push({ name, body, inEachLanguage });
+const BROWSER_LANGUAGES = { ja: ['ja-JP'], en: ['en-US'] };
+
+// What the status line says, in each language of the page.
+const SAID = {
+  en: {
+    opened: (name, encoding) => `${name} opened as ${encoding}.`,
+    saved: (name) => `Saved ${name}.`,
+    savedAs: (name, encoding) => `Saved ${name} as ${encoding}.`,
+    savedUtf8: (name, encoding, line, character) =>
+      `Saved ${name} as UTF-8: line ${line} holds "${character}", which ${encoding} cannot hold.`,
+    copied: (count) => `Copied the whole text (${count} characters) to the clipboard.`,
+    pageMade: (name) => `Made the page of ${name}.`,
+    pageSummary: (name, [entries, carried, changed, added, gone, leftOut]) =>
+      `${name}: ${entries} entries: ${carried} carried, ${changed} changed, ${added} new, ${gone} gone, ${leftOut} left out`,
+    notInEncoding: (name, encoding) => `${name} is not valid ${encoding}; nothing was changed.`,
+    tableUtf16: (name) => `${name} is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.`,
+  },
+  ja: {
+    opened: (name, encoding) => `${name} を ${encoding} として開きました。`,
+    saved: (name) => `${name} を保存しました。`,
+    savedAs: (name, encoding) => `${name} を ${encoding} で保存しました。`,
+    savedUtf8: (name, encoding, line, character) =>
+      `${name} を UTF-8 で保存しました (${line} 行目の「${character}」を ${encoding} では表せないため)。`,
+    copied: (count) => `テキスト全体 (${count} 文字) をクリップボードにコピーしました。`,
+    pageMade: (name) => `${name} のページを作成しました。`,
+    pageSummary: (name, [entries, carried, changed, added, gone, leftOut]) =>
+      `${name}: ${entries} 項目: 引き継ぎ ${carried}、変更 ${changed}、新規 ${added}、削除 ${gone}、省略 ${leftOut}`,
+    notInEncoding: (name, encoding) => `${name} は ${encoding} として正しくありません。何も変更していません。`,
+    tableUtf16: (name) => `${name} は UTF-16 で、このページでは読めません。UTF-8 で保存し直してください。何も変更していません。`,
+  },
+};
+
+// English unless told otherwise, whatever the machine's language: most
+// tests read the page's texts. `testing` is the page's test hook; its
+// pieces of a few dozen code units make every test take the box's text in
+// and out in many.
+async function openPage(context, url, { languages = ['en-US'], testing = { pieceUnits: 61 } } = {}) {
   const page = await context.newPage();
-  if (languages) {
-    await page.evaluateOnNewDocument((list) => {
-      Object.defineProperty(navigator, 'languages', { get: () => list });
-      Object.defineProperty(navigator, 'language', { get: () => list[0] });
-    }, languages);
-  }
+  await page.evaluateOnNewDocument((list) => {
+    Object.defineProperty(navigator, 'languages', { get: () => list });
+    Object.defineProperty(navigator, 'language', { get: () => list[0] });
+  }, languages);
+  // The page puts its box, the editor's view, in the hook.
+  await page.evaluateOnNewDocument((hook) => {
+    window.orvaneTesting = hook;
+    window.boxText = () => window.orvaneTesting.box.state.doc.toString();
+  }, testing);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
@@ -57,62 +102,105 @@ async function openPage(context, url, { languages } = {}) {
   return page;
 }
 
-// Types `text` into the box as a paste does.
+const boxText = (page) => page.evaluate(() => window.boxText());
+
+// Pastes `text` into the box at the cursor, line breaks as they are, the
+// way Ctrl+V does.
 async function paste(page, text) {
-  await page.focus('#box');
-  const session = await page.createCDPSession();
-  await session.send('Input.insertText', { text });
-  await session.detach();
+  await page.focus('.cm-content');
+  await page.evaluate((value) => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', value);
+    document.querySelector('.cm-content').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+// Sets the box as an edit of the user's would, so that it no longer shows an
+// opened file. Halves of surrogate pairs are written {D83D}: they would not
+// survive the way to the page.
+async function setBox(page, text) {
+  await page.evaluate((value) => {
+    const box = window.orvaneTesting.box;
+    const insert = value.replace(/\{(D[89A-F][0-9A-F]{2})\}/g, (_, unit) => String.fromCharCode(parseInt(unit, 16)));
+    box.dispatch({ changes: { from: 0, to: box.state.doc.length, insert }, userEvent: 'input' });
+  }, text);
 }
 
 async function execute(page) {
   await page.click('#execute');
   await page.waitForFunction(() => !document.getElementById('execute').disabled);
-  return page.$eval('#box', (box) => box.value);
+  return boxText(page);
 }
 
 async function selection(page) {
   return page.evaluate(() => {
-    const box = document.getElementById('box');
+    const box = window.orvaneTesting.box;
+    const { anchor, head } = box.state.selection.main;
     return {
-      focused: document.activeElement === box,
-      start: box.selectionStart,
-      end: box.selectionEnd,
-      direction: box.selectionDirection,
-      length: box.value.length,
+      focused: box.hasFocus,
+      start: Math.min(anchor, head),
+      end: Math.max(anchor, head),
+      direction: head >= anchor ? 'forward' : 'backward',
+      length: box.state.doc.length,
     };
   });
+}
+
+// Selects from `anchor` to `head` in the box.
+async function select(page, anchor, head = anchor) {
+  await page.evaluate((a, h) => window.orvaneTesting.box.dispatch({ selection: { anchor: a, head: h } }), anchor, head);
+}
+
+// Save's downloads, { name, bytes } in order, kept in the page instead of
+// made.
+async function catchDownloads(page) {
+  await page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = async function () {
+      const entry = { name: this.download };
+      window.downloads.push(entry);
+      entry.bytes = [...new Uint8Array(await (await fetch(this.href)).arrayBuffer())];
+    };
+  });
+}
+
+// The next download, once its bytes are in.
+async function saved(page) {
+  await page.waitForFunction(() => window.downloads[window.downloadsTaken ?? 0]?.bytes);
+  const { name, bytes } = await page.evaluate(() => window.downloads[window.downloadsTaken = (window.downloadsTaken ?? 0) + 1, window.downloadsTaken - 1]);
+  return { name, bytes: Buffer.from(bytes) };
 }
 
 test('title, heading, focus and the box', async ({ page }) => {
   assert.equal(await page.title(), CAPTION);
   assert.equal(await page.$eval('h1', (h) => h.textContent), CAPTION);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'execute');
+  // The box has the focus, ready for a paste.
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'cm-content');
   assert.equal(await page.$eval('#execute', (b) => b.textContent), 'Execute');
+  // Long lines are not wrapped: they scroll.
+  await paste(page, `${'x'.repeat(5000)}\n`.repeat(3));
   const box = await page.$eval('#box', (b) => ({
-    wrap: b.getAttribute('wrap'),
-    whiteSpace: getComputedStyle(b).whiteSpace,
-    overflowX: getComputedStyle(b).overflowX,
-    overflowY: getComputedStyle(b).overflowY,
+    whiteSpace: getComputedStyle(b.querySelector('.cm-line')).whiteSpace,
+    scrolls: b.querySelector('.cm-scroller').scrollWidth > b.querySelector('.cm-scroller').clientWidth,
     width: b.getBoundingClientRect().width,
     height: b.getBoundingClientRect().height,
   }));
-  assert.equal(box.wrap, 'off');
   assert.equal(box.whiteSpace, 'pre');
-  assert.deepEqual([box.overflowX, box.overflowY], ['scroll', 'scroll']);
+  assert.ok(box.scrolls);
   const viewport = await page.evaluate(() => ({ w: innerWidth, h: innerHeight }));
   assert.ok(box.width > viewport.w * 0.9 && box.height > viewport.h * 0.5, JSON.stringify({ box, viewport }));
 });
 
 test('a pasted page merges in place', async ({ page }) => {
   await paste(page, samplePage);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  assert.equal(await boxText(page), samplePage);
   assert.equal(await execute(page), SAMPLE_MERGED);
   assert.match(await page.$eval('#summary', (s) => s.textContent), /^\D*14\D+2\D+0\D*$/);
 });
 
 test('Enter in the box is a line break; Execute merges what was typed', async ({ page }) => {
-  await page.focus('#box');
+  await page.focus('.cm-content');
   await page.keyboard.type('<text>a</text>');
   await page.keyboard.press('Enter');
   await page.keyboard.type('b');
@@ -132,16 +220,33 @@ const BOX_CASES = [
 ];
 test('line breaks: the empty last line and the dialog cases', async ({ page }) => {
   for (const [input, expected] of BOX_CASES) {
-    await page.$eval('#box', (box, value) => { box.value = value; box.dispatchEvent(new Event('input')); }, input);
+    await setBox(page, input);
     assert.equal(await execute(page), expected, `input ${JSON.stringify(input)}`);
   }
 });
 
+// The summary is orvane-merge -v's line, in the page's language, plural
+// forms and all: one of each here, and the sample page.
+const SUMMARY_PAGES = ['<text>a</text>\nb', samplePage.replace(/\n$/, '')];
+test('the summary is the filter\'s own line, in the page\'s language', async ({ page, tmp, language }) => {
+  for (const text of SUMMARY_PAGES) {
+    await setBox(page, text);
+    await execute(page);
+    const input = path.join(tmp, 'summary.txt');
+    fs.writeFileSync(input, text);
+    const run = spawnSync(orvaneMerge, ['-v', '--encoding=utf-8', input], {
+      env: { ...process.env, LANGUAGE: language, LC_ALL: language === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8' },
+      encoding: 'utf8',
+    });
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stderr.trim().slice(`${input}: `.length));
+  }
+}, { inEachLanguage: true });
+
 test('Ctrl+A selects the whole box from the button and from the box', async ({ page }) => {
   await paste(page, samplePage);
-  for (const [from, keys] of [['#execute', ['Control']], ['#box', ['Control']], ['#execute', ['Control', 'Shift']]]) {
+  for (const [from, keys] of [['#execute', ['Control']], ['.cm-content', ['Control']], ['#execute', ['Control', 'Shift']]]) {
     await page.focus(from);
-    if (from === '#box') await page.$eval('#box', (b) => b.setSelectionRange(3, 3));
+    if (from === '.cm-content') await select(page, 3);
     for (const key of keys) await page.keyboard.down(key);
     await page.keyboard.press('KeyA');
     for (const key of keys.reverse()) await page.keyboard.up(key);
@@ -150,19 +255,19 @@ test('Ctrl+A selects the whole box from the button and from the box', async ({ p
                      `Ctrl+A from ${from} with ${keys}`);
   }
   // Without Ctrl, A is typing.
-  await page.$eval('#box', (b) => b.setSelectionRange(0, 0));
+  await select(page, 0);
   await page.keyboard.press('KeyA');
-  assert.equal(await page.$eval('#box', (b) => b.value), `a${samplePage}`);
+  assert.equal(await boxText(page), `a${samplePage}`);
 });
 
 test('Execute is disabled, the box read-only and the progress shown while it merges', async ({ page }) => {
   const big = samplePage.repeat(2000);
-  await page.$eval('#box', (box, value) => { box.value = value; }, big);
+  await setBox(page, big);
   const during = await page.evaluate(() => {
     document.getElementById('execute').click();
     return {
       disabled: document.getElementById('execute').disabled,
-      readOnly: document.getElementById('box').readOnly,
+      readOnly: window.orvaneTesting.box.state.readOnly,
       progress: !document.getElementById('progress').hidden,
     };
   });
@@ -170,8 +275,8 @@ test('Execute is disabled, the box read-only and the progress shown while it mer
   await page.waitForFunction(() => !document.getElementById('execute').disabled);
   const after = await page.evaluate(() => ({
     progress: !document.getElementById('progress').hidden,
-    readOnly: document.getElementById('box').readOnly,
-    length: document.getElementById('box').value.length,
+    readOnly: window.orvaneTesting.box.state.readOnly,
+    length: window.boxText().length,
   }));
   assert.deepEqual(after, { progress: false, readOnly: false, length: SAMPLE_MERGED.length * 2000 });
 });
@@ -195,9 +300,11 @@ test('a Shift_JIS file opens, merges and saves as orvane-merge writes it', async
   const file = shiftJisPage(tmp);
   await page.select('#encoding', 'cp932');
   await openWithChooser(page, file);
-  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
-  assert.equal(await execute(page), SAMPLE_MERGED.replace(/\n$/, ''));
+  await page.waitForFunction(() => window.boxText().length > 0);
+  // The box holds the file's line breaks, the CRs hidden.
+  assert.equal(await boxText(page), crlf(samplePage.replace(/\n$/, '')));
+  assert.equal(await page.$$eval('.cm-carriage-return', (marks) => marks.length), 0);
+  assert.equal(await execute(page), crlf(SAMPLE_MERGED.replace(/\n$/, '')));
 
   const downloads = path.join(tmp, 'downloads');
   fs.mkdirSync(downloads);
@@ -227,11 +334,12 @@ test('a file not valid in the chosen encoding changes nothing and suggests one',
   await page.select('#encoding', 'utf-8');
   await openWithChooser(page, file);
   await page.waitForFunction(() => document.querySelector('#status.error button'));
-  assert.equal(await page.$eval('#box', (b) => b.value), 'kept');
+  assert.equal(await boxText(page), 'kept');
   assert.match(await page.$eval('#status', (s) => s.textContent), /lantern_sjis\.xml.*utf-8/);
   await page.click('#status button');
+  await page.waitForFunction(() => / opened as /.test(document.getElementById('status').textContent));
   assert.equal(await page.$eval('#encoding', (s) => s.value), 'cp932');
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage.replace(/\n$/, ''));
+  assert.equal(await boxText(page), crlf(samplePage.replace(/\n$/, '')));
 });
 
 test('a file dropped on the page opens', async ({ page }) => {
@@ -242,8 +350,8 @@ test('a file dropped on the page opens', async ({ page }) => {
     document.getElementById('box').dispatchEvent(
       new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, samplePage);
-  await page.waitForFunction(() => document.getElementById('box').value.length > 0);
-  assert.equal(await page.$eval('#box', (b) => b.value), samplePage);
+  await page.waitForFunction(() => window.boxText().length > 0);
+  assert.equal(await boxText(page), samplePage);
   assert.equal(await execute(page), SAMPLE_MERGED);
 });
 
@@ -275,6 +383,414 @@ test('page texts follow the browser language; caption and Execute do not', async
   }
 });
 
+// A page of entries with a blank line after each translation, as wiki pages
+// often have: merged twice, every blank line is taken as an empty
+// translation and erases the translation the first merge put in.
+function blankAfterEach(entries) {
+  let text = '<string_table>\n';
+  for (let k = 0; k < entries; ++k) {
+    text += `  <string id="s${k}">\n    <text>English ${k}</text>\n    日本語 ${k}\n\n  </string>\n`;
+  }
+  return `${text}</string_table>\n`;
+}
+
+test('Execute stays disabled until the result is drawn: a click meanwhile merges nothing', async ({ page }) => {
+  const entries = 2000;
+  await setBox(page, blankAfterEach(entries));
+  // In the frame that draws the result, which may take seconds, a click on
+  // Execute waits for the page; by then Execute must still be disabled.
+  const disabledWhileDrawn = await page.evaluate(() => new Promise((resolve) => {
+    const button = document.getElementById('execute');
+    const before = window.boxText();
+    const watch = () => {
+      if (window.boxText() === before) {
+        requestAnimationFrame(watch);
+        return;
+      }
+      resolve(button.disabled);
+      button.click();
+    };
+    requestAnimationFrame(watch);
+    button.click();
+  }));
+  await page.waitForFunction(() => !document.getElementById('execute').disabled);
+  const merged = await boxText(page);
+  assert.equal(merged.match(/<text>日本語 \d+<\/text>/g)?.length ?? 0, entries);
+  assert.equal(disabledWhileDrawn, true);
+});
+
+// Half of a surrogate pair in the box, written {D83D}: the line it is on and
+// the code unit the refusal names. The merge and the file are UTF-8, which
+// cannot hold one.
+const HALF_CHARACTERS = [
+  ['<text>a</text>\nb\nkept {D83D} here', 3, 'U+D83D'],
+  ['{DE00} first', 1, 'U+DE00'],
+  ['x\n😀 is whole\n{DE00}{D83D} reversed', 3, 'U+DE00'],
+  ['<text>a</text>\n😀\n{D83D}', 3, 'U+D83D'],
+];
+test('half of a character in the box: Execute, Copy and Save refuse, name its line and change nothing', async ({ context, origin }) => {
+  // Pieces of one code unit: a pair is never parted, and half of one found.
+  const page = await openPage(context, `${origin}/`, { testing: { pieceUnits: 1 } });
+  await page.evaluate(() => {
+    // Save's downloads, by name, instead of made.
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () { window.downloads.push(this.download); };
+  });
+  for (const [text, line, unit] of HALF_CHARACTERS) {
+    for (const [button, action] of [['#execute', /cannot be merged\./], ['#copy', /nothing was copied\./],
+                                    ['#save', /cannot be saved\./]]) {
+      await setBox(page, text);
+      const before = await boxText(page);
+      await page.$eval('#status', (status) => { status.textContent = ''; });
+      await page.click(button);
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      const after = await page.evaluate(() => {
+        const status = document.getElementById('status');
+        const { state } = window.orvaneTesting.box;
+        return {
+          value: window.boxText(),
+          selected: state.sliceDoc(state.selection.main.from, state.selection.main.to),
+          status: status.textContent,
+          error: status.classList.contains('error'),
+          busy: document.getElementById('execute').disabled,
+        };
+      });
+      const what = `${button} on ${JSON.stringify(text)}`;
+      assert.equal(after.value, before, what);
+      assert.equal(after.selected, before.split('\n')[line - 1], what);
+      assert.ok(after.error && !after.busy, what);
+      assert.match(after.status, new RegExp(`^Line ${line} holds half of a character \\(${unit.replace('+', '\\+')}\\)`), what);
+      assert.match(after.status, action, what);
+    }
+  }
+  assert.deepEqual(await page.evaluate(() => window.downloads), []);
+  // A whole pair is a character like any other.
+  await setBox(page, '<text>a</text>\n😀');
+  assert.equal(await execute(page), '<text>😀</text>');
+  await page.close();
+});
+
+// Under a limit lowered to 1000 UTF-16 code units: what a file holds, its
+// encoding, and whether it opens. Past the limit, the browser's decoder
+// would give an empty string.
+const LONG_FILES = [
+  ['a'.repeat(1000), 'utf-8', true],
+  ['a'.repeat(1001), 'utf-8', false],
+  ['あ'.repeat(1000), 'utf-8', true],
+  ['あ'.repeat(1001), 'utf-8', false],
+  ['a' + 'あ'.repeat(999), 'cp932', true],
+  ['a' + 'あ'.repeat(1000), 'cp932', false],
+];
+test('a file too long for the browser to hold is refused and the box kept', async ({ context, origin, tmp }) => {
+  // Pieces of 7 bytes: some end inside a character.
+  const page = await openPage(context, `${origin}/`, { testing: { longestString: 1000, pieceUnits: 7 } });
+  await setBox(page, 'kept');
+  for (const [index, [text, encoding, opens]] of LONG_FILES.entries()) {
+    const name = `long${index}.txt`;
+    const file = path.join(tmp, name);
+    execFileSync('python3', ['-c', 'import sys; open(sys.argv[1], "wb").write(sys.stdin.read().encode(sys.argv[2]))',
+                             file, encoding], { input: text });
+    await page.select('#encoding', encoding);
+    await openWithChooser(page, file);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.startsWith(n), {}, name);
+    const status = await page.$eval('#status', (s) => s.textContent);
+    const what = `${name}: ${status}`;
+    if (opens) {
+      assert.equal(await boxText(page), text, what);
+      assert.match(status, / opened as /, what);
+      await setBox(page, 'kept');
+    } else {
+      assert.equal(await boxText(page), 'kept', what);
+      assert.equal(status, `${name} is too long for this browser, which holds at most 1,000 characters in a text; ` +
+                           'nothing was changed.');
+      assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')), what);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('two files dropped at once: neither is opened, and the status says why', async ({ page }) => {
+  await setBox(page, 'kept');
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['first'], 'first.txt'));
+    transfer.items.add(new File(['second'], 'second.txt'));
+    document.getElementById('box').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.equal(await boxText(page), 'kept');
+  assert.equal(await page.$eval('#status', (s) => s.textContent),
+               '2 files were dropped at once; drop one at a time. Nothing was opened.');
+  assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')));
+});
+
+// One warning of each kind, then blank translations past the 5000 the list
+// shows, so that it ends in a count of the rest.
+const EVERY_WARNING = `${[
+  '<text>a</text>\n',
+  '<text></text>\nx',
+  '<s id="a"><text>c</text>\ny',
+  '<text>multi\nz',
+  '<text>t</text>\nX',
+].join('\n')}\n${'<text>a</text>\n\n'.repeat(5000)}tail`;
+const KANA_OR_KANJI = /[\u3000-\u30ff\u3400-\u9fff\uff00-\uffef]/;
+// The page's texts in Japanese, apart from the tags they quote.
+const LATIN_WORD = /[A-Za-z]/;
+const withoutTags = (text) => text.replace(/<\/?\w+>/g, '');
+
+test('warnings, summary and failures speak the page\'s language, wholly', async ({ context, origin }) => {
+  for (const language of ['ja', 'en']) {
+    const page = await openPage(context, `${origin}/`, { languages: [language === 'ja' ? 'ja-JP' : 'en-US'] });
+    await setBox(page, EVERY_WARNING);
+    await execute(page);
+    const items = await page.$$eval('#warnings li', (list) => list.map((li) => li.textContent));
+    const summary = await page.$eval('#summary', (s) => s.textContent);
+    assert.equal(items.length, 5001, language);
+    assert.match(items[5000], /\D5\D/, `${language}: ${items[5000]}`);
+    assert.match(summary, /^\D*10011\D+5003\D+2\D*$/, `${language}: ${summary}`);
+
+    // The worker's allocation fails as a RangeError: out of memory.
+    const [worker] = page.workers();
+    await worker.evaluate(() => {
+      TextEncoder.prototype.encode = () => { throw new RangeError('Array buffer allocation failed'); };
+    });
+    await setBox(page, 'kept');
+    assert.equal(await execute(page), 'kept');
+    const failure = await page.$eval('#status', (s) => s.textContent);
+    assert.match(failure, language === 'ja' ? /メモリ/ : /Out of memory/, failure);
+
+    const kinds = new Set(items.slice(0, 5).map((item) => item.replace(/\d+/g, 'N')));
+    assert.equal(kinds.size, 5, items.slice(0, 5).join('\n'));
+    for (const text of [...items, summary, failure]) {
+      if (language === 'ja') {
+        assert.doesNotMatch(withoutTags(text), LATIN_WORD, text);
+        assert.match(text, KANA_OR_KANJI, text);
+      } else {
+        assert.doesNotMatch(text, KANA_OR_KANJI, text);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+// A Shift_JIS file with CR LF breaks and a warning: line 3 of it is blank.
+function shiftJisWithWarning(dir) {
+  const file = path.join(dir, 'warned_sjis.txt');
+  const text = crlf('head\n<text>a</text>\n\n<text>b</text>\nびー\ntail');
+  execFileSync('python3', ['-c',
+    'import sys; open(sys.argv[1], "wb").write(sys.stdin.read().encode("cp932"))', file], { input: text });
+  return file;
+}
+
+test('Enter on a warning selects its line and changes no text; Save writes the merge\'s bytes', async ({ page, tmp, language }) => {
+  const file = shiftJisWithWarning(tmp);
+  await catchDownloads(page);
+  await page.select('#encoding', 'cp932');
+  await openWithChooser(page, file);
+  await page.waitForFunction(() => window.boxText().length > 0);
+  const merged = await execute(page);
+  await page.focus('#warnings li');
+  await page.keyboard.press('Enter');
+  assert.equal(await boxText(page), merged);
+  const s = await selection(page);
+  assert.ok(s.focused);
+  assert.equal(merged.slice(s.start, s.end), '<text></text>');
+  // The box still shows the file's bytes: Save writes them as they are.
+  await page.click('#save');
+  const { name, bytes } = await saved(page);
+  assert.equal(name, 'warned_sjis.txt');
+  assert.deepEqual(bytes, execFileSync(orvaneMerge, ['--encoding=cp932', file], { stdio: ['ignore', 'pipe', 'ignore'] }));
+  assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].saved('warned_sjis.txt'));
+}, { inEachLanguage: true });
+
+// Pasted pages with their own line breaks, none at the end, where the box
+// and orvane-merge merge alike: what Execute shows and Save writes is the
+// filter's output to the byte. The count of CRs the box shows as \r.
+const PASTED_BREAKS = [
+  [crlf(samplePage.replace(/\n$/, '')), 0],
+  ['<text>a</text>\r\nA\n<text>b</text>\nB\r\n<text>c</text>\r\nC', 0],
+  ['lone\rCR\r\n<text>d</text>\r\nD', 1],
+];
+test('a pasted page keeps its line breaks: Execute shows and Save writes the merge\'s bytes', async ({ page, tmp }) => {
+  await catchDownloads(page);
+  for (const [text, shownCarriageReturns] of PASTED_BREAKS) {
+    await setBox(page, '');
+    await paste(page, text);
+    assert.equal(await boxText(page), text);
+    const input = path.join(tmp, 'pasted.txt');
+    fs.writeFileSync(input, text);
+    const expected = execFileSync(orvaneMerge, ['--encoding=utf-8', input], { stdio: ['ignore', 'pipe', 'ignore'] });
+    assert.equal(await execute(page), expected.toString('utf8'), JSON.stringify(text));
+    assert.equal(await page.$$eval('.cm-carriage-return', (marks) => marks.length), shownCarriageReturns);
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'orvane.txt');
+    assert.deepEqual(bytes, expected, JSON.stringify(text));
+  }
+}, { inEachLanguage: true });
+
+// Keys in a box of CR LF lines "ab", "cd" and "ef": where the cursor is
+// put, the keys pressed, the text after. No CR is ever parted from its LF.
+const BREAK_EDITS = [
+  ['ab\r\ncd\r\nef', 2, ['x'], 'abx\r\ncd\r\nef'],
+  // between the CR and the LF: the cursor stands before the CR
+  ['ab\r\ncd\r\nef', 3, ['x'], 'abx\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 0, ['End', 'x'], 'abx\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 4, ['Backspace'], 'abcd\r\nef'],
+  ['ab\r\ncd\r\nef', 2, ['Delete'], 'abcd\r\nef'],
+  ['ab\r\ncd\r\nef', 6, ['ArrowRight', 'Backspace'], 'ab\r\ncdef'],
+  ['ab\r\ncd\r\nef', 8, ['ArrowLeft', 'x'], 'ab\r\ncdx\r\nef'],
+  ['ab\r\ncd\r\nef', 5, ['ArrowRight', 'ArrowRight', 'x'], 'ab\r\ncd\r\nxef'],
+  ['ab\r\ncd\r\nef', 2, ['Enter'], 'ab\r\n\r\ncd\r\nef'],
+  ['ab\r\ncd\r\nef', 1, ['Enter', 'x'], 'a\r\nxb\r\ncd\r\nef'],
+  ['ab\ncd', 2, ['Enter'], 'ab\n\ncd'],
+  ['  ab\ncd', 4, ['Enter'], '  ab\n\ncd'],
+  ['ab\r\ncd', 2, ['Shift+ArrowRight', 'x'], 'abxcd'],
+];
+test('editing keeps each CR LF whole, and Enter makes the break of its line', async ({ page }) => {
+  for (const [text, at, keys, expected] of BREAK_EDITS) {
+    await setBox(page, text);
+    await page.focus('.cm-content');
+    await select(page, at);
+    for (const key of keys) {
+      const [modifier, name] = key.includes('+') ? key.split('+') : [null, key];
+      if (modifier) await page.keyboard.down(modifier);
+      if (name.length === 1) await page.keyboard.type(name);
+      else await page.keyboard.press(name);
+      if (modifier) await page.keyboard.up(modifier);
+    }
+    assert.equal(await boxText(page), expected, `${JSON.stringify(text)} at ${at}: ${keys}`);
+  }
+});
+
+test('Ctrl+Z after Execute brings back the text before it', async ({ page }) => {
+  const text = blankAfterEach(3);
+  await paste(page, text);
+  const merged = await execute(page);
+  assert.notEqual(merged, text);
+  await page.focus('.cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.equal(await boxText(page), text);
+});
+
+// The Shift_JIS sample page opened, a text typed at its start, and Save:
+// the encoding written, and the status.
+const EDITED_SAVES = [
+  ['ランプ', 'cp932', (said) => said.savedAs('lantern_sjis.xml', 'Shift_JIS (cp932)')],
+  ['x', 'cp932', (said) => said.savedAs('lantern_sjis.xml', 'Shift_JIS (cp932)')],
+  ['• ', 'utf-8', (said) => said.savedUtf8('lantern_sjis.xml', 'Shift_JIS (cp932)', 1, '•')],
+];
+test('an opened file edited and saved keeps its encoding when it can hold the text', async ({ page, tmp, language }) => {
+  const said = SAID[language];
+  const file = shiftJisPage(tmp);
+  await catchDownloads(page);
+  await page.select('#encoding', 'cp932');
+  for (const [typed, encoding, status] of EDITED_SAVES) {
+    await openWithChooser(page, file);
+    await page.waitForFunction((opened) => document.getElementById('status').textContent === opened, {},
+                               said.opened('lantern_sjis.xml', 'Shift_JIS (cp932)'));
+    await page.focus('.cm-content');
+    await select(page, 0);
+    await page.keyboard.sendCharacter(typed);
+    const text = await boxText(page);
+    assert.ok(text.startsWith(typed));
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'lantern_sjis.xml');
+    const expected = execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
+                                              encoding], { input: text });
+    assert.deepEqual(bytes, expected, typed);
+    assert.equal(await page.$eval('#status', (e) => e.textContent), status(said));
+    // Merged after the edit, it is saved the same way.
+    const merged = await execute(page);
+    await page.click('#save');
+    assert.deepEqual((await saved(page)).bytes,
+                     execFileSync('python3', ['-c', 'import sys; sys.stdout.buffer.write(sys.stdin.read().encode(sys.argv[1]))',
+                                              encoding], { input: merged }));
+  }
+}, { inEachLanguage: true });
+
+test('Copy puts the whole text on the clipboard, line breaks as they are', async ({ page, context, origin, language }) => {
+  await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const text = `${crlf(samplePage)}mixed\nend`;
+  await paste(page, text);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].copied(text.length.toLocaleString('en')));
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
+}, { inEachLanguage: true });
+
+// Contrast of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the summary is announced', async ({ context, origin }) => {
+  for (const languages of [['ja-JP'], ['en-US']]) {
+    const page = await openPage(context, `${origin}/`, { languages });
+    await setBox(page, 'head\n<text>a</text>\n\n<text>b</text>\nB');
+    await execute(page);
+    assert.equal(await page.$$eval('#warnings li', (items) => items.length), 1);
+    await page.evaluate(axeSource);
+    const violations = () => page.evaluate(async () => {
+      const results = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21aa'] } });
+      return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(await violations(), [], String(languages));
+
+    const box = await page.$eval('.cm-content', (e) => ({ label: e.getAttribute('aria-label'), role: e.getAttribute('role') }));
+    assert.equal(box.role, 'textbox');
+    assert.ok(box.label, 'the box has a name');
+    assert.equal(await page.$$eval('main', (m) => m.length), 1);
+    assert.equal(await page.$eval('#summary', (e) => e.getAttribute('aria-live')), 'polite');
+    assert.ok(await page.$eval('#summary', (e) => e.textContent.length > 0));
+
+    for (const selector of ['#warnings li', '#execute', '.cm-content']) {
+      await page.focus(selector);
+      await page.keyboard.press('Shift');
+      // The editor marks its focus a moment later.
+      if (selector === '.cm-content') await page.waitForSelector('.cm-editor.cm-focused');
+      const seen = await page.$eval(selector, (e) => {
+        const ring = e.closest('.cm-editor') ?? e;
+        const style = getComputedStyle(ring);
+        return { width: parseFloat(style.outlineWidth), style: style.outlineStyle, colour: style.outlineColor };
+      });
+      assert.ok(seen.width >= 2 && seen.style !== 'none', `${selector}: ${JSON.stringify(seen)}`);
+      assert.ok(contrast(seen.colour, 'rgb(255, 255, 255)') >= 3, `${selector}: ${seen.colour}`);
+      assert.ok(contrast(seen.colour, 'rgb(232, 238, 252)') >= 3, `${selector}: ${seen.colour}`);
+    }
+
+    // The tables' dialog: named, held to the same rules while open, and
+    // Escape gives the focus back to its button.
+    await page.click('#from-tables');
+    const dialog = await page.$eval('#tables', (d) => ({
+      open: d.open, name: document.getElementById(d.getAttribute('aria-labelledby')).textContent,
+      focusInside: d.contains(document.activeElement),
+    }));
+    assert.ok(dialog.open && dialog.name && dialog.focusInside, JSON.stringify(dialog));
+    assert.deepEqual(await violations(), [], `${languages}, the tables' dialog`);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('tables').open, document.activeElement.id]),
+                     [false, 'from-tables']);
+    await page.close();
+  }
+});
+
 test('opened from file://, the page merges too', async ({ context, tmp }) => {
   // A copy of the folder, as a user would keep it.
   const copy = path.join(tmp, 'site');
@@ -287,18 +803,105 @@ test('opened from file://, the page merges too', async ({ context, tmp }) => {
   await page.close();
 });
 
+// Tables built like the game's: the English one in windows-1251 (0x95 is
+// its bullet), the Japanese one in UTF-8 whatever its declaration says, CR
+// LF throughout.
+function gameTable(declared, texts) {
+  const entries = texts.map((text, k) => `\t<string id="st_${k}">\r\n\t\t<text>${text}</text>\r\n\t</string>\r\n`);
+  return `<?xml version="1.0" encoding="${declared}"?>\r\n<string_table>\r\n${entries.join('')}</string_table>\r\n`;
+}
+const ENGLISH_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] \x95 heavy\\n', 'Portable Dynamo']),
+                                  'latin1');
+const JAPANESE_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] ・ 重い\\n', 'ハンドクランク充電器']));
+
+// Chooses the tables in the page's dialog and makes the page; the status
+// then.
+async function makePage(page, english, translated) {
+  await page.click('#from-tables');
+  await (await page.$('#english-table')).uploadFile(english);
+  if (translated) await (await page.$('#translated-table')).uploadFile(translated);
+  await page.$eval('#status', (status) => { status.textContent = ''; });
+  await page.click('#make-page');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
+                                   !document.getElementById('execute').disabled);
+  return page.$eval('#status', (e) => e.textContent);
+}
+
+// The English table alone and with its translation: the page orvane-page
+// writes, and what merging it gives.
+const TABLE_PAGES = [
+  [true, [3, 3, 0, 0, 0, 0]],
+  [false, [3, 0, 0, 3, 0, 0]],
+];
+test('a page made from the game\'s tables is orvane-page\'s, and merges back to the translated table', async ({ page, tmp, language }) => {
+  const english = path.join(tmp, 'eng.xml');
+  const japanese = path.join(tmp, 'jpn.xml');
+  fs.writeFileSync(english, ENGLISH_TABLE);
+  fs.writeFileSync(japanese, JAPANESE_TABLE);
+  await catchDownloads(page);
+  for (const [withTranslations, counts] of TABLE_PAGES) {
+    await setBox(page, 'kept');
+    const status = await makePage(page, english, withTranslations ? japanese : null);
+    assert.equal(status, SAID[language].pageMade('eng.xml'));
+    assert.ok((await selection(page)).focused, 'the box has the focus, on the page');
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), SAID[language].pageSummary('eng.xml', counts));
+    const expected = execFileSync(orvanePage, ['--encoding=utf-8', '-q', english,
+                                               ...(withTranslations ? [`--translations=${japanese}`] : [])]);
+    assert.equal(await boxText(page), expected.toString('utf8'));
+    await page.click('#save');
+    const { name, bytes } = await saved(page);
+    assert.equal(name, 'eng-page.txt');
+    assert.deepEqual(bytes, expected);
+    // Folded back, the page gives the translated table (or the English one
+    // in UTF-8), as orvane-merge does.
+    const merged = await execute(page);
+    assert.equal(merged, withTranslations ? JAPANESE_TABLE.toString('utf8') : ENGLISH_TABLE.toString('latin1').replace('\x95', '•'));
+  }
+}, { inEachLanguage: true });
+
+// Tables the page will not read, and what it says: the box is kept.
+const REFUSED_TABLES = [
+  ['utf16.xml', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('<string_table/>', 'utf16le')]), null,
+   (said) => said.tableUtf16('utf16.xml')],
+  // windows-1251 with no declaration, and files read as UTF-8
+  ['plain.xml', Buffer.from('<text>\x95</text>\n', 'latin1'), null, (said) => said.notInEncoding('plain.xml', 'utf-8')],
+  // the translations' table is read the same way
+  ['eng.xml', ENGLISH_TABLE, Buffer.from('<text>\x95</text>\n', 'latin1'), (said) => said.notInEncoding('other.xml', 'utf-8')],
+];
+test('a table the page cannot read leaves the box as it was and says why', async ({ page, tmp, language }) => {
+  await page.select('#encoding', 'utf-8');
+  for (const [name, bytes, translated, said] of REFUSED_TABLES) {
+    const english = path.join(tmp, name);
+    fs.writeFileSync(english, bytes);
+    const other = translated && path.join(tmp, 'other.xml');
+    if (other) fs.writeFileSync(other, translated);
+    await setBox(page, 'kept');
+    assert.equal(await makePage(page, english, other), said(SAID[language]), name);
+    assert.ok(await page.$eval('#status', (e) => e.classList.contains('error')), name);
+    assert.equal(await boxText(page), 'kept', name);
+  }
+}, { inEachLanguage: true });
+
 async function main() {
   const server = await serve(siteDir);
   const browser = await launchBrowser();
   let failed = 0;
+  let ran = 1;
   try {
-    for (const { name, body } of tests) {
+    // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
+    const only = process.env.ORVANE_PAGE_TESTS;
+    const runs = tests.flatMap((t) => (t.inEachLanguage
+      ? Object.keys(BROWSER_LANGUAGES).map((language) => ({ ...t, name: `${t.name} [${language}]`, language }))
+      : [{ ...t, language: 'en' }]));
+    for (const { name, body, language } of runs) {
+      if (only && !name.includes(only)) continue;
+      ++ran;
       const context = await browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
       const started = Date.now();
       try {
-        const page = await openPage(context, `${server.origin}/`);
-        await body({ page, context, tmp, origin: server.origin });
+        const page = await openPage(context, `${server.origin}/`, { languages: BROWSER_LANGUAGES[language] });
+        await body({ page, context, tmp, origin: server.origin, language });
         assert.deepEqual(page.errors, [], 'errors on the page');
         assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
         console.log(`ok    ${name} (${Date.now() - started} ms)`);
@@ -323,7 +926,7 @@ async function main() {
     await browser.close();
     await server.close();
   }
-  console.log(failed ? `${failed} of ${tests.length + 1} page tests failed` : `all ${tests.length + 1} page tests passed`);
+  console.log(failed ? `${failed} of ${ran} page tests failed` : `all ${ran} page tests passed`);
   process.exit(failed ? 1 : 0);
 }
 

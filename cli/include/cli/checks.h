@@ -91,6 +91,10 @@ struct EncodingGuess {
 [[nodiscard]] EncodingGuess GuessEncoding(std::string_view start, bool start_is_whole,
                                           unsigned fallback_code_page) noexcept;
 
+/// FirstInvalidUtf8 thirty-two bytes at a time, where the processor has no
+/// AVX-512 (or SSSE3's, without AVX2).
+[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept;
+
 /// FirstInvalidUtf8 sixteen bytes at a time, where the processor has no AVX2.
 [[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Ssse3(std::string_view bytes) noexcept;
 

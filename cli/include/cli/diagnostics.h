@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/line_cursor.h"
 #include "core/merge.h"
 
 namespace orvane::cli {
@@ -32,9 +33,29 @@ struct Warning {
   std::string added_codes{};
 };
 
+/// A merge that replaced text, as the path that merged it saw it.
+struct Replacement {
+  std::size_t line_index = 0;    // the "<text>" line, from 0
+  std::string_view replaced;     // the untranslated text, as the line holds it
+  std::string_view translation;  // without its leading white space
+  bool has_closing_tag = true;   // HasClosingTag; asked for only with a translation that is not blank
+  bool markup_stands = true;     // MarkupStands
+  bool code_bytes = true;        // false when neither text holds a byte a game code begins with
+};
+
+/// The warnings a replacement deserves, in the order they are printed. Every
+/// merge that replaced text is judged here, whichever path merged it.
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings);
+
 /// What one merge counts as, and the warnings it deserves, in the order
 /// they are printed. Returns true when the translation replaced something.
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings);
+
+/// JudgeMerge of the usual hit (ElementHit), from what the scan of its
+/// lines found: its one replacement touched no tag and the line has its
+/// closing tag. Always replaces.
+void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                     std::vector<Warning>& warnings);
 
 /// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
 /// and the web page show it.

@@ -26,6 +26,43 @@ struct PlainRun {
   std::size_t line_count = 0;
 };
 
+class CodePage;
+
+/// The usual "<text>" line and its translation below it, as one scan of
+/// each finds them: the line is white space, "<text>", the untranslated
+/// text (after white space; no "<" or ">" in it, and not part of "/text")
+/// and "</text>" at a character boundary; the line below is a translation
+/// (it does not begin with "<") with no "<" or ">" in it and no lone lead
+/// byte at its end. The merged line is the line up to the untranslated
+/// text, the translation, and "</text>", with the break of the line below:
+/// that one replacement touches no tag.
+struct ElementHit {
+  std::string_view line;         // the "<text>" line, without its break
+  std::size_t text_offset = 0;   // where the untranslated text begins in it
+  std::string_view translation;  // the line below, without its leading white space and its break
+  std::string_view line_break;   // the break of the line below
+  // Whether the untranslated text or the translation holds a "%", "$" or
+  // backslash byte: without one, neither holds any of the game's codes.
+  bool code_bytes = true;
+
+  /// The untranslated text, between text_offset and "</text>".
+  [[nodiscard]] std::string_view untranslated() const noexcept {
+    return line.substr(text_offset, line.size() - text_offset - 7);
+  }
+};
+
+/// What BufferLineCursor::TakeElement took.
+struct ElementScan {
+  enum class Kind {
+    kOther,        // nothing: the next line needs the general merge
+    kHit,          // the "<text>" line and its translation (`hit`)
+    kMarkupBelow,  // the "<text>" line alone (`passed`): the line below begins with "<"
+  };
+  Kind kind = Kind::kOther;
+  ElementHit hit;
+  PlainRun passed;
+};
+
 /// The lines of a byte buffer. A line ends at LF, and a CR just before that
 /// LF belongs to its break; a CR anywhere else is text. A final LF ends the
 /// last line and does not begin an empty one; an empty buffer has no lines.
@@ -68,7 +105,15 @@ public:
   /// "<text>" line, so each leaves the line after it a fresh current line.
   [[nodiscard]] PlainRun TakePlainRun() noexcept;
 
-  /// Lines taken so far, by Next and TakePlainRun.
+  /// At a fresh current line (the first, or one after a plain run or a
+  /// merge), when it holds the next "<text>" bytes: takes it and its
+  /// translation when they are the usual hit (ElementHit), or it alone when
+  /// it has that shape and the line below is markup; takes nothing
+  /// otherwise. One scan of each of the two lines decides, for the "<",
+  /// ">" and line feed bytes at once.
+  [[nodiscard]] ElementScan TakeElement(const CodePage& code_page) noexcept;
+
+  /// Lines taken so far, by Next, TakePlainRun and TakeElement.
   [[nodiscard]] std::size_t taken() const noexcept { return taken_; }
 
 private:

@@ -72,9 +72,8 @@ public:
   /// Appends `byte_length` bytes. The buffer grows geometrically.
   void Append(const char* bytes, std::size_t byte_length) {
     // Room to spare is the usual case, and a call to grow costs as much as
-    // the copy of a short text: on a 10 MB UTF-8 page, 48.9 M instructions
-    // for the whole filter against 50.7 M with all of it out of line
-    // (callgrind, orvane-merge).
+    // the copy of a short text: 1.8 M instructions fewer than with all of it
+    // out of line on a 10 MB UTF-8 page (callgrind, orvane-merge).
     if (byte_length - 1 < byte_capacity_ - byte_length_) [[likely]] {
       std::memmove(data_ + byte_length_, bytes, byte_length);
       byte_length_ += byte_length;

@@ -117,6 +117,13 @@ concept PlainRunCursor = LineCursor<Lines> && requires(Lines& lines) {
   { lines.TakePlainRun() } -> std::same_as<PlainRun>;
 };
 
+/// A cursor that can take the usual "<text>" hit, a "<text>" line and its
+/// translation, from one scan of each (BufferLineCursor::TakeElement).
+template <class Lines>
+concept ElementCursor = PlainRunCursor<Lines> && requires(Lines& lines, const CodePage& code_page) {
+  { lines.TakeElement(code_page) } -> std::same_as<ElementScan>;
+};
+
 /// Where the pass puts its results: `Merged(event)` hears of each merge
 /// just before `Line(line, is_last)` receives the merged line; every output
 /// line goes to `Line` in order, with the break it keeps (a merged line
@@ -134,12 +141,59 @@ concept PlainRunSink = MergeSink<Sink> && requires(Sink& sink, PlainRun run) {
   sink.PlainRun(run);
 };
 
+/// A sink that takes the usual hits whole: `ElementMerged(hit, line_index,
+/// is_last)` stands for Merged and Line of that merge; the merged line is
+/// hit.line up to hit.text_offset, hit.translation and "</text>", with
+/// hit.line_break.
+template <class Sink>
+concept ElementSink = PlainRunSink<Sink> &&
+    requires(Sink& sink, const ElementHit& hit, std::ptrdiff_t line_index, bool is_last) {
+  sink.ElementMerged(hit, line_index, is_last);
+};
+
+/// At a fresh current line, the pass's shortcuts: plain runs, and the
+/// usual hits with the markup lines below "<text>" lines, for as long as
+/// they go on. `index` is the index of the next line. Returns false when
+/// the last line went out.
+template <class Lines, class Sink>
+bool PassFreshLines(Lines& lines, const CodePage& code_page, Sink& sink, std::ptrdiff_t& index) {
+  if constexpr (PlainRunCursor<Lines>) {
+    static_assert(PlainRunSink<Sink>, "a cursor that takes plain runs needs a sink that writes them");
+    for (;;) {
+      const PlainRun run = lines.TakePlainRun();
+      if (run.line_count > 0) {
+        sink.PlainRun(run);
+        index += static_cast<std::ptrdiff_t>(run.line_count);
+      }
+      if constexpr (ElementCursor<Lines> && ElementSink<Sink>) {
+        const ElementScan scan = lines.TakeElement(code_page);
+        if (scan.kind == ElementScan::Kind::kHit) {
+          const bool is_last = !lines.HasNext();
+          sink.ElementMerged(scan.hit, index, is_last);
+          index += 2;
+          if (is_last) return false;
+          continue;
+        }
+        if (scan.kind == ElementScan::Kind::kMarkupBelow) {
+          // The markup line below is a fresh current line in its turn.
+          sink.PlainRun(scan.passed);
+          index += 1;
+          continue;
+        }
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
 /// The one pass behind ConvertLines and every other front end: every
 /// decision of the merge is taken here.
 template <LineCursor Lines, MergeSink Sink>
 void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScratch& scratch) {
   if (!lines.HasNext()) return;
   std::ptrdiff_t index = 0;
+  if (!PassFreshLines(lines, code_page, sink, index)) return;
   SourceLine current = lines.Next();
   for (;;) {
     SourceLine output = current;
@@ -180,14 +234,7 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     } else {
       // The next line is a fresh current line, and so is every line after
       // a run of lines without "<text>": such a run passes through as it is.
-      if constexpr (PlainRunCursor<Lines>) {
-        static_assert(PlainRunSink<Sink>, "a cursor that takes plain runs needs a sink that writes them");
-        const PlainRun run = lines.TakePlainRun();
-        if (run.line_count > 0) {
-          sink.PlainRun(run);
-          next_index += static_cast<std::ptrdiff_t>(run.line_count);
-        }
-      }
+      if (!PassFreshLines(lines, code_page, sink, next_index)) return;
       current = lines.Next();
     }
     index = next_index;

@@ -212,6 +212,23 @@ private:
 class CEdit : public CWnd {
 public:
   CEdit() = default;
+
+  /// The code page of the box's bytes: its messages (EM_GETLINE,
+  /// EM_LINELENGTH, GetWindowText, ...) count and hand its text over in it,
+  /// and SetWindowText reads text put back in it. The system's (GetACP)
+  /// when it holds every character of the box, else UTF-8 (65001), which
+  /// holds them all. Throws when not even UTF-8 can carry the text (a lone
+  /// surrogate).
+  [[nodiscard]] UINT GetTextCodePage() const;
+
+  /// Selects bytes `nStartChar` to `nEndChar` of the box; 0 and -1 select
+  /// it all. Unless `bNoScroll`, the caret is scrolled into view.
+  void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+  /// Puts `byteLength` bytes at `text`, NULs included, in place of the
+  /// selection, read as SetWindowText reads them. With `bCanUndo`, the
+  /// box's Undo (Ctrl+Z) brings back what was selected; without it the box
+  /// forgets what it could undo.
+  void ReplaceSel(LPCTSTR text, std::size_t byteLength, BOOL bCanUndo = FALSE);
 };
 
 /// A device context to draw with.

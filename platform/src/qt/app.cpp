@@ -1,13 +1,15 @@
 // The application object, the entry point and message boxes.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,16 +102,7 @@ void SendStartMessages() {
   }
 }
 
-}  // namespace
-
-QString ApplicationName() {
-  const CWinApp* app = AfxGetApp();
-  if (app != nullptr && app->m_pszAppName != nullptr) return QString::fromUtf8(app->m_pszAppName);
-  return QCoreApplication::applicationName();
-}
-
 int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
-  if (Hooks().message_box) return Hooks().message_box(text, caption, type);
   if (QCoreApplication::instance() == nullptr) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return IDOK;
@@ -136,14 +129,31 @@ int ShowMessageBox(const QString& text, const QString& caption, UINT type) {
   }
 }
 
-void ReportException(const std::exception& error, const MSG* msg) {
-  if (CWinApp* app = AfxGetApp(); app != nullptr) {
-    app->ProcessWndProcException(error, msg);
-    return;
+// Qt's own texts (the message box's buttons, the edit box's menu) in the
+// language of the layer's messages: Qt's system locale reads LANGUAGE and
+// the locale variables as gettext does.
+void LoadQtTranslations() {
+  static QTranslator translator;
+  if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&translator);
   }
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? QStringLiteral("Out of memory.")
-                                                                              : QString::fromUtf8(error.what());
-  ShowMessageBox(text, ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+}  // namespace
+
+std::string ApplicationNameUtf8() {
+  const CWinApp* app = AfxGetApp();
+  if (app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
+  return QCoreApplication::applicationName().toStdString();
+}
+
+// Before QApplication there is no portable way to the executable's path.
+std::string ExecutablePathUtf8() { return {}; }
+
+int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type) {
+  if (MessageBoxReplacement()) return MessageBoxReplacement()(text, caption, type);
+  return ShowMessageBox(QString::fromStdString(text), QString::fromStdString(caption), type);
 }
 
 QString UnexpectedErrorText() { return QString::fromUtf8(orvane::i18n::Translate("An unexpected error occurred.")); }
@@ -163,29 +173,8 @@ HINSTANCE AfxGetResourceHandle() noexcept { return AfxGetInstanceHandle(); }
 
 int CWinApp::Run() { return QApplication::exec(); }
 
-void CWinApp::ProcessWndProcException(const std::exception& error, const MSG*) {
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? QStringLiteral("Out of memory.")
-                                                                              : QString::fromUtf8(error.what());
-  ShowMessageBox(text, ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(nIDResource)));
-}
-
-void CWinApp::OnHelp() {
-  ShowMessageBox(QString::fromUtf8(orvane::i18n::Translate("No help is available for %1.")).arg(ApplicationName()),
-                 ApplicationName(), MB_OK | MB_ICONINFORMATION);
-}
-
-void CWinApp::SetNamesFromExecutable(const char* argv0) {
-  std::string name = argv0 == nullptr ? "" : argv0;
-  if (const auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  if (m_pszAppName == nullptr) {
-    m_appName = name;
-    m_pszAppName = m_appName.c_str();
-  }
 }
 
 BOOL AfxWinInit(int argc, char** argv) {
@@ -205,6 +194,7 @@ BOOL AfxWinInit(int argc, char** argv) {
     g_qt_application = new QApplication(s_argc, argv);
     qInstallMessageHandler(g_qt_handler);
     SendStartMessages();
+    LoadQtTranslations();
   }
   InstallKeyboardFilter();
   return TRUE;

@@ -1,4 +1,5 @@
-// The active code page and the conversions between it and the widgets' text.
+// The active code page and the conversions between code pages and the
+// widgets' text.
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -10,14 +11,10 @@
 #include <string>
 
 #include "core/code_page.h"
-#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
 namespace {
-
-using orvane::i18n::Format;
-using orvane::i18n::Translate;
 
 // The box holds Unicode and no bytes leave it but through the messages, so
 // a locale whose codeset is ASCII or not a known page (C, POSIX, EUC-JP,
@@ -43,25 +40,30 @@ std::string ConverterName(UINT code_page) {
 // ICU-backed converters count invalid characters through a pointer to their
 // own state, and a moved converter silently stops reporting them.
 void RequireConverter(const QStringConverter& converter, UINT code_page) {
-  if (!converter.isValid()) {
-    throw TextConversionError(
-        Format(Translate("Code page %1 has no converter on this system, so the text cannot be handed over in it."),
-               {std::to_string(code_page)}));
-  }
+  if (!converter.isValid()) RefuseMissingConverter(code_page);
+}
+
+// Not Stateless: Qt's own Latin-1 encoder counts no errors without its
+// state. So the whole text's last high surrogate, which the encoder keeps
+// waiting for its other half, is an error of its own.
+bool Encoded(const QStringEncoder& encoder, QStringView text) {
+  return !encoder.hasError() && (text.isEmpty() || !text.back().isHighSurrogate());
 }
 
 bool Encodes(UINT code_page, QStringView text) {
   QStringEncoder encoder(ConverterName(code_page).c_str());
   RequireConverter(encoder, code_page);
   (void)QByteArray(encoder.encode(text));
-  return !encoder.hasError();
+  return Encoded(encoder, text);
 }
 
-[[noreturn]] void ThrowUnrepresentable(const QString& text, UINT code_page) {
+}  // namespace
+
+void RefuseUnrepresentable(const QString& text, UINT code_page) {
   // Find the line, then the character, with a handful of conversions rather
   // than one per character.
   qsizetype line_start = 0;
-  qsizetype line_number = 1;
+  std::size_t line_number = 1;
   QStringView line;
   for (;;) {
     const qsizetype newline = text.indexOf(u'\n', line_start);
@@ -70,39 +72,20 @@ bool Encodes(UINT code_page, QStringView text) {
     line_start = newline + 1;
     ++line_number;
   }
-  // Within the line, one converter is fed a character at a time until it
-  // fails: that character is the one.
-  QStringEncoder encoder(ConverterName(code_page).c_str());
-  RequireConverter(encoder, code_page);
-  qsizetype at = 0;
-  while (at < line.size()) {
+  // Within the line, one character at a time until one fails: that
+  // character is the one.
+  for (qsizetype at = 0; at < line.size();) {
     const qsizetype width = line[at].isHighSurrogate() && at + 1 < line.size() && line[at + 1].isLowSurrogate() ? 2 : 1;
-    (void)QByteArray(encoder.encode(line.mid(at, width)));
-    if (encoder.hasError()) break;
+    const QStringView character = line.mid(at, width);
+    if (!Encodes(code_page, character)) {
+      const char32_t code_point =
+          width == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : char32_t{character[0].unicode()};
+      RefuseCharacter(line_number, character.toUtf8().toStdString(), code_point, code_page);
+    }
     at += width;
   }
-  at = std::clamp<qsizetype>(at, 0, std::max<qsizetype>(0, line.size() - 1));
-  QString shown;
-  char32_t code_point = 0;
-  if (!line.isEmpty()) {
-    shown = QString(line[at]);
-    code_point = line[at].unicode();
-    if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate()) {
-      code_point = QChar::surrogateToUcs4(line[at], line[at + 1]);
-      shown = line.mid(at, 2).toString();
-    }
-  }
-  const QString message =
-      QString::fromUtf8(Translate("Line %1 holds the character \"%2\" (U+%3), which code page %4 cannot represent, "
-                                  "so the text cannot be read in it. Nothing was changed."))
-          .arg(line_number)
-          .arg(shown)
-          .arg(QString::number(static_cast<unsigned>(code_point), 16).toUpper().rightJustified(4, u'0'))
-          .arg(code_page);
-  throw TextConversionError(message.toUtf8().toStdString());
+  RefuseText(code_page);
 }
-
-}  // namespace
 
 QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -116,14 +99,8 @@ QString DecodeFromCodePage(std::string_view bytes, UINT code_page) {
   // cut-short character pending instead of flagging it.
   QStringDecoder waiting(ConverterName(code_page).c_str());
   (void)QString(waiting.decode(view));
-  if (!waiting.hasError()) {
-    throw TextConversionError(Format(Translate("The new text ends in the middle of a character of code page %1, so it "
-                                               "was not put in the box. Nothing was changed."),
-                                     {std::to_string(code_page)}));
-  }
-  throw TextConversionError(Format(Translate("The new text holds bytes that are not valid in code page %1, so it was "
-                                             "not put in the box. Nothing was changed."),
-                                   {std::to_string(code_page)}));
+  if (!waiting.hasError()) RefuseCutCharacter(code_page);
+  RefuseInvalidBytes(code_page);
 }
 
 QString DecodeWholeCharacters(std::string_view bytes, UINT code_page) {
@@ -132,11 +109,18 @@ QString DecodeWholeCharacters(std::string_view bytes, UINT code_page) {
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-QByteArray EncodeToCodePage(const QString& text, UINT code_page) {
+bool TryEncodeToCodePage(const QString& text, UINT code_page, QByteArray& bytes) {
   QStringEncoder encoder(ConverterName(code_page).c_str());
   RequireConverter(encoder, code_page);
-  QByteArray bytes = encoder.encode(text);
-  if (encoder.hasError()) ThrowUnrepresentable(text, code_page);
+  bytes = encoder.encode(text);
+  if (Encoded(encoder, text)) return true;
+  bytes = QByteArray();
+  return false;
+}
+
+QByteArray EncodeToCodePage(const QString& text, UINT code_page) {
+  QByteArray bytes;
+  if (!TryEncodeToCodePage(text, code_page, bytes)) RefuseUnrepresentable(text, code_page);
   return bytes;
 }
 

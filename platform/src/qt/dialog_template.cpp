@@ -5,7 +5,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScreen>
 
 #include <array>
@@ -31,10 +35,24 @@ QString ResolveFontFamily(const QString& face) {
   const QStringList installed = QFontDatabase::families();
   if (installed.contains(face, Qt::CaseInsensitive)) return face;
   if (IsJapaneseUiFace(face)) {
-    static const std::array<const char*, 6> fallbacks = {"IPAPGothic",       "IPAGothic",    "VL PGothic",
-                                                         "Noto Sans CJK JP", "TakaoPGothic", "Droid Sans Japanese"};
-    for (const char* candidate : fallbacks) {
-      if (installed.contains(QLatin1String(candidate), Qt::CaseInsensitive)) return QLatin1String(candidate);
+    // Letters as wide as the Windows face's at the dialog's size first, so
+    // the dialog measures as it does there. Qt lists a face under its
+    // Japanese name in a Japanese locale, and under its English one
+    // elsewhere: both are looked for.
+    struct Fallback {
+      const char* name;
+      const char* japanese_name;
+    };
+    static const std::array<Fallback, 6> fallbacks = {{{"IPAGothic", "IPAゴシック"},
+                                                       {"IPAPGothic", "IPA Pゴシック"},
+                                                       {"VL Gothic", "VL ゴシック"},
+                                                       {"Noto Sans CJK JP", "Noto Sans CJK JP"},
+                                                       {"TakaoGothic", "Takaoゴシック"},
+                                                       {"Droid Sans Japanese", "Droid Sans Japanese"}}};
+    for (const Fallback& candidate : fallbacks) {
+      for (const QString& name : {QString::fromUtf8(candidate.name), QString::fromUtf8(candidate.japanese_name)}) {
+        if (installed.contains(name, Qt::CaseInsensitive)) return name;
+      }
     }
   }
   return face;
@@ -72,6 +90,25 @@ struct ButtonWindow final : HWND__ {
   using HWND__::HWND__;
 };
 
+// A push button that marks the focus as the system's does, with a dotted
+// rectangle inside its edge: styles draw a default button the same with
+// the focus and without it.
+class DialogButton final : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.drawRect(style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this).adjusted(1, 1, -2, -2));
+  }
+};
+
 std::unique_ptr<HWND__> CreateControl(const DialogItemTemplate& item, DialogWindow* dialog, QWidget* parent) {
   const QString class_name = QString::fromUtf8(item.class_name).toUpper();
   const QString text = QString::fromUtf8(item.text == nullptr ? "" : item.text);
@@ -79,7 +116,7 @@ std::unique_ptr<HWND__> CreateControl(const DialogItemTemplate& item, DialogWind
   QWidget* widget = nullptr;
   if (class_name == QLatin1String("BUTTON")) {
     handle = std::make_unique<ButtonWindow>(item.id, item.style, item.ex_style, dialog);
-    auto* button = new QPushButton(text, parent);
+    auto* button = new DialogButton(text, parent);
     button->setAutoDefault(true);
     button->setDefault((item.style & 0x0Fu) == BS_DEFPUSHBUTTON);
     HWND button_handle = handle.get();
@@ -92,6 +129,8 @@ std::unique_ptr<HWND__> CreateControl(const DialogItemTemplate& item, DialogWind
   } else if (class_name == QLatin1String("EDIT")) {
     auto edit = std::make_unique<EditWindow>(item.id, item.style, item.ex_style, dialog);
     widget = edit->CreateWidget(parent);
+    // The edit control's tab stops: every 32 dialog units.
+    static_cast<QPlainTextEdit*>(widget)->setTabStopDistance(MulDiv(32, dialog->units.x, 4));
     handle = std::move(edit);
   } else if (class_name == QLatin1String("STATIC")) {
     handle = std::make_unique<HWND__>(item.id, item.style, item.ex_style, dialog);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal.h"
@@ -14,10 +15,11 @@ namespace platform::detail {
 
 class EditWidget;
 
-/// The edit control's window. Its messages count in bytes of the active code
-/// page, with CR LF between lines. The box's text in that code page and the
-/// start of every line in it are kept from one change of the text to the
-/// next, so reading all lines one by one costs one conversion of the text.
+/// The edit control's window. Its messages count in bytes of the box's code
+/// page (EditCodePage), with CR LF between lines. The box's text in that
+/// code page and the start of every line in it are kept from one change of
+/// the text to the next, so reading all lines one by one costs one
+/// conversion of the text.
 struct EditWindow final : HWND__ {
   using HWND__::HWND__;
 
@@ -26,50 +28,37 @@ struct EditWindow final : HWND__ {
   [[nodiscard]] QString Text() const override;
   void SetText(const QString& text) override;
 
+  /// The code page of the box's bytes now.
+  [[nodiscard]] UINT CodePage() { return Convert().code_page(); }
+  /// The code page text put into the box is read in.
+  [[nodiscard]] UINT IncomingCodePage() const;
+  /// `text` in place of the selection, as one step of the box's Undo when
+  /// `can_undo`; otherwise the box forgets what it could undo.
+  void ReplaceSelection(const QString& text, bool can_undo);
   /// Forgets the converted text; the box changed.
   void Invalidate() noexcept { converted_valid_ = false; }
 
 private:
   // The text with LF between lines; the messages count a CR before each LF,
   // so line k starts at line_starts[k] + k in their terms.
-  struct Converted {
-    QByteArray bytes;
-    std::vector<std::size_t> line_starts;  // offset of each line in `bytes`
-  };
-  [[nodiscard]] const Converted& Convert();
+  [[nodiscard]] EditTextIndex& Convert();
   [[nodiscard]] EditWidget* Edit() const;
-  [[nodiscard]] static std::size_t LineLength(const Converted& text, std::size_t line) noexcept;
-  [[nodiscard]] static std::size_t LineStart(const Converted& text, std::size_t line) noexcept {
-    return text.line_starts[line] + line;
-  }
-  [[nodiscard]] static std::size_t TextLength(const Converted& text) noexcept {
-    return static_cast<std::size_t>(text.bytes.size()) + text.line_starts.size() - 1;
-  }
-  /// The line that holds `byte_offset` (in CR LF terms); the last one for
-  /// offsets past the end.
-  [[nodiscard]] std::size_t LineOfByte(const Converted& text, std::size_t byte_offset) noexcept;
   [[nodiscard]] int PositionOfByte(std::size_t byte_offset);
-  [[nodiscard]] std::size_t LineOfOffset(std::intptr_t byte_offset);
 
-  // One handler per message.
-  LRESULT OnGetLineCount();
-  LRESULT OnLineIndex(std::intptr_t requested);
-  LRESULT OnLineFromChar(std::intptr_t byte_offset);
-  LRESULT OnLineLength(std::intptr_t byte_offset);
-  LRESULT OnGetLine(WPARAM line, char* buffer);
   LRESULT OnSetSel(std::intptr_t start, LPARAM end);
   LRESULT OnScrollCaret();
-  LRESULT OnGetTextLength();
-  LRESULT OnGetText(WPARAM capacity, char* buffer);
+  LRESULT OnSetText(std::string_view bytes);
 
-  Converted converted_;
+  EditTextIndex converted_;
   bool converted_valid_ = false;
-  std::size_t last_line_ = 0;  // where the last lookup ended; lines are read in order
-  UINT converted_code_page_ = 0;
+  UINT converted_system_code_page_ = 0;
+  EditCodePage code_page_;
 };
 
 /// The widget: no wrapping when the style scrolls sideways, Enter inserts a
-/// line break when the style wants it, and copying gives plain text only.
+/// line break when the style wants it, copying gives plain text only, Tab
+/// into it selects its text, and its selection shows only while it has the
+/// focus.
 class EditWidget final : public QPlainTextEdit {
 public:
   EditWidget(EditWindow* handle, QWidget* parent);
@@ -77,8 +66,12 @@ public:
 protected:
   QMimeData* createMimeDataFromSelection() const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
+  void ShowSelection(bool shown);
+
   EditWindow* handle_;
 };
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common.h"
 #include "platform/classlib.h"
 #include "platform/resources.h"
 
@@ -70,20 +71,6 @@ inline constexpr UINT WM_SETTEXTBYTES = 0x03F0;
 /// that is no std::exception.
 QString UnexpectedErrorText();
 
-/// A text that cannot cross between the box and the active code page.
-class TextConversionError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-/// What tests put in place of the message box and the locale's code page
-/// (platform/testing.h); empty and 0 when nothing is replaced.
-struct TestHooks {
-  std::function<int(const QString& text, const QString& caption, UINT type)> message_box;
-  UINT code_page = 0;
-};
-[[nodiscard]] TestHooks& Hooks();
-
 /// The widget behind a window, or null.
 [[nodiscard]] inline QWidget* WidgetOf(HWND hWnd) { return hWnd == nullptr ? nullptr : hWnd->widget.data(); }
 
@@ -93,15 +80,6 @@ struct TestHooks {
 /// Delivers a message that comes from the window system (an event), as the
 /// outermost dispatch: what a handler throws is reported, never passed on.
 LRESULT DispatchFromSystem(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-
-/// Shows `error` as the class library reports handler failures.
-void ReportException(const std::exception& error, const MSG* msg);
-
-/// A modal message box over the application; returns the button pressed.
-int ShowMessageBox(const QString& text, const QString& caption, UINT type);
-
-/// The application's name, for message box captions.
-[[nodiscard]] QString ApplicationName();
 
 /// The modifiers of the input event being handled (GetKeyState).
 void SetInputModifiers(Qt::KeyboardModifiers modifiers);
@@ -117,9 +95,13 @@ void SetInputModifiers(Qt::KeyboardModifiers modifiers);
 /// The characters that end within `bytes`, for positions: a character cut
 /// short at the end is left out.
 [[nodiscard]] QString DecodeWholeCharacters(std::string_view bytes, UINT code_page);
-/// Unicode to code page `code_page`. Lines are separated by '\n' in `text`;
-/// throws TextConversionError naming the first line and character that the
-/// code page cannot hold.
+/// Unicode to code page `code_page`; false, leaving `bytes` empty, when the
+/// code page cannot hold a character of `text`.
+[[nodiscard]] bool TryEncodeToCodePage(const QString& text, UINT code_page, QByteArray& bytes);
+/// Throws TextConversionError naming the first line and character of `text`
+/// (lines separated by '\n') that `code_page` cannot hold.
+[[noreturn]] void RefuseUnrepresentable(const QString& text, UINT code_page);
+/// Unicode to code page `code_page`, or RefuseUnrepresentable.
 [[nodiscard]] QByteArray EncodeToCodePage(const QString& text, UINT code_page);
 
 /// A window for a dialog template, not yet shown; children built and bound.

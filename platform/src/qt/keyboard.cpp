@@ -1,8 +1,10 @@
 // Keyboard routing: each key press and release is shown to
 // PreTranslateMessage as the window system's message before the focused
-// control sees it.
+// control sees it; and input that waits in the queue is taken out of it
+// when the program asks (PeekMessage).
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 
 #include "internal.h"
@@ -41,6 +43,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    if (passing_on_) return false;
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     // A key the focus widget ignores travels on to its parents; it was
@@ -79,7 +82,55 @@ protected:
       if (handled) return true;
       if (at->widget != nullptr && at->widget->isWindow()) break;
     }
+    // The dialog manager takes Ctrl+Tab as Tab; Qt's widgets leave it alone.
+    const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+    if (ctrl && !alt && tab) {
+      if (press) {
+        QKeyEvent plain(QEvent::KeyPress, key.key(), key.modifiers() & ~Qt::ControlModifier);
+        passing_on_ = true;
+        QCoreApplication::sendEvent(widget, &plain);
+        passing_on_ = false;
+      }
+      return true;
+    }
     return false;
+  }
+
+private:
+  bool passing_on_ = false;  // a key this filter sends on, already shown to PreTranslateMessage
+};
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::ShortcutOverride:
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+  case QEvent::Wheel:
+  case QEvent::TouchBegin:
+  case QEvent::TouchUpdate:
+  case QEvent::TouchEnd:
+  case QEvent::TabletPress:
+  case QEvent::TabletRelease:
+  case QEvent::TabletMove:
+  case QEvent::ContextMenu: return true;
+  default: return false;
+  }
+}
+
+// Swallows every user input event delivered while it is installed.
+class InputSink final : public QObject {
+public:
+  bool swallowed = false;
+
+protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (!IsUserInput(event->type())) return false;
+    swallowed = true;
+    return true;
   }
 };
 
@@ -93,3 +144,23 @@ void InstallKeyboardFilter() {
 }
 
 }  // namespace platform::detail
+
+// Qt queues the window system's input inside itself: the events that wait
+// are delivered now, without timers, to a filter that installed last sees
+// them first and throws them away.
+BOOL PeekMessage(MSG* msg, HWND /*hWnd*/, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  const bool all = filterMin == 0 && filterMax == 0;
+  const auto takes_in = [&](UINT first, UINT last) { return filterMin <= last && filterMax >= first; };
+  if ((removeFlags & PM_REMOVE) == 0 || QCoreApplication::instance() == nullptr ||
+      !(all || takes_in(WM_KEYFIRST, WM_KEYLAST) || takes_in(WM_MOUSEFIRST, WM_MOUSELAST))) {
+    return FALSE;
+  }
+  platform::detail::InputSink sink;
+  QCoreApplication::instance()->installEventFilter(&sink);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
+  QCoreApplication::instance()->removeEventFilter(&sink);
+  if (!sink.swallowed) return FALSE;
+  if (msg != nullptr) *msg = MSG{};
+  return TRUE;
+}

@@ -24,24 +24,12 @@ std::unordered_map<const QWidget*, HWND>& HandleRegistry() {
 // innermost delivery by the window system.
 int g_dispatch_depth = 0;
 
-// The message each attached window is handling, innermost last, for Default().
-struct CurrentMessage {
-  CWnd* wnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<CurrentMessage> g_current_messages;
-
 Qt::KeyboardModifiers g_input_modifiers;
 
 LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = hWnd->attached;
   if (wnd == nullptr) return hWnd->DefProc(message, wParam, lParam);
-  g_current_messages.push_back({wnd, message, wParam, lParam});
-  struct Pop {
-    ~Pop() { g_current_messages.pop_back(); }
-  } pop;
+  const CurrentMessage current(wnd, message, wParam, lParam);
   return wnd->WindowProc(message, wParam, lParam);
 }
 
@@ -67,11 +55,6 @@ LRESULT DispatchFromSystem(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void SetInputModifiers(Qt::KeyboardModifiers modifiers) { g_input_modifiers = modifiers; }
-
-TestHooks& Hooks() {
-  static TestHooks hooks;
-  return hooks;
-}
 
 }  // namespace platform::detail
 
@@ -318,17 +301,6 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return m_hWnd == nullptr ? 0 : m_hWnd->DefProc(message, wParam, lParam);
 }
-
-LRESULT CWnd::Default() {
-  for (auto it = g_current_messages.rbegin(); it != g_current_messages.rend(); ++it) {
-    if (it->wnd == this) return DefWindowProc(it->message, it->wParam, it->lParam);
-  }
-  return 0;
-}
-
-void CWnd::OnPaint() { Default(); }
-
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 
 // --- Data exchange and painting -------------------------------------------
 

@@ -2,51 +2,35 @@
 // Windows API.
 #include <cstdio>
 
+#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
 
-TestHooks& Hooks() {
-  static TestHooks hooks;
-  return hooks;
-}
-
-std::wstring WideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
-
-std::string ApplicationName() {
+std::string ApplicationNameUtf8() {
   const CWinApp* app = AfxGetApp();
   if (app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
   return "orvane";
 }
 
-int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
-  if (Hooks().message_box) return Hooks().message_box(text, caption, type);
+int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT type) {
+  if (MessageBoxReplacement()) return MessageBoxReplacement()(text, caption, type);
   const CWinApp* app = AfxGetApp();
   HWND owner = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : nullptr;
   return ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
 }
 
-void ReportException(const std::exception& error, const MSG* msg) {
-  if (CWinApp* app = AfxGetApp(); app != nullptr) {
-    app->ProcessWndProcException(error, msg);
-    return;
+std::string ExecutablePathUtf8() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8FromWide(path);
+    }
+    path.resize(path.size() * 2);  // a long path, \\?\ form and all
   }
-  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
 }  // namespace platform::detail
@@ -65,37 +49,17 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
-void CWinApp::ProcessWndProcException(const std::exception& error, const MSG*) {
-  ShowMessageBox(error.what(), ApplicationName(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
-}
-
-void CWinApp::OnHelp() {
-  ShowMessageBox("No help is available for " + ApplicationName() + ".", ApplicationName(), MB_OK | MB_ICONINFORMATION);
-}
-
-void CWinApp::SetNamesFromExecutable(const char* argv0) {
-  if (m_pszAppName != nullptr) return;
-  std::string name = argv0 == nullptr ? "" : argv0;
-  if (name.empty()) {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    name = Utf8FromWide(path);
-  }
-  const std::size_t slash = name.find_last_of("\\/");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  m_appName = name;
-  m_pszAppName = m_appName.c_str();
 }
 
 BOOL AfxWinInit(int, char**) {
   static bool started = false;
   if (started) return TRUE;
   started = true;
+  // Messages in the user's interface language, as the Qt backend speaks
+  // its locale's.
+  orvane::i18n::UseLocaleLanguage(orvane::i18n::Encoding::kUtf8);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   return TRUE;

@@ -29,14 +29,6 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporaries() {
   return temporaries;
 }
 
-struct CurrentMessage {
-  CWnd* wnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-std::vector<CurrentMessage> g_current;
-
 // Messages that change an edit control's text.
 bool ChangesText(UINT message) {
   switch (message) {
@@ -63,22 +55,23 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(attachment.class_proc));
     attachment.wnd->m_hWnd = nullptr;
     Attached().erase(hWnd);
-    ForgetEditText(hWnd);
+    ForgetEdit(hWnd);
     return ::CallWindowProcW(attachment.class_proc, hWnd, message, wParam, lParam);
   }
   if (ChangesText(message)) ForgetEditText(hWnd);
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ForgetEditText(reinterpret_cast<HWND>(lParam));
-  g_current.push_back({attachment.wnd, message, wParam, lParam});
   LRESULT result = 0;
-  // Nothing a handler throws may cross the system's frames: it ends the
-  // message here and is reported.
-  try {
-    result = attachment.wnd->WindowProc(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    const MSG msg{hWnd, message, wParam, lParam, 0, {0, 0}};
-    ReportException(error, &msg);
+  {
+    const CurrentMessage current(attachment.wnd, message, wParam, lParam);
+    // Nothing a handler throws may cross the system's frames: it ends the
+    // message here and is reported.
+    try {
+      result = attachment.wnd->WindowProc(message, wParam, lParam);
+    } catch (const std::exception& error) {
+      const MSG msg{hWnd, message, wParam, lParam, 0, {0, 0}};
+      ReportException(error, &msg);
+    }
   }
-  g_current.pop_back();
   if (ChangesText(message)) ForgetEditText(hWnd);
   return result;
 }
@@ -215,17 +208,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::CallWindowProcW(found->second.class_proc, m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() {
-  for (auto it = g_current.rbegin(); it != g_current.rend(); ++it) {
-    if (it->wnd == this) return DefWindowProc(it->message, it->wParam, it->lParam);
-  }
-  return 0;
-}
-
-void CWnd::OnPaint() { Default(); }
-
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
-
 // --- CDialog ----------------------------------------------------------------
 
 namespace {
@@ -259,6 +241,26 @@ INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
 
 }  // namespace
 
+void platform::detail::DeliverInDialog(HWND dialog, MSG& msg) {
+  bool taken = false;
+  if (msg.hwnd == dialog || ::IsChild(dialog, msg.hwnd)) {
+    for (HWND at = msg.hwnd; at != nullptr && !taken; at = at == dialog ? nullptr : ::GetParent(at)) {
+      const auto found = Attached().find(at);
+      if (found == Attached().end()) continue;
+      try {
+        taken = found->second.wnd->PreTranslateMessage(&msg) != 0;
+      } catch (const std::exception& error) {
+        ReportException(error, &msg);
+        taken = true;
+      }
+    }
+  }
+  if (!taken) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() = default;
@@ -289,23 +291,7 @@ INT_PTR CDialog::DoModal() {
       if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    bool taken = false;
-    if (msg.hwnd == dialog || ::IsChild(dialog, msg.hwnd)) {
-      for (HWND at = msg.hwnd; at != nullptr && !taken; at = at == dialog ? nullptr : ::GetParent(at)) {
-        const auto found = Attached().find(at);
-        if (found == Attached().end()) continue;
-        try {
-          taken = found->second.wnd->PreTranslateMessage(&msg) != 0;
-        } catch (const std::exception& error) {
-          ReportException(error, &msg);
-          taken = true;
-        }
-      }
-    }
-    if (!taken) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    DeliverInDialog(dialog, msg);
   }
   if (parent != nullptr) ::EnableWindow(parent, TRUE);
   ::DestroyWindow(dialog);

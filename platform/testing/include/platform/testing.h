@@ -4,9 +4,12 @@
 // which programs do not link.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/resources.h"
 #include "platform/win_types.h"
@@ -30,13 +33,79 @@ struct MessageBoxCall {
 /// brings the real message box back.
 void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
 
-#ifndef _WIN32
-// The Qt backend's own seams; on Windows GetACP, the windows and the
-// resources are the system's, reached by its own functions.
-
-/// Makes GetACP answer `code_page` from now on; 0 goes back to the locale's.
-/// Text already converted by an edit box is converted again on next use.
+/// Makes the layer take `code_page` for the system's code page from now on
+/// (on Qt, GetACP answers it too); 0 goes back to the system's own. Text
+/// already converted by an edit box is converted again on next use.
 void SetActiveCodePage(UINT code_page);
+
+// Driving windows as a user would, the same on every window system: tests
+// written in these terms run on each backend unchanged.
+
+/// Calls `call` once from the next message loop that runs (a dialog's
+/// modal loop); when the object goes first, the call is never made.
+class LoopCall {
+public:
+  explicit LoopCall(std::function<void()> call);
+  LoopCall(const LoopCall&) = delete;
+  LoopCall& operator=(const LoopCall&) = delete;
+  ~LoopCall();
+
+  struct Pending;
+
+private:
+  std::unique_ptr<Pending> pending_;
+};
+
+/// Waits until `window` is shown and active; false when it never is.
+[[nodiscard]] bool WaitUntilActive(HWND window);
+[[nodiscard]] bool IsShown(HWND window);
+
+/// The window's text in UTF-8, CR LF between the lines of an edit box.
+[[nodiscard]] std::string TextUtf8(HWND window);
+/// Sets the window's text from UTF-8 with CR LF between lines, as pasting
+/// a whole new text would (the box forgets what it could undo).
+void SetTextUtf8(HWND window, std::string_view utf8);
+/// The same in UTF-16, for text that UTF-8 cannot carry (a lone surrogate).
+[[nodiscard]] std::u16string TextUtf16(HWND window);
+void SetTextUtf16(HWND window, std::u16string_view utf16);
+
+[[nodiscard]] HWND FocusedWindow();
+void SetFocusTo(HWND window);
+
+/// Keys held with a key press.
+enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+/// Presses and releases `virtual_key` ('A' to 'Z', '0' to '9', VK_RETURN,
+/// VK_TAB, VK_ESCAPE, VK_F1 to VK_F12) on the window with the focus, as
+/// the keyboard would: through PreTranslateMessage, typing the character
+/// when nothing takes the key. Returns once the press is handled.
+void PressKey(UINT virtual_key, unsigned modifiers = kNoModifier);
+/// Clicks the middle of `window` with the left button, and returns once
+/// the click is handled.
+void Click(HWND window);
+
+/// Closes `window` with its close box (the system menu's Close).
+void ClickCloseBox(HWND window);
+
+/// Puts a press of Enter on `window` in the input queue, to be delivered
+/// by the next message loop.
+void QueueEnter(HWND window);
+/// Puts a left click (or the second click of a double click) on the middle
+/// of `window` in the input queue.
+void QueueClick(HWND window, bool double_click);
+/// Delivers what the input queue holds, as the modal loop would.
+void DeliverQueuedInput();
+
+/// An edit box's selection in UTF-16 units, CR LF counted as two.
+struct Selection {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+[[nodiscard]] Selection EditSelection(HWND edit);
+
+#ifndef _WIN32
+// The Qt backend's own seams; on Windows the windows and the resources are
+// the system's, reached by its own functions.
 
 /// The widget behind a window, or null.
 [[nodiscard]] QWidget* WidgetOf(HWND hWnd);

@@ -1,0 +1,83 @@
+// Puts the page together as one index.html, with esbuild.
+//
+// A page opened from file:// may not load scripts or start workers from
+// files, so everything goes inside index.html: the style sheet, the page's
+// script, and the worker's script (the WebAssembly module's loader with its
+// binary inside, then the worker) as text that the page turns into a blob.
+// Chromium starts no module worker from a blob on a file:// page, so the
+// worker is a classic script, where the loader's import.meta.url is the
+// worker's own address.
+//   node bundle.cjs --page DIR --module orvane.mjs --catalogues catalogues.js
+//                   --node-modules DIR --out DIR
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { parseArgs } = require('node:util');
+
+
+const { values: options } = parseArgs({
+  options: {
+    page: { type: 'string' },
+    module: { type: 'string' },
+    catalogues: { type: 'string' },
+    'node-modules': { type: 'string' },
+    out: { type: 'string' },
+  },
+});
+for (const name of ['page', 'module', 'catalogues', 'node-modules', 'out']) {
+  if (!options[name]) {
+    console.error(`bundle: --${name} is missing`);
+    process.exit(2);
+  }
+}
+const nodeModules = path.resolve(options['node-modules']);
+const { build } = require(path.join(nodeModules, 'esbuild'));
+
+// The two modules the build makes stand beside the page's own.
+const made = { './orvane.mjs': path.resolve(options.module), './catalogues.js': path.resolve(options.catalogues) };
+const madeModules = {
+  name: 'made-modules',
+  setup(builder) {
+    builder.onResolve({ filter: /^\.\/(orvane\.mjs|catalogues\.js)$/ }, (args) => ({ path: made[args.path] }));
+  },
+};
+
+async function script(entry, define = {}) {
+  const result = await build({
+    entryPoints: [path.join(options.page, entry)],
+    bundle: true,
+    format: 'iife',
+    target: 'es2022',
+    minify: true,
+    legalComments: 'none',
+    write: false,
+    logLevel: 'warning',
+    nodePaths: [nodeModules],
+    plugins: [madeModules],
+    define,
+  });
+  const text = result.outputFiles[0].text;
+  if (/<\/script/i.test(text)) throw new Error(`${entry} holds '</script', which would end its element early`);
+  return text;
+}
+
+async function main() {
+  const pieces = {
+    '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
+    '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
+    '/*@app@*/': await script('app.js'),
+  };
+  let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
+  for (const [marker, text] of Object.entries(pieces)) {
+    if (html.split(marker).length !== 2) throw new Error(`index.html must hold ${marker} once`);
+    html = html.replace(marker, () => text);
+  }
+  fs.mkdirSync(options.out, { recursive: true });
+  fs.writeFileSync(path.join(options.out, 'index.html'), html);
+}
+
+main().catch((error) => {
+  console.error(`bundle: ${error.message}`);
+  process.exit(1);
+});

@@ -1,0 +1,82 @@
+// What the box holds, apart from how it is shown, taken in and out a piece
+// at a time: a page of 50 MB decoded, split into lines or joined in one task
+// would freeze the page for a second or more. Each piece is one task, and
+// the page draws and answers between them.
+import { Text } from '@codemirror/state';
+
+/// The longest string the engine holds, in UTF-16 code units (V8's limit on
+/// 64-bit systems). Its TextDecoder gives an empty string, not an error, for
+/// longer text, and the box's text must become one string to be merged.
+export const LONGEST_STRING = 2 ** 29 - 24;
+
+/// Code units (or bytes) a piece; some milliseconds of work each.
+export const PIECE_UNITS = 1 << 21;
+
+// A message to itself comes back sooner than a timeout, which the browser
+// holds back to 4 ms when many follow each other.
+const channel = new MessageChannel();
+const waiting = [];
+channel.port1.onmessage = () => waiting.shift()();
+
+/// Resolves in a task of its own, after what the page has to do meanwhile.
+export function nextTask() {
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(null);
+  });
+}
+
+/// `bytes` read as `label`, as the box's Text; null when the text would be
+/// longer than `longest` code units. Bytes not valid there throw a
+/// TypeError, as a fatal TextDecoder does.
+export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pieceUnits = PIECE_UNITS } = {}) {
+  const decoder = new TextDecoder(label, { fatal: true });
+  let doc = null;
+  for (let at = 0; at < bytes.length || doc === null; at += pieceUnits) {
+    const end = Math.min(at + pieceUnits, bytes.length);
+    // A piece may end inside a character: the decoder keeps its start for
+    // the next piece.
+    const text = decoder.decode(bytes.subarray(at, end), { stream: end < bytes.length });
+    // Text joins the last line of one piece to the first of the next.
+    const piece = Text.of(text.split('\n'));
+    doc = doc ? doc.append(piece) : piece;
+    if (doc.length > longest) return null;
+    if (end < bytes.length) await nextTask();
+  }
+  return doc;
+}
+
+/// `text` as the box's Text, split into lines a piece at a time.
+export async function textOf(text, pieceUnits = PIECE_UNITS) {
+  let doc = null;
+  for (let at = 0; at < text.length || doc === null; at += pieceUnits) {
+    const piece = Text.of(text.slice(at, at + pieceUnits).split('\n'));
+    doc = doc ? doc.append(piece) : piece;
+    if (at + pieceUnits < text.length) await nextTask();
+  }
+  return doc;
+}
+
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
+
+/// `doc`'s text as { pieces } of about `pieceUnits` each, a pair of
+/// surrogates never parted; or, when it holds half of a pair with no other
+/// half, which UTF-8 cannot hold (TextEncoder would make it U+FFFD without a
+/// word), { lone: { line (from 1), unit ("U+D83D") } } for the first.
+export async function takeText(doc, pieceUnits = PIECE_UNITS) {
+  const pieces = [];
+  for (let at = 0; at < doc.length;) {
+    let end = Math.min(at + pieceUnits, doc.length);
+    if (end < doc.length && isHighSurrogate(doc.sliceString(end - 1, end).charCodeAt(0))) ++end;
+    const piece = doc.sliceString(at, end);
+    if (!piece.isWellFormed()) {
+      const index = at + LONE_SURROGATE.exec(piece).index;
+      return { lone: { line: doc.lineAt(index).number, unit: `U+${piece.charCodeAt(index - at).toString(16).toUpperCase()}` } };
+    }
+    pieces.push(piece);
+    at = end;
+    if (at < doc.length) await nextTask();
+  }
+  return { pieces };
+}
