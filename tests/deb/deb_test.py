@@ -82,11 +82,11 @@ class Unpacked(unittest.TestCase):
         return path
 
     def test_versions_are_the_projects(self):
-        shown = run(self.merge, '--version').stdout
-        self.assertEqual(shown.splitlines()[0], f'orvane-merge {VERSION}')
-        self.assertIn('NO WARRANTY', shown)
-        self.assertEqual(run(os.path.join(self.usr, 'bin', 'orvane-page'), '--version').stdout.strip(),
-                         f'orvane-page {VERSION}')
+        for name in ('orvane-merge', 'orvane-page'):
+            with self.subTest(program=name):
+                shown = run(os.path.join(self.usr, 'bin', name), '--version').stdout
+                self.assertEqual(shown.splitlines()[0], f'{name} {VERSION}')
+                self.assertIn('NO WARRANTY', shown)
 
     def test_bash_completion_offers_what_the_program_takes(self):
         # Where bash-completion looks for it.
