@@ -79,7 +79,7 @@ struct RecordingSink {
   explicit RecordingSink(const CodePage& page) noexcept : code_page(page) {}
   const CodePage& code_page;
   std::vector<Recorded> merges;
-  std::vector<orvane::cli::Warning> warnings;
+  orvane::cli::WarningList warnings;
   std::vector<std::string> out;
   std::vector<bool> last_flags;
   std::string bytes;  // every line with its break, plain runs as they came
@@ -123,6 +123,9 @@ struct RecordingSink {
       const orvane::cli::CodeDifference back =
           orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
       CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
+      // Judging asks only whether they differ, and answers as the lists do.
+      CHECK(orvane::cli::GameCodesDiffer(event.outcome.untranslated, event.translation, code_page) == !there.empty(),
+            line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
@@ -151,7 +154,7 @@ struct LeanSink {
   const CodePage& code_page;
   std::size_t merges = 0;
   std::size_t element_hits = 0;
-  std::vector<orvane::cli::Warning> warnings;
+  orvane::cli::WarningList warnings;
   std::string bytes;
   void Merged(const MergeEvent& event) {
     orvane::cli::JudgeMerge(event, code_page, warnings);
@@ -286,9 +289,8 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   for (std::size_t w = 0; w < lean_sink.warnings.size(); ++w) {
     CHECK(lean_sink.warnings[w].kind == buffer_sink.warnings[w].kind, lean_sink.warnings[w].line_index);
     CHECK(lean_sink.warnings[w].line_index == buffer_sink.warnings[w].line_index, lean_sink.warnings[w].line_index);
-    CHECK(lean_sink.warnings[w].missing_codes == buffer_sink.warnings[w].missing_codes,
+    CHECK(orvane::cli::WarningText(1, lean_sink.warnings[w]) == orvane::cli::WarningText(1, buffer_sink.warnings[w]),
           lean_sink.warnings[w].line_index);
-    CHECK(lean_sink.warnings[w].added_codes == buffer_sink.warnings[w].added_codes, lean_sink.warnings[w].line_index);
   }
 }
 

@@ -287,29 +287,51 @@ std::vector<std::string_view> GameCodes(std::string_view text, const CodePage& c
   return codes;
 }
 
-CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation, const CodePage& code_page) {
-  CodeDifference difference;
-  if (!MayHoldGameCodes(replaced) && !MayHoldGameCodes(translation)) return difference;
+namespace {
+
+// Whether the codes of the two texts are the same as multisets. Unless they
+// stand in the same order, `lists` holds both, sorted, afterwards.
+bool SameCodes(std::string_view replaced, std::string_view translation, const CodePage& code_page,
+               CodeLists& lists) {
   // Most translations keep the codes in their order: side by side, such two
-  // need no lists.
+  // need no lists. Texts without a code byte end the walk at once, so no
+  // search for one goes before it.
   CodeWalk before_walk(replaced, code_page);
   CodeWalk after_walk(translation, code_page);
   for (;;) {
     const std::string_view before_code = before_walk.Next();
     if (before_code != after_walk.Next()) break;
-    if (before_code.empty()) return difference;
+    if (before_code.empty()) return true;
   }
-  // The others allocate only once their lists are longer than any before:
-  // a fresh set of lists for each pair costs 5.5 M instructions more on the
-  // 10 MB page built from the real tables (callgrind).
-  thread_local CodeLists lists;
   CollectCodes(replaced, code_page, lists.before);
   CollectCodes(translation, code_page, lists.after);
+  if (lists.before.size() != lists.after.size()) return false;
   lists.sorted_before.assign(lists.before.begin(), lists.before.end());
   lists.sorted_after.assign(lists.after.begin(), lists.after.end());
   std::sort(lists.sorted_before.begin(), lists.sorted_before.end());
   std::sort(lists.sorted_after.begin(), lists.sorted_after.end());
-  if (lists.sorted_before == lists.sorted_after) return difference;
+  return lists.sorted_before == lists.sorted_after;
+}
+
+}  // namespace
+
+bool GameCodesDiffer(std::string_view replaced, std::string_view translation, const CodePage& code_page) {
+  // The lists allocate only once they are longer than any before: a fresh
+  // set of lists for each pair costs 5.5 M instructions more on the 10 MB
+  // page built from the real tables (callgrind).
+  thread_local CodeLists lists;
+  return !SameCodes(replaced, translation, code_page, lists);
+}
+
+CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation, const CodePage& code_page) {
+  CodeDifference difference;
+  CodeLists lists;
+  if (SameCodes(replaced, translation, code_page, lists)) return difference;
+  // Texts told apart by their counts alone have no sorted lists yet.
+  lists.sorted_before.assign(lists.before.begin(), lists.before.end());
+  lists.sorted_after.assign(lists.after.begin(), lists.after.end());
+  std::sort(lists.sorted_before.begin(), lists.sorted_before.end());
+  std::sort(lists.sorted_after.begin(), lists.sorted_after.end());
   difference.missing = CodesBeyond(lists.before, lists.sorted_before, lists.sorted_after, lists.excess);
   difference.added = CodesBeyond(lists.after, lists.sorted_after, lists.sorted_before, lists.excess);
   return difference;
