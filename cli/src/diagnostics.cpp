@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "cli/checks.h"
 #include "i18n/messages.h"
@@ -26,6 +27,8 @@ std::string JoinCodes(const std::vector<std::string_view>& codes) {
 
 // Room for the texts of a few hundred code warnings at a time.
 constexpr std::size_t kTextBlockBytes = std::size_t{16} << 10;
+// Past this, the room goes back once the warnings are printed.
+constexpr std::size_t kKeptTextBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -33,8 +36,9 @@ std::string_view WarningList::Keep(std::string_view text) {
   if (text.empty()) return {};
   if (blocks_.empty() || block_size_ - block_used_ < text.size()) {
     const std::size_t size = std::max(kTextBlockBytes, text.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     block_size_ = size;
+    block_bytes_ += size;
     block_used_ = 0;
   }
   char* const at = blocks_.back().get() + block_used_;
@@ -53,13 +57,23 @@ void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replac
 
 void WarningList::clear() noexcept {
   warnings_.clear();
-  // The first block is kept for the next run; a larger one stood for a
-  // single long text.
-  if (blocks_.size() > 1 || block_size_ != kTextBlockBytes) {
-    blocks_.clear();
-    block_size_ = 0;
-  }
   block_used_ = 0;
+  if (blocks_.size() <= 1) return;
+  // One block as large as all of them serves the next run, unless they
+  // held a long line's texts.
+  const std::size_t total = block_bytes_;
+  blocks_.clear();
+  block_size_ = 0;
+  block_bytes_ = 0;
+  if (total <= kKeptTextBytes) {
+    blocks_.push_back(std::unique_ptr<char[]>(new (std::nothrow) char[total]));
+    if (blocks_.back() == nullptr) {
+      blocks_.clear();
+    } else {
+      block_size_ = total;
+      block_bytes_ = total;
+    }
+  }
 }
 
 bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList& warnings) {

@@ -70,6 +70,7 @@ private:
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_used_ = 0;  // of the last block
   std::size_t block_size_ = 0;  // of the last block
+  std::size_t block_bytes_ = 0;  // of all blocks
 };
 
 /// A merge that replaced text, as the path that merged it saw it.
