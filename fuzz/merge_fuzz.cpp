@@ -25,6 +25,7 @@
 //   takes is what the model makes of its two lines;
 // - the game codes of a text are views into it, in order and apart, and the
 //   difference of two texts' codes is the same either way round.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -123,9 +124,16 @@ struct RecordingSink {
       const orvane::cli::CodeDifference back =
           orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
       CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
-      // Judging asks only whether they differ, and answers as the lists do.
-      CHECK(orvane::cli::GameCodesDiffer(event.outcome.untranslated, event.translation, code_page) == !there.empty(),
+      // Judging asks only whether they differ as multisets, and answers as
+      // sorted lists of the codes do.
+      std::vector<std::string_view> before_codes = orvane::cli::GameCodes(event.outcome.untranslated, code_page);
+      std::vector<std::string_view> after_codes = orvane::cli::GameCodes(event.translation, code_page);
+      std::sort(before_codes.begin(), before_codes.end());
+      std::sort(after_codes.begin(), after_codes.end());
+      CHECK(orvane::cli::GameCodesDiffer(event.outcome.untranslated, event.translation, code_page) ==
+                (before_codes != after_codes),
             line);
+      CHECK(there.empty() == (before_codes == after_codes), line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),

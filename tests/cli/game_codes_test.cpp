@@ -122,6 +122,10 @@ TEST(GameCodesTest, ComparesAsMultisetsAndNamesWhatDiffers) {
       {"%s took it", "%d took it %s", "", "[%d]"},
       {"no codes", "50% of $$ACTION_USE$$", "", "[$$ACTION_USE$$]"},
       {"%c[d_purple]a%c[d_purple]b%c[d_purple]", "%c[d_purple]ab", "[%c[d_purple]][%c[d_purple]]", ""},
+      // Codes kept in their order at the start, then apart.
+      {R"(\n%s and %d)", R"(\n%d and %s)", "", ""},
+      {R"(\n%s and %d)", R"(\n%d and %d)", "[%s]", "[%d]"},
+      {R"(\n\n%c[ui_gray_2]A)", R"(\n%c[ui_gray_2]\nA)", "", ""},
   };
   for (const Row& row : rows) {
     const CodeDifference difference = CompareGameCodes(row.replaced, row.translation, kUtf8);
