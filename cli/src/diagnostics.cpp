@@ -92,15 +92,6 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
   return true;
 }
 
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
-                     WarningList& warnings) {
-  JudgeReplacement({.line_index = line_index,
-                    .replaced = hit.untranslated(),
-                    .translation = hit.translation,
-                    .code_bytes = hit.code_bytes},
-                   code_page, warnings);
-}
-
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
   // Both of these lose the line's own text without touching its tags.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/checks.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -68,8 +69,8 @@ private:
   // Blocks that never move, so the views of earlier warnings stay valid; a
   // text longer than a block gets one of its own.
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t block_used_ = 0;  // of the last block
-  std::size_t block_size_ = 0;  // of the last block
+  std::size_t block_used_ = 0;   // of the last block
+  std::size_t block_size_ = 0;   // of the last block
   std::size_t block_bytes_ = 0;  // of all blocks
 };
 
@@ -93,9 +94,17 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
 
 /// JudgeMerge of the usual hit (ElementHit), from what the scan of its
 /// lines found: its one replacement touched no tag and the line has its
-/// closing tag. Always replaces.
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
-                     WarningList& warnings);
+/// closing tag. Always replaces. Inline, as most hits deserve no warning and
+/// are told so by a glance at the translation's first byte.
+inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                            WarningList& warnings) {
+  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front()) return;
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = hit.untranslated(),
+                    .translation = hit.translation,
+                    .code_bytes = hit.code_bytes},
+                   code_page, warnings);
+}
 
 /// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
 /// and the web page show it.
