@@ -36,7 +36,7 @@ std::string_view WarningList::Keep(std::string_view text) {
   if (text.empty()) return {};
   if (blocks_.empty() || block_size_ - block_used_ < text.size()) {
     const std::size_t size = std::max(kTextBlockBytes, text.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zeroed: written before read
     block_size_ = size;
     block_bytes_ += size;
     block_used_ = 0;
