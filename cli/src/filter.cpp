@@ -118,7 +118,7 @@ int Run(const std::vector<std::string>& arguments) {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
-    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(ORVANE_VERSION));
+    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
     return Merge(parsed.options);
   } catch (const ClosedPipe&) {
     // The reader of standard output went away: end quietly, as cat does.
@@ -126,8 +126,9 @@ int Run(const std::vector<std::string>& arguments) {
   } catch (const IoError& error) {
     return Fail(error.what());
   } catch (const std::bad_alloc&) {
-    // As it is in every language: a lookup in the catalogue may need memory.
-    return Fail("Out of memory.");
+    // What failed was a large request; the lookup needs little, and gives
+    // the English text when it cannot have the translation.
+    return Fail(Translate("Out of memory."));
   }
 }
 

@@ -55,19 +55,36 @@ std::string Utf8(const wchar_t* wide, int length) {
 }
 
 // The system's own text for a GetLastError value, on one line and without
-// the closing full stop, like strerror's.
+// the closing full stop, like strerror's: in the language of the program's
+// messages when the system has that language's texts (a Japanese Windows
+// may hold no English ones), else in the system's own.
 std::string SystemErrorText(DWORD error) {
+  const std::string_view language = i18n::MessageLanguage();
+  const std::wstring locale = language.empty() ? L"en-US" : Wide(std::string(language));
+  const LCID lcid = ::LocaleNameToLCID(locale.c_str(), 0);
+  const DWORD wanted = lcid != 0 ? LANGIDFROMLCID(lcid) : 0;
   wchar_t* text = nullptr;
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = ::FormatMessageW(flags, nullptr, error, wanted, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 && wanted != 0) {
+    length = ::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  }
   std::string message = length > 0 ? Utf8(text, static_cast<int>(length)) : "";
   if (text != nullptr) ::LocalFree(text);
   for (char& c : message) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  while (!message.empty() && (message.back() == ' ' || message.back() == '.')) message.pop_back();
-  if (message.empty()) message = "system error " + std::to_string(error);
+  // Trailing blanks and full stops, the ideographic one too.
+  for (;;) {
+    if (!message.empty() && (message.back() == ' ' || message.back() == '.')) {
+      message.pop_back();
+    } else if (message.ends_with("\u3002")) {
+      message.resize(message.size() - 3);
+    } else {
+      break;
+    }
+  }
+  if (message.empty()) message = Format(Translate("system error %1"), {std::to_string(error)});
   return message;
 }
 
@@ -191,7 +208,12 @@ bool IsBrokenPipe(DWORD error) {
 
 }  // namespace
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+  // The C runtime's texts are English whatever the language; the one this
+  // program reports itself is its own.
+  if (error == EISDIR) return Translate("this is a folder, not a file");
+  return std::strerror(error);
+}
 
 std::vector<std::string> ArgumentsFromWide(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;

@@ -18,7 +18,11 @@ std::string NeedsFileNameMessage(std::string_view option) {
   return Format(Translate("option '%1' needs a file name"), {option});
 }
 
-std::string UnknownEncodingMessage(std::string_view name) {
+std::string UnknownEncodingMessage(std::string_view name, bool auto_allowed) {
+  if (auto_allowed) {
+    return Format(Translate("unknown encoding '%1'; known names: %2, or auto to guess it"),
+                  {name, KnownEncodingList()});
+  }
   return Format(Translate("unknown encoding '%1'; known names: %2"), {name, KnownEncodingList()});
 }
 
@@ -139,7 +143,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       if (!value) return std::string(Translate("option '--encoding' needs a name, for instance --encoding=cp932"));
       options.guess_encoding = *value == "auto";
       options.code_page = options.guess_encoding ? std::nullopt : CodePageForName(*value);
-      if (!options.guess_encoding && !options.code_page) return UnknownEncodingMessage(*value);
+      if (!options.guess_encoding && !options.code_page) return UnknownEncodingMessage(*value, true);
       break;
     }
     return std::string();
@@ -238,8 +242,8 @@ std::string HelpText() {
   return help;
 }
 
-std::string VersionText(std::string_view version) {
-  return "orvane-merge " + std::string(version) + "\n" +
+std::string VersionText(std::string_view program, std::string_view version) {
+  return std::string(program) + " " + std::string(version) + "\n" +
          Translate("Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
                    "License MIT: <https://opensource.org/licenses/MIT>.\n"
                    "This is free software: you are free to change and redistribute it.\n"

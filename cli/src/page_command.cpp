@@ -110,7 +110,7 @@ PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
         return Format(Translate("option '%1' needs the name of an encoding, for instance %1=utf-8"), {name});
       }
       code_page = *value == "auto" ? std::nullopt : CodePageForName(*value);
-      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value);
+      if (!code_page && !(allow_auto && *value == "auto")) return UnknownEncodingMessage(*value, allow_auto);
       return std::string();
     };
     switch (static_cast<PageId>(id)) {
@@ -331,7 +331,7 @@ int RunPage(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (parsed.options.show_version) {
-      WriteMessageToStandardOutput(std::string(kProgram) + " " + ORVANE_VERSION + "\n");
+      WriteMessageToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
       return 0;
     }
     return MakePageFile(parsed.options);
@@ -340,7 +340,8 @@ int RunPage(const std::vector<std::string>& arguments) {
   } catch (const IoError& error) {
     return Fail(error.what());
   } catch (const std::bad_alloc&) {
-    return Fail("Out of memory.");
+    // As orvane-merge says it (see there).
+    return Fail(Translate("Out of memory."));
   }
 }
 

@@ -93,6 +93,11 @@ void UseLocaleLanguage(Encoding /*encoding*/) {
 
 void UseLanguage(std::string_view language) { g_catalogue.store(FindCatalogue(language)); }
 
+std::string_view MessageLanguage() noexcept {
+  const Catalogue* catalogue = g_catalogue.load();
+  return catalogue != nullptr ? catalogue->language : "";
+}
+
 const char* Translate(const char* english) noexcept {
   const Catalogue* catalogue = g_catalogue.load();
   if (catalogue == nullptr) return english;

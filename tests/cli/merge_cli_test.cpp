@@ -518,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownOption", {"--frobnicate"}, "orvane-merge: unknown option '--frobnicate' (see --help)\n"},
         ErrorCase{"UnknownEncoding",
                   {"--encoding=klingon"},
-                  "orvane-merge: unknown encoding 'klingon'; known names: " + orvane::KnownEncodingList() + "\n"},
+                  "orvane-merge: unknown encoding 'klingon'; known names: " + orvane::KnownEncodingList() +
+                      ", or auto to guess it\n"},
         ErrorCase{"EncodingWithoutName",
                   {"--encoding"},
                   "orvane-merge: option '--encoding' needs a name, for instance --encoding=cp932\n"},

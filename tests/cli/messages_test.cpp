@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"NoCatalogue", {"LC_ALL=C.UTF-8", "LANGUAGE=fr"}, &kEnglish}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
+// A line held whole that outgrows the memory the program may have: the one
+// line it ends with is in the user's language too.
+TEST(Messages, OutOfMemoryIsSaidInTheLocalesLanguage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a small address-space limit";
+#endif
+  const std::string line = "<text>" + std::string(std::size_t{40} << 20, 'a') + "</text>\n";
+  const struct {
+    const char* locale;
+    const char* err;
+  } rows[] = {{"LC_ALL=C.UTF-8", "orvane-merge: Out of memory.\n"},
+              {"LC_ALL=ja_JP.UTF-8", "orvane-merge: メモリが足りません。\n"}};
+  for (const auto& row : rows) {
+    const Result r = RunMerge({"--encoding=utf-8"},
+                              {.input = line, .environment = {row.locale}, .address_space_limit = rlim_t{64} << 20});
+    EXPECT_EQ(r.status, 2) << row.locale;
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "") << row.locale;
+  }
+}
+
 // The options column of --help: every option the English help names, the
 // Japanese one names too.
 std::vector<std::string> OptionsOf(const std::string& help) {

@@ -140,6 +140,39 @@ def test_encodings(wine):
           and 'UTF-16' in err, f'UTF-16: status {status}, {err!r}')
 
 
+def test_system_texts(wine):
+    """Errors that embed a text of the system's: the whole line in one
+    language, the system's part following LANGUAGE as the program's does."""
+    english_word = re.compile(r'[A-Za-z]{3,}')
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, 'folder')
+        os.mkdir(folder)
+        page = os.path.join(work, 'page.txt')
+        with open(page, 'wb') as f:
+            f.write(b'<text>a</text>\r\nb\r\n')
+        names = {'FOLDER': 'Z:' + folder, 'MISSING': 'Z:' + os.path.join(work, 'missing.txt'),
+                 'NOWHERE': 'Z:' + os.path.join(work, 'nowhere', 'out.txt'), 'PAGE': 'Z:' + page}
+        shown_nowhere = 'Z:' + os.path.join(work, 'nowhere').replace('/', '\\')
+        cases = [['@FOLDER'], ['@MISSING'], ['-o', '@FOLDER', '@PAGE'], ['-o', '@NOWHERE', '@PAGE']]
+        for locale, language, japanese in ((JA, None, True), (JA, 'en', False), (EN, None, False)):
+            for case in cases:
+                args = [names[a[1:]] if a.startswith('@') else a for a in case]
+                environment = {'LANGUAGE': language} if language else {}
+                status, out, err = wine.run(locale, args, **environment)
+                what = f'{locale} LANGUAGE={language} {case}'
+                named = names[case[-1][1:] if case[0] != '-o' else case[1][1:]]
+                check(status == 2 and out == b'' and err.count('\n') == 1 and err.startswith(f'orvane-merge: {named}: '),
+                      f'{what}: status {status}, {err!r}')
+                text = err[len(f'orvane-merge: {named}: '):].replace(shown_nowhere, '')
+                if japanese:
+                    check(JAPANESE.search(text) and not english_word.search(text), f'{what}: not all Japanese: {err!r}')
+                else:
+                    check(english_word.search(text) and not JAPANESE.search(text), f'{what}: not all English: {err!r}')
+        # The list of names offers auto, which --encoding takes.
+        _, _, err = wine.run(EN, ['--encoding=klingon', names['PAGE']])
+        check(err.rstrip('\n').endswith('koi8-r, koi8-u, or auto to guess it'), f'--encoding=klingon: {err!r}')
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -149,6 +182,7 @@ def main():
         test_help(wine)
         test_messages(wine)
         test_encodings(wine)
+        test_system_texts(wine)
     for failure in failures:
         print('FAILED:', failure, file=sys.stderr)
     return 1 if failures else 0

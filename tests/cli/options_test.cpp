@@ -77,7 +77,8 @@ TEST(ParseOptionsTest, RefusesWhatItCannotUseWithOneLine) {
     std::vector<std::string> arguments;
     std::string error;
   };
-  const std::string known = "; known names: " + KnownEncodingList();
+  // --encoding takes auto too, and the message says so.
+  const std::string known = "; known names: " + KnownEncodingList() + ", or auto to guess it";
   const Row rows[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate' (see --help)"},
       {{"-o"}, "option '-o' needs a file name"},

@@ -169,9 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EncodingWithoutName",
                   {"@ENG", "--encoding"},
                   "option '--encoding' needs the name of an encoding, for instance --encoding=utf-8"},
+        // A table's encoding may be guessed, the page's must be named.
         ErrorCase{"UnknownEncoding",
                   {"@ENG", "--old-english-encoding=latin-99"},
                   "unknown encoding 'latin-99'; known names: utf-8, cp932 (shift_jis), cp936 (gbk), cp949 (euc-kr), "
+                  "cp950 (big5), johab, us-ascii, iso-8859-1..16, windows-874, windows-1250..1258, koi8-r, koi8-u, "
+                  "or auto to guess it"},
+        ErrorCase{"UnknownPageEncoding",
+                  {"@ENG", "--encoding=auto"},
+                  "unknown encoding 'auto'; known names: utf-8, cp932 (shift_jis), cp936 (gbk), cp949 (euc-kr), "
                   "cp950 (big5), johab, us-ascii, iso-8859-1..16, windows-874, windows-1250..1258, koi8-r, koi8-u"},
         ErrorCase{"MissingTable", {"@ENG", "--translations=@ENG.missing"}, "@ENG.missing: No such file or directory"},
         ErrorCase{"PageCannotHoldIt",
@@ -207,6 +213,18 @@ TEST(Page, SpeaksJapanese) {
   EXPECT_EQ(r.err.substr(0, english.size() + 2), english + ": ");
   EXPECT_NE(r.err.find("項目"), std::string::npos) << r.err;
   EXPECT_NE(RunPage({"--help"}, {.environment = {"LANG=ja_JP.UTF-8"}}).out.find("使い方"), std::string::npos);
+}
+
+// Its own name, then the copyright, licence and warranty as orvane-merge gives them.
+TEST(Page, Version) {
+  const Result r = RunPage({"--vers"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "orvane-page 1.0.0.1\n"
+                   "Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
+                   "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ struct RunOptions {
   std::vector<int> ignored_signals;   // as nohup starts it
   std::vector<int> closed_fds;        // closed in the child before the program starts
   rlim_t file_size_limit = RLIM_INFINITY;
-  std::string stdout_path;      // redirect standard output to this file
-  bool measure_memory = false;  // fills Result::max_rss_kb
+  rlim_t address_space_limit = RLIM_INFINITY;  // bytes of memory the program may map
+  std::string stdout_path;                     // redirect standard output to this file
+  bool measure_memory = false;                 // fills Result::max_rss_kb
   // Called once `input` has been written, before standard input closes;
   // `more_input` goes after it.
   std::function<void(pid_t)> after_input;
@@ -107,6 +108,10 @@ inline Result RunMerge(const std::vector<std::string>& arguments, const RunOptio
     if (options.file_size_limit != RLIM_INFINITY) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit != RLIM_INFINITY) {
+      const rlimit limit{options.address_space_limit, options.address_space_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -90,7 +90,7 @@ def main():
         for name, text in (('read-me', readme), ('licence', licence), ('notices', notices)):
             assert '\r\n' in text and '\n' not in text.replace('\r\n', ''), f'the {name} has CR LF line breaks'
         bits = '64' if architecture == 'win64' else '32'
-        for words in ('変換', 'orvane-merge --help', 'Nothing to install', version, f'{bits}-bit', f'{bits} ビット'):
+        for words in ('変換', 'orvane-merge --help', 'needs nothing installed', version, f'{bits}-bit', f'{bits} ビット'):
             assert words in readme, f'the read-me lacks {words!r}'
         assert 'MIT License' in licence and 'Permission is hereby granted' in licence, 'the licence is not MIT'
         assert 'winpthreads' in notices and 'mingw-w64 project' in notices, 'no notice for winpthreads'

@@ -66,14 +66,16 @@ using OperandHandler = std::function<std::string(const std::string& operand)>;
 
 /// Messages about a command line, shared by both programs.
 [[nodiscard]] std::string NeedsFileNameMessage(std::string_view option);
-[[nodiscard]] std::string UnknownEncodingMessage(std::string_view name);
+/// The names come from the table of encodings; `auto_allowed` adds "auto"
+/// where the option takes it.
+[[nodiscard]] std::string UnknownEncodingMessage(std::string_view name, bool auto_allowed);
 [[nodiscard]] std::string UnknownOptionMessage(std::string_view option);
 
 /// The help of this system's program, in the user's language.
 [[nodiscard]] std::string HelpText();
 
-/// What --version prints: the name and `version`, the copyright, the
+/// What --version prints: `program` and `version`, the copyright, the
 /// licence and the warranty, as GNU tools word them.
-[[nodiscard]] std::string VersionText(std::string_view version);
+[[nodiscard]] std::string VersionText(std::string_view program, std::string_view version);
 
 }  // namespace orvane::cli

@@ -31,6 +31,11 @@ void UseLocaleLanguage(Encoding encoding);
 /// Messages in `language` ("ja", "ja-JP", "en"...) from now on; English
 /// when no catalogue has it. For the web page, which follows the browser.
 void UseLanguage(std::string_view language);
+
+/// The language messages are in, as po/LINGUAS names it ("ja"); empty for
+/// English, the source language. Texts the system composes (an error's
+/// description) are asked for in it, so that they match the sentence around.
+[[nodiscard]] std::string_view MessageLanguage() noexcept;
 #endif
 
 /// `english` in the language chosen, or `english` itself when the catalogue
