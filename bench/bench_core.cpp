@@ -251,8 +251,9 @@ void BM_TagsStandOnRunsOfOpeningBrackets(benchmark::State& state) {
 
 // The game-code check of one merge, on a text and translation shaped like
 // the tables': without codes (most names), and a description with colour
-// codes and line breaks.
-void BM_CompareGameCodes(benchmark::State& state, bool with_codes) {
+// codes and line breaks; judged (GameCodesDiffer, for every merge) or named
+// (CompareGameCodes, for a warning that is printed).
+void BM_CompareGameCodes(benchmark::State& state, bool with_codes, bool judge_only) {
   const std::string replaced = with_codes ? R"(\n%c[ui_gray_1]A single shot, front loaded, rifled underbarrel )"
                                             R"(grenade launcher.\n \n%c[ui_gray_2]CHARACTERISTICS:\n%c[d_cyan] )"
                                             R"(* %c[ui_gray_2] fires VOG-25 grenades\n%c[d_cyan])"
@@ -263,7 +264,11 @@ void BM_CompareGameCodes(benchmark::State& state, bool with_codes) {
             "\\n%c[d_cyan] \xe3\x83\xbb %c[ui_gray_2] VOG-25\\n%c[d_cyan]"
           : "GP-25\xe3\x80\x8c\xe3\x82\xab\xe3\x82\xb9\xe3\x83\x81\xe3\x83\xa7\xe3\x83\xbc\xe3\x83\xab\xe3\x80\x8d";
   const CodePage code_page = CodePage::FromNumber(65001);
-  for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::CompareGameCodes(replaced, translation, code_page));
+  if (judge_only) {
+    for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::GameCodesDiffer(replaced, translation, code_page));
+  } else {
+    for (auto _ : state) benchmark::DoNotOptimize(orvane::cli::CompareGameCodes(replaced, translation, code_page));
+  }
   SetThroughput(state, replaced.size() + translation.size());
 }
 
@@ -282,8 +287,10 @@ void BM_CompareGameCodesOnALongLine(benchmark::State& state) {
   SetThroughput(state, replaced.size() + translation.size());
 }
 
-BENCHMARK_CAPTURE(BM_CompareGameCodes, plain, false);
-BENCHMARK_CAPTURE(BM_CompareGameCodes, coded, true);
+BENCHMARK_CAPTURE(BM_CompareGameCodes, plain, false, false);
+BENCHMARK_CAPTURE(BM_CompareGameCodes, coded, true, false);
+BENCHMARK_CAPTURE(BM_CompareGameCodes, judged_plain, false, true);
+BENCHMARK_CAPTURE(BM_CompareGameCodes, judged_coded, true, true);
 BENCHMARK(BM_CompareGameCodesOnALongLine)->RangeMultiplier(16)->Range(1 << 8, 1 << 16)->Complexity();
 
 BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond);

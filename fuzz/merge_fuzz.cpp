@@ -25,6 +25,7 @@
 //   takes is what the model makes of its two lines;
 // - the game codes of a text are views into it, in order and apart, and the
 //   difference of two texts' codes is the same either way round.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,7 +80,7 @@ struct RecordingSink {
   explicit RecordingSink(const CodePage& page) noexcept : code_page(page) {}
   const CodePage& code_page;
   std::vector<Recorded> merges;
-  std::vector<orvane::cli::Warning> warnings;
+  orvane::cli::WarningList warnings;
   std::vector<std::string> out;
   std::vector<bool> last_flags;
   std::string bytes;  // every line with its break, plain runs as they came
@@ -123,6 +124,16 @@ struct RecordingSink {
       const orvane::cli::CodeDifference back =
           orvane::cli::CompareGameCodes(event.translation, event.outcome.untranslated, code_page);
       CHECK(there.missing.size() == back.added.size() && there.added.size() == back.missing.size(), line);
+      // Judging asks only whether they differ as multisets, and answers as
+      // sorted lists of the codes do.
+      std::vector<std::string_view> before_codes = orvane::cli::GameCodes(event.outcome.untranslated, code_page);
+      std::vector<std::string_view> after_codes = orvane::cli::GameCodes(event.translation, code_page);
+      std::sort(before_codes.begin(), before_codes.end());
+      std::sort(after_codes.begin(), after_codes.end());
+      CHECK(orvane::cli::GameCodesDiffer(event.outcome.untranslated, event.translation, code_page) ==
+                (before_codes != after_codes),
+            line);
+      CHECK(there.empty() == (before_codes == after_codes), line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
     merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
@@ -151,7 +162,7 @@ struct LeanSink {
   const CodePage& code_page;
   std::size_t merges = 0;
   std::size_t element_hits = 0;
-  std::vector<orvane::cli::Warning> warnings;
+  orvane::cli::WarningList warnings;
   std::string bytes;
   void Merged(const MergeEvent& event) {
     orvane::cli::JudgeMerge(event, code_page, warnings);
@@ -286,9 +297,8 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   for (std::size_t w = 0; w < lean_sink.warnings.size(); ++w) {
     CHECK(lean_sink.warnings[w].kind == buffer_sink.warnings[w].kind, lean_sink.warnings[w].line_index);
     CHECK(lean_sink.warnings[w].line_index == buffer_sink.warnings[w].line_index, lean_sink.warnings[w].line_index);
-    CHECK(lean_sink.warnings[w].missing_codes == buffer_sink.warnings[w].missing_codes,
+    CHECK(orvane::cli::WarningText(1, lean_sink.warnings[w]) == orvane::cli::WarningText(1, buffer_sink.warnings[w]),
           lean_sink.warnings[w].line_index);
-    CHECK(lean_sink.warnings[w].added_codes == buffer_sink.warnings[w].added_codes, lean_sink.warnings[w].line_index);
   }
 }
 

@@ -54,7 +54,7 @@ private:
 struct PageSink {
   const CodePage& code_page;
   std::string& out;
-  std::vector<orvane::cli::Warning> warnings;
+  orvane::cli::WarningList warnings;
   std::vector<std::size_t> output_lines;  // where the line of each warning stands in `out`, from 0
   std::size_t lines_out = 0;
   std::size_t merged = 0;

@@ -1,6 +1,9 @@
 #include "cli/diagnostics.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "cli/checks.h"
 #include "i18n/messages.h"
@@ -22,13 +25,62 @@ std::string JoinCodes(const std::vector<std::string_view>& codes) {
   return joined;
 }
 
+// Room for the texts of a few hundred code warnings at a time.
+constexpr std::size_t kTextBlockBytes = std::size_t{16} << 10;
+// Past this, the room goes back once the warnings are printed.
+constexpr std::size_t kKeptTextBytes = std::size_t{1} << 20;
+
 }  // namespace
 
-bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings) {
+std::string_view WarningList::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (blocks_.empty() || block_size_ - block_used_ < text.size()) {
+    const std::size_t size = std::max(kTextBlockBytes, text.size());
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zeroed: written before read
+    block_size_ = size;
+    block_bytes_ += size;
+    block_used_ = 0;
+  }
+  char* const at = blocks_.back().get() + block_used_;
+  std::memcpy(at, text.data(), text.size());
+  block_used_ += text.size();
+  return {at, text.size()};
+}
+
+void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
+                                 const CodePage& code_page) {
+  warnings_.reserve(warnings_.size() + 1);
+  const std::string_view kept_replaced = Keep(replaced);
+  const std::string_view kept_translation = Keep(translation);
+  warnings_.push_back({WarningKind::kCodesDiffer, line_index, kept_replaced, kept_translation, code_page.number()});
+}
+
+void WarningList::clear() noexcept {
+  warnings_.clear();
+  block_used_ = 0;
+  if (blocks_.size() <= 1) return;
+  // One block as large as all of them serves the next run, unless they
+  // held a long line's texts.
+  const std::size_t total = block_bytes_;
+  blocks_.clear();
+  block_size_ = 0;
+  block_bytes_ = 0;
+  if (total <= kKeptTextBytes) {
+    blocks_.push_back(std::unique_ptr<char[]>(new (std::nothrow) char[total]));
+    if (blocks_.back() == nullptr) {
+      blocks_.clear();
+    } else {
+      block_size_ = total;
+      block_bytes_ = total;
+    }
+  }
+}
+
+bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList& warnings) {
   const auto line_index = static_cast<std::size_t>(event.line_index);
   if (event.outcome.replacements == 0) {
-    warnings.push_back(
-        {event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound, line_index});
+    warnings.Add(event.outcome.untranslated.empty() ? WarningKind::kNothingToReplace : WarningKind::kNotFound,
+                 line_index);
     return false;
   }
   JudgeReplacement({.line_index = line_index,
@@ -40,32 +92,20 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<
   return true;
 }
 
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
-                     std::vector<Warning>& warnings) {
-  JudgeReplacement({.line_index = line_index,
-                    .replaced = hit.untranslated(),
-                    .translation = hit.translation,
-                    .code_bytes = hit.code_bytes},
-                   code_page, warnings);
-}
-
-void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings) {
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
   // Both of these lose the line's own text without touching its tags.
   if (replacement.translation.empty()) {
-    warnings.push_back({WarningKind::kBlankTranslation, line_index});
+    warnings.Add(WarningKind::kBlankTranslation, line_index);
   } else if (!replacement.has_closing_tag) {
-    warnings.push_back({WarningKind::kNoClosingTag, line_index});
+    warnings.Add(WarningKind::kNoClosingTag, line_index);
   }
-  if (!replacement.markup_stands) warnings.push_back({WarningKind::kMarkupChanged, line_index});
-  if (IsMarkedForReview(replacement.translation)) warnings.push_back({WarningKind::kMarkedForReview, line_index});
+  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index);
+  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index);
   // A blank translation has lost every code, and its own warning says so.
-  if (!replacement.translation.empty() && replacement.code_bytes) {
-    const CodeDifference difference = CompareGameCodes(replacement.replaced, replacement.translation, code_page);
-    if (!difference.empty()) {
-      warnings.push_back(
-          {WarningKind::kCodesDiffer, line_index, JoinCodes(difference.missing), JoinCodes(difference.added)});
-    }
+  if (!replacement.translation.empty() && replacement.code_bytes &&
+      GameCodesDiffer(replacement.replaced, replacement.translation, code_page)) {
+    warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page);
   }
 }
 
@@ -103,15 +143,20 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
     return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
                             "check the translation and remove the mark"),
                   {line, std::string(kReviewMark)});
-  case WarningKind::kCodesDiffer:
-    if (warning.added_codes.empty()) {
+  case WarningKind::kCodesDiffer: {
+    const CodeDifference difference =
+        CompareGameCodes(warning.replaced, warning.translation, CodePage::FromNumber(warning.code_page));
+    const std::string missing = JoinCodes(difference.missing);
+    const std::string added = JoinCodes(difference.added);
+    if (added.empty()) {
       pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2");
-    } else if (warning.missing_codes.empty()) {
+    } else if (missing.empty()) {
       pattern = Translate("line %1 does not keep the game codes of the text it replaced: added %3");
     } else {
       pattern = Translate("line %1 does not keep the game codes of the text it replaced: missing %2, added %3");
     }
-    return Format(pattern, {line, warning.missing_codes, warning.added_codes});
+    return Format(pattern, {line, missing, added});
+  }
   }
   return Format(pattern, {line});
 }

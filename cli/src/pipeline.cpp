@@ -54,7 +54,7 @@ struct Piece {
 
   // What the merge made of it.
   std::string out;
-  std::vector<Warning> warnings;
+  WarningList warnings;
   std::size_t line_feeds = 0;
   std::size_t merged = 0;
   std::size_t not_applied = 0;

@@ -180,27 +180,30 @@ PlainRun BufferLineCursor::TakePlainRun() noexcept {
 
 ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   constexpr std::string_view kClose = "</text>";
+  // Every path returns this one scan, built where the caller wants it: a
+  // scan put together and copied out cost 105 instructions a hit
+  // (callgrind, 10 MB page built from the real tables).
+  ElementScan scan;
   // The tag stands on this line, after nothing but its indentation (so at a
   // character boundary), and a line follows.
   const char* const tag = next_tag_;
-  if (tag == nullptr || tag < at_ || tag >= last_line_start_) return {};
+  if (tag == nullptr || tag < at_ || tag >= last_line_start_) return scan;
   for (const char* at = at_; at < tag; ++at) {
-    if (*at == '\n' || !IsWhiteSpace(*at)) return {};
+    if (*at == '\n' || !IsWhiteSpace(*at)) return scan;
   }
   // The first bracket after "<text>" begins "</text>", and the break follows.
   const char* const text_begin = tag + 6;
   bool code_bytes = false;
   const char* const close = FindBracketOrLineFeed(text_begin, end_, code_bytes);
-  if (end_ - close < 8 || std::memcmp(close, kClose.data(), kClose.size()) != 0) return {};
+  if (end_ - close < 8 || std::memcmp(close, kClose.data(), kClose.size()) != 0) return scan;
   const char* const text_end = close + kClose.size();
   const char* const line_feed = *text_end == '\r' ? text_end + 1 : text_end;
-  if (line_feed == end_ || *line_feed != '\n') return {};
+  if (line_feed == end_ || *line_feed != '\n') return scan;
   const char* const below = line_feed + 1;
 
   const char* candidate = below;
   while (candidate < end_ && *candidate != '\n' && IsWhiteSpace(*candidate)) ++candidate;
   if (candidate < end_ && *candidate == '<') {
-    ElementScan scan;
     scan.kind = ElementScan::Kind::kMarkupBelow;
     scan.passed = {{at_, static_cast<std::size_t>(below - at_)}, 1};
     at_ = below;
@@ -216,22 +219,25 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   const std::size_t start = static_cast<std::size_t>(text_begin - at_) +
                             LeadingWhiteSpace({text_begin, static_cast<std::size_t>(close - text_begin)});
   const std::string_view untranslated = line.substr(start, close_offset - start);
-  if (untranslated.empty() || kClose.find(untranslated) != std::string_view::npos) return {};
-  if (!code_page.is_single_byte() && !IsCharBoundary(line, close_offset, code_page)) return {};
+  if (untranslated.empty() || kClose.find(untranslated) != std::string_view::npos) return scan;
+  if (!code_page.is_single_byte() && !IsCharBoundary(line, close_offset, code_page)) return scan;
 
   const char* const below_end = FindBracketOrLineFeed(candidate, end_, code_bytes);
-  if (below_end != end_ && *below_end != '\n') return {};
+  if (below_end != end_ && *below_end != '\n') return scan;
   const char* const break_start =
       below_end != end_ && below_end > below && below_end[-1] == '\r' ? below_end - 1 : below_end;
   const char* const next = below_end == end_ ? end_ : below_end + 1;
   const std::string_view translation =
       candidate < break_start ? std::string_view(candidate, static_cast<std::size_t>(break_start - candidate))
                               : std::string_view();
-  if (!code_page.is_single_byte() && !IsCharBoundary(translation, translation.size(), code_page)) return {};
+  if (!code_page.is_single_byte() && !IsCharBoundary(translation, translation.size(), code_page)) return scan;
 
-  ElementScan scan;
   scan.kind = ElementScan::Kind::kHit;
-  scan.hit = {line, start, translation, {break_start, static_cast<std::size_t>(next - break_start)}, code_bytes};
+  scan.hit.line = line;
+  scan.hit.text_offset = start;
+  scan.hit.translation = translation;
+  scan.hit.line_break = {break_start, static_cast<std::size_t>(next - break_start)};
+  scan.hit.code_bytes = code_bytes;
   at_ = next;
   taken_ += 2;
   return scan;

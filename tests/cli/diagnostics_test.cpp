@@ -67,7 +67,7 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
   };
   for (Row row : rows) {
     row.replacement.line_index = 41;
-    std::vector<Warning> warnings;
+    WarningList warnings;
     JudgeReplacement(row.replacement, CodePage::FromNumber(65001), warnings);
     std::vector<WarningKind> kinds;
     for (const Warning& warning : warnings) {
@@ -103,7 +103,7 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
     (void)lines.TakePlainRun();
     const ElementScan scan = lines.TakeElement(*row.code_page);
     ASSERT_EQ(scan.kind, ElementScan::Kind::kHit) << row.page;
-    std::vector<Warning> lean;
+    WarningList lean;
     JudgeElementHit(scan.hit, 3, *row.code_page, lean);
 
     MergeScratch scratch;
@@ -112,14 +112,40 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
     event.original = scan.hit.line;
     event.translation = scan.hit.translation;
     event.outcome = MergeInto(scan.hit.line, scan.hit.translation, *row.code_page, scratch);
-    std::vector<Warning> general;
+    WarningList general;
     ASSERT_TRUE(JudgeMerge(event, *row.code_page, general)) << row.page;
     ASSERT_EQ(lean.size(), general.size()) << row.page;
     for (std::size_t k = 0; k < lean.size(); ++k) {
       EXPECT_EQ(lean[k].kind, general[k].kind) << row.page;
       EXPECT_EQ(lean[k].line_index, general[k].line_index) << row.page;
-      EXPECT_EQ(lean[k].missing_codes, general[k].missing_codes) << row.page;
-      EXPECT_EQ(lean[k].added_codes, general[k].added_codes) << row.page;
+      EXPECT_EQ(WarningText(4, lean[k]), WarningText(4, general[k])) << row.page;
+    }
+  }
+}
+
+// A code warning keeps its own copies of the texts, which stay valid as
+// more warnings come, one of them longer than any block of room, and after
+// the list is cleared and filled again.
+TEST(WarningListTest, CodeWarningsNameTheirCodesFromTheTextsTheyKeep) {
+  const CodePage utf8 = CodePage::FromNumber(65001);
+  WarningList warnings;
+  for (int round = 0; round < 2; ++round) {
+    warnings.clear();
+    std::vector<std::string> expected;
+    for (std::size_t k = 0; k < 3000; ++k) {
+      std::string replaced = "%c[c" + std::to_string(k) + "]" + std::string(k % 61, 'a');
+      std::string translation = std::string(k == 1500 ? 40000 : k % 37, 'b') + "%d";
+      warnings.AddCodesDiffer(k, replaced, translation, utf8);
+      replaced.assign(replaced.size(), 'x');
+      translation.assign(translation.size(), 'x');
+      expected.push_back("line " + std::to_string(k + 2) +
+                         " does not keep the game codes of the text it replaced: missing %c[c" + std::to_string(k) +
+                         "], added %d");
+    }
+    ASSERT_EQ(warnings.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(warnings[k].line_index, k);
+      EXPECT_EQ(WarningText(k + 1, warnings[k]), expected[k]) << k;
     }
   }
 }

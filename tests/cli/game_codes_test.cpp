@@ -122,24 +122,29 @@ TEST(GameCodesTest, ComparesAsMultisetsAndNamesWhatDiffers) {
       {"%s took it", "%d took it %s", "", "[%d]"},
       {"no codes", "50% of $$ACTION_USE$$", "", "[$$ACTION_USE$$]"},
       {"%c[d_purple]a%c[d_purple]b%c[d_purple]", "%c[d_purple]ab", "[%c[d_purple]][%c[d_purple]]", ""},
+      // Codes kept in their order at the start, then apart.
+      {R"(\n%s and %d)", R"(\n%d and %s)", "", ""},
+      {R"(\n%s and %d)", R"(\n%d and %d)", "[%s]", "[%d]"},
+      {R"(\n\n%c[ui_gray_2]A)", R"(\n%c[ui_gray_2]\nA)", "", ""},
   };
   for (const Row& row : rows) {
     const CodeDifference difference = CompareGameCodes(row.replaced, row.translation, kUtf8);
     EXPECT_EQ(Joined(difference.missing), row.missing) << row.replaced << " -> " << row.translation;
     EXPECT_EQ(Joined(difference.added), row.added) << row.replaced << " -> " << row.translation;
     EXPECT_EQ(difference.empty(), row.missing.empty() && row.added.empty());
+    EXPECT_EQ(GameCodesDiffer(row.replaced, row.translation, kUtf8), !difference.empty()) << row.replaced;
   }
 }
 
 // The warnings of a merge, judged where every front end judges them.
-std::vector<Warning> Judge(std::string_view line, std::string_view translation, const CodePage& code_page = kUtf8) {
+WarningList Judge(std::string_view line, std::string_view translation, const CodePage& code_page = kUtf8) {
   MergeScratch scratch;
   MergeEvent event;
   event.line_index = 4;
   event.original = line;
   event.translation = translation;
   event.outcome = MergeInto(line, translation, code_page, scratch);
-  std::vector<Warning> warnings;
+  WarningList warnings;
   JudgeMerge(event, code_page, warnings);
   return warnings;
 }
@@ -164,7 +169,7 @@ TEST(GameCodesTest, AMergeThatLosesOrAddsCodesWarnsOnceNamingThem) {
        "line 6 does not keep the game codes of the text it replaced: missing %s, added %d"},
   };
   for (const Row& row : rows) {
-    const std::vector<Warning> warnings = Judge(row.line, row.translation);
+    const WarningList warnings = Judge(row.line, row.translation);
     if (row.text.empty()) {
       EXPECT_TRUE(warnings.empty()) << row.line;
       continue;

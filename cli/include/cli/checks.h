@@ -64,6 +64,11 @@ struct CodeDifference {
 [[nodiscard]] CodeDifference CompareGameCodes(std::string_view replaced, std::string_view translation,
                                               const CodePage& code_page);
 
+/// Whether CompareGameCodes would find a difference, without naming it:
+/// what judging a merge needs, with no list built when the codes stand in
+/// the same order and none allocated once earlier texts held as many codes.
+[[nodiscard]] bool GameCodesDiffer(std::string_view replaced, std::string_view translation, const CodePage& code_page);
+
 /// Byte offset of the first byte that does not belong to a well-formed UTF-8
 /// sequence (no overlong forms, surrogates or values past U+10FFFF); a
 /// sequence cut short by the end of `bytes` is not well-formed.

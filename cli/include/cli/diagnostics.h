@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/checks.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -27,10 +29,49 @@ enum class WarningKind {
 struct Warning {
   WarningKind kind;
   std::size_t line_index;
-  // kCodesDiffer: the codes missing and the codes added, each list joined by
-  // ", ", as the message names them.
-  std::string missing_codes{};
-  std::string added_codes{};
+  // kCodesDiffer: the two texts compared, as the WarningList that holds the
+  // warning keeps them, and their code page. Which codes differ is worked
+  // out only when the warning is worded: most runs word few of them, or
+  // none with --quiet.
+  std::string_view replaced{};
+  std::string_view translation{};
+  unsigned code_page = 0;
+};
+
+/// The warnings of a run of merges, in the order they are printed, with the
+/// texts their code warnings name. The texts stay where they are until
+/// clear(), and the room they take is kept for the next run, so that a run
+/// allocates only while its warnings need more room than before.
+class WarningList {
+public:
+  WarningList() = default;
+  WarningList(const WarningList&) = delete;
+  WarningList& operator=(const WarningList&) = delete;
+  WarningList(WarningList&&) noexcept = default;
+  WarningList& operator=(WarningList&&) noexcept = default;
+
+  void Add(WarningKind kind, std::size_t line_index) { warnings_.push_back({kind, line_index}); }
+  /// A kCodesDiffer warning; keeps copies of the two texts.
+  void AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
+                      const CodePage& code_page);
+  void clear() noexcept;
+
+  [[nodiscard]] std::size_t size() const noexcept { return warnings_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return warnings_.empty(); }
+  [[nodiscard]] const Warning& operator[](std::size_t k) const noexcept { return warnings_[k]; }
+  [[nodiscard]] std::vector<Warning>::const_iterator begin() const noexcept { return warnings_.begin(); }
+  [[nodiscard]] std::vector<Warning>::const_iterator end() const noexcept { return warnings_.end(); }
+
+private:
+  [[nodiscard]] std::string_view Keep(std::string_view text);
+
+  std::vector<Warning> warnings_;
+  // Blocks that never move, so the views of earlier warnings stay valid; a
+  // text longer than a block gets one of its own.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0;   // of the last block
+  std::size_t block_size_ = 0;   // of the last block
+  std::size_t block_bytes_ = 0;  // of all blocks
 };
 
 /// A merge that replaced text, as the path that merged it saw it.
@@ -45,17 +86,25 @@ struct Replacement {
 
 /// The warnings a replacement deserves, in the order they are printed. Every
 /// merge that replaced text is judged here, whichever path merged it.
-void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, std::vector<Warning>& warnings);
+void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings);
 
 /// What one merge counts as, and the warnings it deserves, in the order
 /// they are printed. Returns true when the translation replaced something.
-bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, std::vector<Warning>& warnings);
+bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList& warnings);
 
 /// JudgeMerge of the usual hit (ElementHit), from what the scan of its
 /// lines found: its one replacement touched no tag and the line has its
-/// closing tag. Always replaces.
-void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
-                     std::vector<Warning>& warnings);
+/// closing tag. Always replaces. Inline, as most hits deserve no warning and
+/// are told so by a glance at the translation's first byte.
+inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
+                            WarningList& warnings) {
+  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front()) return;
+  JudgeReplacement({.line_index = line_index,
+                    .replaced = hit.untranslated(),
+                    .translation = hit.translation,
+                    .code_bytes = hit.code_bytes},
+                   code_page, warnings);
+}
 
 /// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
 /// and the web page show it.
