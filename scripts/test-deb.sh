@@ -56,7 +56,8 @@ expect_stderr 1 "orvane-converter: ディスプレイを開けません: DISPLAY
   env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-converter"
 expect_stderr 2 "orvane-merge: unknown option '--frobnicate' (see --help)" \
   env -i LC_ALL=C.UTF-8 "$usr/bin/orvane-merge" --frobnicate
-[[ "$("$usr/bin/orvane-page" --version)" == "orvane-page 1.0.0.1" ]]
+version="$("$usr/bin/orvane-page" --version)"
+[[ "${version%%$'\n'*}" == "orvane-page 1.0.0.1" && "$version" == *"NO WARRANTY"* ]]
 printf '<string id="a">\n<text>Hi</text>\n</string>\n' >"$unpacked/eng.xml"
 expect_stderr 0 "$unpacked/eng.xml: 1 項目: 引き継ぎ 0、変更 0、新規 1、削除 0、省略 0" \
   env -i LC_ALL=ja_JP.UTF-8 "$usr/bin/orvane-page" -o "$unpacked/eng-page.txt" "$unpacked/eng.xml"
