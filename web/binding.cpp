@@ -178,6 +178,7 @@ val MakePageFromTables(val english, val translations, val old_english) {
     result.set("newEntries", val(static_cast<double>(summary.new_entries)));
     result.set("gone", val(static_cast<double>(summary.gone)));
     result.set("leftOut", val(static_cast<double>(summary.left_out)));
+    result.set("summary", val(orvane::cli::PageSummaryText(summary)));
     return result;
   } catch (const std::bad_alloc&) {
     val result = val::object();

@@ -10,6 +10,7 @@
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
+#include "i18n/messages.h"
 
 namespace orvane::cli {
 namespace {
@@ -195,6 +196,17 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     ++line_index;
   }
   return page;
+}
+
+std::string PageSummaryText(const PageSummary& summary) {
+  const auto count = [](std::size_t n) { return std::to_string(n); };
+  // Only the entries are counted in a noun; the others read "N carried" in any number.
+  return i18n::Format(
+      i18n::Translate("%1: %2 carried, %3 changed, %4 new, %5 gone, %6 left out"),
+      {i18n::Format(i18n::TranslatePlural("%1 entry", "%1 entries", static_cast<unsigned long>(summary.entries)),
+                    {count(summary.entries)}),
+       count(summary.carried), count(summary.changed), count(summary.new_entries), count(summary.gone),
+       count(summary.left_out)});
 }
 
 }  // namespace orvane::cli

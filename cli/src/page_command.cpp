@@ -297,12 +297,7 @@ int MakePageFile(const PageOptions& options) {
   const PageSummary& summary = page.summary;
   if (!options.quiet) {
     const std::string english_name = options.english.path == "-" ? "<stdin>" : QuoteName(options.english.path);
-    WriteToStandardError(
-        english_name + ": " +
-        Format(Translate("%1 entries: %2 carried, %3 changed, %4 new, %5 gone, %6 left out"),
-               {std::to_string(summary.entries), std::to_string(summary.carried), std::to_string(summary.changed),
-                std::to_string(summary.new_entries), std::to_string(summary.gone), std::to_string(summary.left_out)}) +
-        "\n");
+    WriteToStandardError(english_name + ": " + PageSummaryText(summary) + "\n");
   }
   return options.check && summary.changed + summary.new_entries > 0 ? 1 : 0;
 }

@@ -215,6 +215,26 @@ TEST(Page, SpeaksJapanese) {
   EXPECT_NE(RunPage({"--help"}, {.environment = {"LANG=ja_JP.UTF-8"}}).out.find("使い方"), std::string::npos);
 }
 
+// The count of entries takes its plural form: one entry is no "entries".
+TEST(Page, SummaryOfOneEntry) {
+  TempDir dir;
+  const std::string english =
+      dir.File("eng.xml", "<string_table>\r\n" + Entry("st_a", "Sako TRG-42") + "</string_table>\r\n");
+  const struct {
+    const char* environment;
+    const char* summary;
+  } cases[] = {
+      {"LC_ALL=C.UTF-8", ": 1 entry: 0 carried, 0 changed, 1 new, 0 gone, 0 left out\n"},
+      {"LC_ALL=ja_JP.UTF-8", ": 1 項目: 引き継ぎ 0、変更 0、新規 1、削除 0、省略 0\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunPage({english, "--encoding=utf-8", "-o", (dir.path() / "page.txt").string()},
+                             {.environment = {c.environment}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, english + c.summary) << c.environment;
+  }
+}
+
 // Its own name, then the copyright, licence and warranty as orvane-merge gives them.
 TEST(Page, Version) {
   const Result r = RunPage({"--vers"});

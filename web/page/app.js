@@ -456,7 +456,7 @@ async function showPage(tables, result) {
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
   file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
-  summary.textContent = `${name}: ${T.pageSummary(result.summary)}`;
+  summary.textContent = `${name}: ${result.summary}`;
   warningList.replaceChildren();
   afterDrawn(() => {
     setBusy(false);

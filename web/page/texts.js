@@ -92,11 +92,6 @@ export const T = {
   makingPage: () => Translate('Making the page…'),
   // xgettext:qt-format
   pageMade: (name) => Translate('Made the page of %1.', name),
-  // orvane-page's own summary, so that both speak of a page alike.
-  pageSummary: (s) =>
-    // xgettext:qt-format
-    Translate('%1 entries: %2 carried, %3 changed, %4 new, %5 gone, %6 left out', s.entries, s.carried, s.changed,
-              s.newEntries, s.gone, s.leftOut),
   // xgettext:qt-format
   pageFailed: (reason) => Translate('The page could not be made: %1 The box was left as it was.', reason),
   // xgettext:qt-format

@@ -91,7 +91,7 @@ async function makePage({ english, translations, fallback }) {
     }
     const page = module.makePage(tables[0], tables[1], null);
     if (page.outOfMemory) return { error: T.outOfMemory() };
-    const { bytes, ...summary } = page;
+    const { bytes, summary } = page;
     return { text: new TextDecoder().decode(bytes), bytes, summary };
   } catch (error) {
     return { error: describe(error) };

@@ -27,7 +27,8 @@ test('makes the page from an English and a translated table, and merge folds it 
   assert.equal(text(page.bytes), table(entry('st_rifle', 'Rifle %c[ui_gray_2]heavy\\n', 'ライフル %c[ui_gray_2]重い\\n') +
                                        entry('st_gun', 'Gun', '銃') + entry('st_new', 'New one')));
   assert.deepEqual({ ...page, bytes: undefined },
-                   { bytes: undefined, entries: 3, carried: 2, changed: 0, newEntries: 1, gone: 1, leftOut: 0 });
+                   { bytes: undefined, entries: 3, carried: 2, changed: 0, newEntries: 1, gone: 1, leftOut: 0,
+                     summary: '3 entries: 2 carried, 0 changed, 1 new, 1 gone, 0 left out' });
 
   const merged = module.merge(page.bytes, 65001, false);
   assert.equal(text(merged.bytes), table(entry('st_rifle', 'ライフル %c[ui_gray_2]重い\\n') + entry('st_gun', '銃') +

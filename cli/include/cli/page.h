@@ -39,6 +39,10 @@ struct PageSummary {
   std::size_t left_out = 0;
 };
 
+/// The summary line orvane-page prints and the web page shows, in the
+/// messages' language: "3 entries: 2 carried, 1 changed, 0 new, 0 gone, 0 left out".
+[[nodiscard]] std::string PageSummaryText(const PageSummary& summary);
+
 struct Page {
   std::string text;
   PageSummary summary;
