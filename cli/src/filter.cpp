@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/checks.h"
+#include "cli/command.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
 #include "cli/options.h"
@@ -28,10 +28,7 @@ using i18n::Translate;
 
 constexpr const char* kProgram = "orvane-merge";
 
-int Fail(const std::string& message) {
-  WriteToStandardError(std::string(kProgram) + ": " + message + "\n");
-  return 2;
-}
+int Fail(const std::string& message) { return FailCommand(kProgram, message); }
 
 // The merge is most of the work: a worker per core, up to the point where
 // reading and writing are what the run waits for and more workers only wait
@@ -112,24 +109,13 @@ int Run(int argc, wchar_t** argv) { return Run(ArgumentsFromWide(argc, argv)); }
 #endif
 
 int Run(const std::vector<std::string>& arguments) {
-  PrepareProcess();
-  try {
-    i18n::UseLocaleLanguage(i18n::Encoding::kLocale);
+  return RunCommand(kProgram, [&] {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
     if (parsed.options.show_version) return WriteToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
     return Merge(parsed.options);
-  } catch (const ClosedPipe&) {
-    // The reader of standard output went away: end quietly, as cat does.
-    return 2;
-  } catch (const IoError& error) {
-    return Fail(error.what());
-  } catch (const std::bad_alloc&) {
-    // What failed was a large request; the lookup needs little, and gives
-    // the English text when it cannot have the translation.
-    return Fail(Translate("Out of memory."));
-  }
+  });
 }
 
 }  // namespace orvane::cli

@@ -1,12 +1,12 @@
 #include "cli/page_command.h"
 
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/checks.h"
+#include "cli/command.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
 #include "cli/options.h"
@@ -302,10 +302,7 @@ int MakePageFile(const PageOptions& options) {
   return options.check && summary.changed + summary.new_entries > 0 ? 1 : 0;
 }
 
-int Fail(const std::string& message) {
-  WriteToStandardError(std::string(kProgram) + ": " + message + "\n");
-  return 2;
-}
+int Fail(const std::string& message) { return FailCommand(kProgram, message); }
 
 }  // namespace
 
@@ -316,9 +313,7 @@ int RunPage(int argc, wchar_t** argv) { return RunPage(ArgumentsFromWide(argc, a
 #endif
 
 int RunPage(const std::vector<std::string>& arguments) {
-  PrepareProcess();
-  try {
-    i18n::UseLocaleLanguage(i18n::Encoding::kLocale);
+  return RunCommand(kProgram, [&] {
     const PageParse parsed = ParsePageOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) {
@@ -330,14 +325,7 @@ int RunPage(const std::vector<std::string>& arguments) {
       return 0;
     }
     return MakePageFile(parsed.options);
-  } catch (const ClosedPipe&) {
-    return 2;
-  } catch (const IoError& error) {
-    return Fail(error.what());
-  } catch (const std::bad_alloc&) {
-    // As orvane-merge says it (see there).
-    return Fail(Translate("Out of memory."));
-  }
+  });
 }
 
 }  // namespace orvane::cli
