@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "cli/checks.h"
 #include "core/byte_walk.h"
@@ -54,16 +53,25 @@ private:
   std::size_t lines_ = 0;
 };
 
-using EntryIndex = std::unordered_map<std::string_view, const TableEntry*>;
+// The entries with a text of each id, in table order: an id given twice is
+// matched occurrence by occurrence, so that a table paged with its own
+// translations gives each of its entries back.
+using EntryIndex = std::unordered_map<std::string_view, std::vector<const TableEntry*>>;
 
-// The first entry with a text of each id.
 EntryIndex IndexById(const std::vector<TableEntry>& entries) {
   EntryIndex index;
   index.reserve(entries.size());
   for (const TableEntry& entry : entries) {
-    if (entry.has_text) index.emplace(entry.id, &entry);
+    if (entry.has_text) index[entry.id].push_back(&entry);
   }
   return index;
+}
+
+// The `occurrence`th entry of `id` in `index`, or nullptr.
+const TableEntry* Occurrence(const EntryIndex& index, std::string_view id, std::size_t occurrence) {
+  const auto found = index.find(id);
+  if (found == index.end() || occurrence >= found->second.size()) return nullptr;
+  return found->second[occurrence];
 }
 
 // Whether the merge, given `translation_line` below `line`, gives back
@@ -134,16 +142,19 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
   const EntryIndex translation_by_id = IndexById(translated);
   const EntryIndex old_by_id = IndexById(old_entries);
 
-  std::unordered_set<std::string_view> english_ids;
-  std::vector<const TableEntry*> with_text;  // in line order
+  std::unordered_map<std::string_view, std::size_t> english_count;  // entries with a text, by id
+  std::vector<const TableEntry*> with_text;                         // in line order
   for (const TableEntry& entry : entries) {
-    english_ids.insert(entry.id);
-    if (entry.has_text) with_text.push_back(&entry);
+    if (entry.has_text) {
+      ++english_count[entry.id];
+      with_text.push_back(&entry);
+    }
   }
   page.summary.entries = with_text.size();
-  for (const auto& [id, entry] : translation_by_id) {
-    if (!english_ids.contains(id)) ++page.summary.gone;
+  for (const auto& [id, occurrences] : translation_by_id) {
+    if (!english_count.contains(id)) ++page.summary.gone;
   }
+  std::unordered_map<std::string_view, std::size_t> seen;  // English entries of each id so far
 
   BufferLineCursor lines(english);
   std::size_t line_index = 0;
@@ -157,16 +168,17 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     std::optional<std::string> below;  // the translation line, when one is written
     for (; next_entry != line_end; ++next_entry) {
       const TableEntry& entry = **next_entry;
-      const auto found = translation_by_id.find(entry.id);
-      if (found == translation_by_id.end()) {
+      const std::size_t occurrence = seen[entry.id]++;
+      const TableEntry* const found = Occurrence(translation_by_id, entry.id, occurrence);
+      if (found == nullptr) {
         ++page.summary.new_entries;
         continue;
       }
-      const std::string_view translation = found->second->text;
+      const std::string_view translation = found->text;
       bool changed = false;
       if (old_english) {
-        const auto old = old_by_id.find(entry.id);
-        changed = old == old_by_id.end() || old->second->text != entry.text;
+        const TableEntry* const old = Occurrence(old_by_id, entry.id, occurrence);
+        changed = old == nullptr || old->text != entry.text;
       }
       std::string translation_line;
       if (changed) {
@@ -174,7 +186,7 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
         if (!translation.empty()) translation_line += ' ';
       }
       translation_line += translation;
-      const bool writable = alone_on_line && entry.single_line() && found->second->single_line() &&
+      const bool writable = alone_on_line && entry.single_line() && found->single_line() &&
                             MergesBack(line.text, static_cast<std::size_t>(entry.text.data() - line_start),
                                        entry.text.size(), translation_line, translation_line);
       if (changed) {

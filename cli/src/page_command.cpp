@@ -1,6 +1,9 @@
 #include "cli/page_command.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +159,9 @@ PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
   if (!translations_path.empty()) {
     options.translations = TableOption{translations_path, options.translations_code_page, "--translations-encoding"};
   }
+  if (!old_english_path.empty() && translations_path.empty() && !options.show_help && !options.show_version) {
+    return fail(Translate("--old-english needs --translations: it tells which of their translations to mark"));
+  }
   if (!old_english_path.empty()) {
     options.old_english = TableOption{old_english_path, options.old_english_code_page, "--old-english-encoding"};
   }
@@ -261,6 +267,19 @@ std::string ReadTable(const TableOption& table) {
                   Format(Translate("this line is not valid %1; name the table's encoding with %2=NAME"),
                          {known != nullptr ? known->name : std::string_view("?"), table.encoding_option}));
   }
+  // The merge reads lines ending in LF or CR LF: a table of CR-ended lines
+  // would give a page of one line with nothing to fold back.
+  if (utf8.text.find('\n') == std::string::npos && utf8.text.find('\r') != std::string::npos) {
+    throw IoError(name + ": " +
+                  Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends"));
+  }
+  // An empty file, a binary one, a page or some other text named in error:
+  // a page made from it would silently carry nothing.
+  const std::vector<TableEntry> entries = ReadTableEntries(utf8.text);
+  if (std::none_of(entries.begin(), entries.end(), [](const TableEntry& entry) { return entry.has_text; })) {
+    throw IoError(name + ": " +
+                  Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"));
+  }
   return std::move(utf8.text);
 }
 
@@ -271,7 +290,29 @@ unsigned PageCodePage(const PageOptions& options) {
   return CodePageForName(LocaleCodeset(not_installed)).value_or(65001);
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Writing the page over one of its tables would lose that table.
+void RefuseOutputOverATable(const PageOptions& options) {
+  if (options.output_path.empty()) return;
+  std::vector<const TableOption*> tables = {&options.english};
+  if (options.translations) tables.push_back(&*options.translations);
+  if (options.old_english) tables.push_back(&*options.old_english);
+  for (const TableOption* table : tables) {
+    if (table->path == "-") continue;
+    std::error_code error;
+    if (std::filesystem::equivalent(PathOf(options.output_path), PathOf(table->path), error)) {
+      throw IoError(QuoteName(options.output_path) + ": " +
+                    Format(Translate("the page would replace the table %1 it is made from; write it to another file"),
+                           {QuoteName(table->path)}));
+    }
+  }
+}
+
 int MakePageFile(const PageOptions& options) {
+  RefuseOutputOverATable(options);
   const std::string english = ReadTable(options.english);
   std::optional<std::string> translations;
   if (options.translations) translations = ReadTable(*options.translations);

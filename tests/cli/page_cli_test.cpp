@@ -2,6 +2,7 @@
 // the one named, the summary, --check, and errors that lose nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ TEST(Page, TakesOptionsAsGnuToolsDo) {
 
 struct ErrorCase {
   const char* name;
-  std::vector<std::string> arguments;  // @ENG, @JPN, @BAD and @OUT stand for the files
+  std::vector<std::string> arguments;  // @ENG, @JPN, @BAD, @NIL, @CRS, @BIN and @OUT stand for the files
   std::string error;                   // after "orvane-page: ", with the same names
 };
 
@@ -139,8 +140,22 @@ TEST_P(PageErrors, OneLineStatusTwoAndOutLeftAsItWas) {
   const std::string english = dir.File("eng.xml", kEnglish);
   const std::string japanese = dir.File("jpn.xml", kJapanese);
   const std::string bad = dir.File("bad.xml", "\xff\xfe<\0s\0");
+  const std::string empty = dir.File("empty.xml", "");
+  std::string cr_only = kJapanese;
+  for (std::size_t at; (at = cr_only.find("\r\n")) != std::string::npos;) cr_only.erase(at + 1, 1);
+  const std::string cr = dir.File("cr.xml", cr_only);
+  // Valid UTF-8, so it is read, but no table.
+  const std::string binary = dir.File("bin.bin", std::string("\x7f"
+                                                             "ELF\x02\x01\x01\0\0\0<>",
+                                                             14));
   const auto with_paths = [&](std::string text) {
-    for (const auto& [name, path] : {std::pair{"@ENG", english}, {"@JPN", japanese}, {"@BAD", bad}, {"@OUT", out}}) {
+    for (const auto& [name, path] : {std::pair{"@ENG", english},
+                                     {"@JPN", japanese},
+                                     {"@BAD", bad},
+                                     {"@NIL", empty},
+                                     {"@CRS", cr},
+                                     {"@BIN", binary},
+                                     {"@OUT", out}}) {
       for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, 4, path);
     }
     return text;
@@ -152,7 +167,8 @@ TEST_P(PageErrors, OneLineStatusTwoAndOutLeftAsItWas) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "orvane-page: " + error + "\n");
   EXPECT_EQ(Slurp(out), "precious");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"bad.xml", "eng.xml", "jpn.xml", "out.txt"}));
+  EXPECT_EQ(Entries(dir.path()),
+            (std::vector<std::string>{"bad.xml", "bin.bin", "cr.xml", "empty.xml", "eng.xml", "jpn.xml", "out.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,11 +204,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@ENG", "--translations=@JPN", "--translations-encoding=us-ascii"},
                   "@JPN:7: this line is not valid us-ascii; name the table's encoding with "
                   "--translations-encoding=NAME"},
+        ErrorCase{"OldEnglishWithoutTranslations",
+                  {"@ENG", "--old-english=@JPN"},
+                  "--old-english needs --translations: it tells which of their translations to mark"},
+        ErrorCase{"EmptyTable",
+                  {"@NIL"},
+                  "@NIL: no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"},
+        ErrorCase{"BinaryTranslations",
+                  {"@ENG", "--translations=@BIN"},
+                  "@BIN: no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"},
+        ErrorCase{"CrOnlyLineEnds",
+                  {"@ENG", "--translations=@CRS"},
+                  "@CRS: the lines of this table end in CR alone; save it with LF or CR LF line ends"},
         ErrorCase{"Utf16Table",
                   {"@BAD"},
                   "@BAD: the table is UTF-16, which this program does not read; save it as UTF-8, or name its "
                   "encoding with --english-encoding=NAME"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// The page never goes over a table it is made from, by any name of it.
+TEST(Page, RefusesToWriteOverItsOwnTables) {
+  TempDir dir;
+  const std::string english = dir.File("eng.xml", kEnglish);
+  const std::string japanese = dir.File("jpn.xml", kJapanese);
+  const std::string old_english = dir.File("old.xml", kEnglish);
+  std::filesystem::create_symlink("jpn.xml", dir.path() / "link.xml");
+  const struct {
+    std::string output;
+    std::string table;  // the one named in the message
+  } cases[] = {
+      {english, english},
+      {japanese, japanese},
+      {old_english, old_english},
+      {(dir.path() / "." / "eng.xml").string(), english},
+      {(dir.path() / "link.xml").string(), japanese},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunPage({english, "--translations=" + japanese, "--old-english=" + old_english, "-o", c.output});
+    EXPECT_EQ(r.status, 2) << c.output;
+    EXPECT_EQ(r.err, "orvane-page: " + c.output + ": the page would replace the table " + c.table +
+                         " it is made from; write it to another file\n");
+    EXPECT_EQ(Slurp(english), kEnglish);
+    EXPECT_EQ(Slurp(japanese), kJapanese);
+    EXPECT_EQ(Slurp(old_english), kEnglish);
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"eng.xml", "jpn.xml", "link.xml", "old.xml"}));
+  // A table paged with its own translations is fine, written elsewhere.
+  const std::string page = (dir.path() / "page.txt").string();
+  EXPECT_EQ(RunPage({japanese, "--translations=" + japanese, "-o", page}).status, 0);
+}
 
 TEST(Page, ATableThatIsNotUtf8NeedsItsEncoding) {
   TempDir dir;

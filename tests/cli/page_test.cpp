@@ -125,6 +125,22 @@ TEST(MakePageTest, CountsTranslationsGoneFromTheEnglishTable) {
   EXPECT_EQ(page.summary.carried, 1U);
 }
 
+// An id given twice is matched entry by entry, the old English text too, so
+// that no translation of a repeated id is replaced by its first one.
+TEST(MakePageTest, MatchesARepeatedIdEntryByEntry) {
+  const std::string english = Table(Entry("a", "One") + Entry("b", "Bee") + Entry("a", "Two"));
+  const Page page =
+      MakePage(english, Table(Entry("a", "1") + Entry("a", "2")), Table(Entry("a", "One") + Entry("a", "Old")));
+  EXPECT_EQ(page.text, Table(Entry("a", "One", "1") + Entry("b", "Bee") + Entry("a", "Two", "(fuzzy) 2")));
+  EXPECT_EQ(page.summary.carried, 1U);
+  EXPECT_EQ(page.summary.changed, 1U);
+  EXPECT_EQ(page.summary.new_entries, 1U);
+  // More English entries of the id than translations: the last is new.
+  const Page fewer = MakePage(Table(Entry("a", "One") + Entry("a", "Two")), Table(Entry("a", "1")), std::nullopt);
+  EXPECT_EQ(fewer.text, Table(Entry("a", "One", "1") + Entry("a", "Two")));
+  EXPECT_EQ(fewer.summary.new_entries, 1U);
+}
+
 // The page folded back by the merge, as orvane-merge folds it.
 std::string FoldBack(std::string_view page) {
   struct Sink {
@@ -143,21 +159,22 @@ std::string FoldBack(std::string_view page) {
 }
 
 // Built like the game's tables: a declaration, a comment, tab indents, codes,
-// a blank translation, trailing blanks, a text that repeats; with line
+// a blank translation, trailing blanks, a text that repeats, an id given
+// twice with two translations; with line
 // feeds and with CR LF.
 TEST(MakePageTest, FoldedBackGivesTheTranslatedTableByteForByte) {
   const auto table = [](const std::vector<std::string>& texts) {
     return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\n<!--\n\tWeapons\n-->\n\n<string_table>\n\t\n" +
            Entry("st_trg_sako", texts[0]) + "\t\n" + Entry("st_dynamo_hand_name", texts[1]) +
            Entry("st_wpn_descr", texts[2]) + Entry("st_grenade_launcher", texts[3]) + Entry("st_empty", texts[4]) +
-           Entry("st_same", texts[5]) + "</string_table>\n";
+           Entry("st_same", texts[5]) + Entry("st_same", texts[6]) + "</string_table>\n";
   };
   const std::string english =
       table({"Sako TRG-42", "Portable Dynamo", R"(\n%c[ui_gray_1]A rifle. %c[d_cyan] • %c[ui_gray_2] heavy\n)",
-             "GP-25 \"Kostyor\"", "Empty", "Sako TRG-42"});
+             "GP-25 \"Kostyor\"", "Empty", "Sako TRG-42", "Sako TRG-42"});
   const std::string translated = table({"Sako TRG-42", "\xe3\x83\x8f\xe3\x83\xb3\xe3\x83\x89",
                                         R"(\n%c[ui_gray_1]ライフル。%c[d_cyan] ・ %c[ui_gray_2] 重い\n)",
-                                        "GP-25「カスチョール」  ", "", "\xe3\x82\xb5\xe3\x82\xb3"});
+                                        "GP-25「カスチョール」  ", "", "\xe3\x82\xb5\xe3\x82\xb3", "TRG"});
   const auto crlf = [](std::string text) {
     for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
     return text;
@@ -166,7 +183,7 @@ TEST(MakePageTest, FoldedBackGivesTheTranslatedTableByteForByte) {
     const std::string from = with_crlf ? crlf(english) : english;
     const std::string to = with_crlf ? crlf(translated) : translated;
     const Page page = MakePage(from, to, std::nullopt);
-    EXPECT_EQ(page.summary.carried, 6U) << with_crlf;
+    EXPECT_EQ(page.summary.carried, 7U) << with_crlf;
     EXPECT_EQ(page.summary.left_out, 0U) << with_crlf;
     EXPECT_EQ(FoldBack(page.text), to) << with_crlf;
   }

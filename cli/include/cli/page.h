@@ -50,7 +50,7 @@ struct Page {
 
 /// The page for `english`: its lines as they stand and, below the "<text>"
 /// line of each entry, the translation of the same id from `translations`
-/// (the first entry of that id). With `old_english`, a translation whose
+/// (an id given twice: its entries in turn). With `old_english`, a translation whose
 /// English text is not the one of that table (or whose id it lacks) gets
 /// kReviewMark and a space before it. A translation line ends with the
 /// break of the line above it.
