@@ -3,6 +3,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -187,6 +188,16 @@ val MakePageFromTables(val english, val translations, val old_english) {
   }
 }
 
+// Whether a table (a UTF-8 Uint8Array) has an entry with a text, as
+// orvane-page asks before it makes a page of it.
+bool HasEntries(val table) {
+  const std::optional<std::string> bytes = BytesOf(table);
+  if (!bytes) return false;
+  const std::vector<orvane::cli::TableEntry> entries = orvane::cli::ReadTableEntries(*bytes);
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const orvane::cli::TableEntry& entry) { return entry.has_text; });
+}
+
 // The code pages orvane-merge knows, in its order: { codePage, name, label }.
 val Encodings() {
   val list = val::array();
@@ -207,4 +218,5 @@ EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("encodings", &Encodings);
   emscripten::function("setLanguage", &SetLanguage);
   emscripten::function("makePage", &MakePageFromTables);
+  emscripten::function("hasEntries", &HasEntries);
 }

@@ -2,7 +2,7 @@
 """orvane-page.exe under wine: an English table in windows-1251 and a
 Japanese one in UTF-8 make a UTF-8 page that orvane-merge.exe folds back
 into the Japanese table; a page in windows-1251 cannot hold Japanese, and
-that failure leaves OUT as it was.
+that failure leaves OUT as it was; OUT naming one of the tables is refused.
 
 usage: page_win32_test.py ORVANE_PAGE_EXE ORVANE_MERGE_EXE WINE_RUN_SCRIPT [unittest arguments]
 """
@@ -55,6 +55,18 @@ class PageUnderWine(unittest.TestCase):
             with open(page, 'rb') as f:
                 if f.read() != b'precious':
                     failures.append('the failed run changed OUT')
+            # OUT naming a table, in another case or by its drive path, is
+            # refused: the table stays as it was.
+            for out, table_name in [(os.path.join(work, 'JPN.XML'), 'jpn.xml'),
+                                    ('Z:' + english.replace('/', '\\'), 'eng.xml'),
+                                    (os.path.join(work, '.', 'Jpn.xml'), 'jpn.xml')]:
+                over = run(page_exe, english, '--translations=' + japanese, '-o', out)
+                if over.returncode != 2 or b'the page would replace the table' not in over.stderr \
+                        or table_name.encode() not in over.stderr:
+                    failures.append(f'-o {out} gave ({over.returncode}) {over.stderr!r}')
+            with open(japanese, 'rb') as f:
+                if f.read() != jpn.encode('utf-8'):
+                    failures.append('a run with -o naming the translations changed them')
             if sorted(os.listdir(work)) != ['eng.xml', 'jpn.xml', 'page.txt']:
                 failures.append(f'the folder holds {sorted(os.listdir(work))}')
         # Every check of the run is reported together.

@@ -447,6 +447,8 @@ async function showPage(tables, result) {
     const { refused } = result;
     if (!refused) showStatus(T.pageFailed(result.error), true);
     else if (refused.kind === 'utf16') showStatus(T.tableUtf16(refused.name), true);
+    else if (refused.kind === 'crOnly') showStatus(T.tableCrOnly(refused.name), true);
+    else if (refused.kind === 'noEntries') showStatus(T.tableNoEntries(refused.name), true);
     else showStatus(T.notInEncoding(refused.name, shownName({ name: refused.encoding })), true);
     tablesButton.focus();
     return;

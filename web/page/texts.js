@@ -95,6 +95,10 @@ export const T = {
   // xgettext:qt-format
   pageFailed: (reason) => Translate('The page could not be made: %1 The box was left as it was.', reason),
   // xgettext:qt-format
+  tableCrOnly: (name) => Translate('The lines of %1 end in CR alone; save it with LF or CR LF line ends. Nothing was changed.', name),
+  // xgettext:qt-format
+  tableNoEntries: (name) => Translate('%1 has no entry (<string id="..."> with a <text>); is it a text table? Nothing was changed.', name),
+  // xgettext:qt-format
   tableUtf16: (name) => Translate('%1 is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.', name),
   outOfMemory: () => Translate('Out of memory.'),
   workerStopped: () => Translate('The converter stopped.'),

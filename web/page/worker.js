@@ -87,6 +87,11 @@ async function makePage({ english, translations, fallback }) {
       }
       const read = tableAsUtf8(table, encodings, encodings.find((e) => e.name === fallback));
       if (read.refused) return read;
+      // As orvane-page: a table of CR-ended lines, or one without an entry
+      // (an empty file, another kind of file), would give a page with
+      // nothing to fold back.
+      if (!read.bytes.includes(0x0a) && read.bytes.includes(0x0d)) return { refused: { kind: 'crOnly', name: table.name } };
+      if (!module.hasEntries(read.bytes)) return { refused: { kind: 'noEntries', name: table.name } };
       tables.push(read.bytes);
     }
     const page = module.makePage(tables[0], tables[1], null);

@@ -1,0 +1,228 @@
+// The page's "Page from tables…" dialog used carelessly: files that are no
+// table, clicks that come twice, the keyboard alone, a box holding the
+// user's own text, a table of the game's size.
+//   node page_tables_test.cjs SITE_DIR ORVANE_PAGE
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launchBrowser, serve } = require('./harness.cjs');
+
+const [siteDir, orvanePage] = process.argv.slice(2).map((p) => path.resolve(p));
+
+const SAID = {
+  en: {
+    pageMade: (name) => `Made the page of ${name}.`,
+    crOnly: (name) => `The lines of ${name} end in CR alone; save it with LF or CR LF line ends. Nothing was changed.`,
+    noEntries: (name) => `${name} has no entry (<string id="..."> with a <text>); is it a text table? Nothing was changed.`,
+  },
+  ja: {
+    pageMade: (name) => `${name} のページを作成しました。`,
+    crOnly: (name) => `${name} の行末は CR だけです。行末を LF か CR LF にして保存し直してください。何も変更していません。`,
+    noEntries: (name) =>
+      `${name} には項目 (<text> を持つ <string id="...">) がありません。テキストテーブルか確かめてください。何も変更していません。`,
+  },
+};
+
+function gameTable(texts) {
+  const entries = texts.map((text, k) => `\t<string id="st_${k}">\r\n\t\t<text>${text}</text>\r\n\t</string>\r\n`);
+  return `<?xml version="1.0" encoding="utf-8"?>\r\n<string_table>\r\n${entries.join('')}</string_table>\r\n`;
+}
+const ENGLISH = gameTable(['Sako TRG-42', 'Portable Dynamo']);
+const JAPANESE = gameTable(['Sako TRG-42', 'ハンドクランク充電器']);
+
+let server;
+let browser;
+before(async () => {
+  server = await serve(siteDir);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A fresh page in `language`, its worker's messages counted by kind, and a
+// folder for the tables; the page must raise no error.
+async function withPage(language, body) {
+  const context = await browser.createBrowserContext();
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-tables-'));
+  try {
+    const page = await context.newPage();
+    const list = language === 'ja' ? ['ja-JP'] : ['en-US'];
+    await page.evaluateOnNewDocument((languages) => {
+      Object.defineProperty(navigator, 'languages', { get: () => languages });
+      Object.defineProperty(navigator, 'language', { get: () => languages[0] });
+      window.orvaneTesting = { pieceUnits: 4096 };
+      window.posted = {};
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        window.posted[message.kind] = (window.posted[message.kind] ?? 0) + 1;
+        return post.call(this, message, ...rest);
+      };
+    }, list);
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+    const file = (name, content) => {
+      const where = path.join(tmp, name);
+      fs.writeFileSync(where, content);
+      return where;
+    };
+    await body(page, file);
+    assert.deepEqual(errors, [], 'errors on the page');
+  } finally {
+    await context.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+const boxText = (page) => page.evaluate(() => window.orvaneTesting.box.state.doc.toString());
+const status = (page) => page.$eval('#status', (e) => e.textContent);
+
+// Until the page is back from its work: Execute usable again.
+const idle = (page) => page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
+                                                  !document.getElementById('execute').disabled);
+
+async function chooseTables(page, english, translated) {
+  await page.click('#from-tables');
+  if (english) await (await page.$('#english-table')).uploadFile(english);
+  if (translated) await (await page.$('#translated-table')).uploadFile(translated);
+  await page.$eval('#status', (e) => { e.textContent = ''; });
+}
+
+// Typed into the box key by key, as the user's own text.
+async function type(page, text) {
+  await page.focus('.cm-content');
+  await page.keyboard.type(text);
+}
+
+// Files that would make a page with nothing to fold back: said in the
+// page's language, the box kept as it was, no page asked of the worker.
+const NO_TABLES = [
+  ['an empty English table', 'empty.xml', '', null, null, (said) => said.noEntries('empty.xml')],
+  ['a binary file for English', 'game.exe', Buffer.from([0x7f, 0x45, 0x4c, 0x46, 2, 1, 1, 0, 0, 0]), null, null,
+   (said) => said.noEntries('game.exe')],
+  ['translations with no entry', 'eng.xml', ENGLISH, 'notes.txt', 'just some notes\n', (said) => said.noEntries('notes.txt')],
+  ['translations with CR-only lines', 'eng.xml', ENGLISH, 'mac.xml', JAPANESE.replace(/\r\n/g, '\r'),
+   (said) => said.crOnly('mac.xml')],
+  ['an English table with CR-only lines', 'mac.xml', ENGLISH.replace(/\r\n/g, '\r'), null, null,
+   (said) => said.crOnly('mac.xml')],
+];
+for (const language of ['en', 'ja']) {
+  test(`files that are no table are refused, the box kept [${language}]`, () => withPage(language, async (page, file) => {
+    for (const [what, name, content, translatedName, translated, said] of NO_TABLES) {
+      await type(page, 'my own words');
+      const before = await boxText(page);
+      await chooseTables(page, file(name, content), translatedName && file(translatedName, translated));
+      await page.click('#make-page');
+      await idle(page);
+      assert.equal(await status(page), said(SAID[language]), what);
+      assert.ok(await page.$eval('#status', (e) => e.classList.contains('error')), what);
+      assert.equal(await boxText(page), before, what);
+    }
+  }));
+}
+
+// The page replaces the box; the user's typed text is one Ctrl+Z away.
+test('Ctrl+Z after Make the page brings back the text typed before it', () => withPage('en', async (page, file) => {
+  await type(page, 'typed by hand\nand not saved');
+  await chooseTables(page, file('eng.xml', ENGLISH), file('jpn.xml', JAPANESE));
+  await page.click('#make-page');
+  await idle(page);
+  assert.equal(await status(page), SAID.en.pageMade('eng.xml'));
+  const made = await boxText(page);
+  assert.ok(made.includes('ハンドクランク充電器'), made);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.equal(await boxText(page), 'typed by hand\nand not saved');
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  assert.equal(await boxText(page), made);
+}));
+
+test('Make the page clicked twice at once makes one page', () => withPage('en', async (page, file) => {
+  await chooseTables(page, file('eng.xml', ENGLISH), file('jpn.xml', JAPANESE));
+  await page.$eval('#make-page', (button) => { button.click(); button.click(); });
+  await idle(page);
+  assert.equal(await page.evaluate(() => window.posted.makePage), 1);
+  assert.equal(await status(page), SAID.en.pageMade('eng.xml'));
+  // While it works the dialog is closed, and Escape there changes nothing.
+  assert.equal(await page.$eval('#tables', (d) => d.open), false);
+}));
+
+// A translated table alone makes no page: the button stays off.
+test('a translated table without an English one cannot make a page', () => withPage('en', async (page, file) => {
+  await chooseTables(page, null, file('jpn.xml', JAPANESE));
+  assert.equal(await page.$eval('#make-page', (b) => b.disabled), true);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.posted.makePage ?? 0), 0);
+  // Opened again, the dialog has forgotten the file chosen before.
+  await page.click('#from-tables');
+  assert.deepEqual(await page.$$eval('#tables input', (inputs) => inputs.map((i) => i.files.length)), [0, 0]);
+  assert.equal(await page.$eval('#make-page', (b) => b.disabled), true);
+}));
+
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+// Tab, Space and Enter do it all; the dialog with its files chosen holds to
+// WCAG 2.1 AA.
+test('the dialog works from the keyboard alone', () => withPage('ja', async (page, file) => {
+  const english = file('eng.xml', ENGLISH);
+  const japanese = file('jpn.xml', JAPANESE);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  await page.focus('#from-tables');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#tables', (d) => d.open), true);
+  assert.equal(await focused(), 'english-table');
+  for (const [field, chosen] of [['english-table', english], ['translated-table', japanese]]) {
+    assert.equal(await focused(), field);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+    await chooser.accept([chosen]);
+    await page.keyboard.press('Tab');
+  }
+  assert.equal(await focused(), 'make-page');
+  assert.equal(await page.$eval('#make-page', (b) => b.disabled), false);
+  await page.evaluate(axeSource);
+  const violations = await page.evaluate(async () => {
+    const results = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21aa'] } });
+    return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  assert.deepEqual(violations, []);
+  await page.$eval('#status', (e) => { e.textContent = ''; });
+  await page.keyboard.press('Enter');
+  await idle(page);
+  assert.equal(await status(page), SAID.ja.pageMade('eng.xml'));
+  assert.equal(await focused(), '', 'the box has the focus');
+  assert.ok(await page.evaluate(() => window.orvaneTesting.box.hasFocus));
+  assert.equal(await boxText(page),
+               execFileSync(orvanePage, ['--encoding=utf-8', '-q', english, `--translations=${japanese}`]).toString('utf8'));
+}));
+
+// The size of the game's largest tables and more: the page is orvane-page's
+// to the byte.
+test('a huge table makes the page orvane-page makes', () => withPage('en', async (page, file) => {
+  const count = 60000;
+  const texts = (make) => Array.from({ length: count }, (_, k) => make(k));
+  const english = file('eng.xml', gameTable(texts((k) => `%c[ui_gray_2]Item ${k} of the zone\\n`.repeat(4))));
+  const japanese = file('jpn.xml', gameTable(texts((k) => `%c[ui_gray_2]ゾーンの品 ${k}\\n`.repeat(4))));
+  await chooseTables(page, english, japanese);
+  await page.click('#make-page');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
+                                   !document.getElementById('execute').disabled, { timeout: 120000 });
+  assert.equal(await status(page), SAID.en.pageMade('eng.xml'));
+  const expected = execFileSync(orvanePage, ['--encoding=utf-8', '-q', english, `--translations=${japanese}`],
+                                { maxBuffer: 1 << 28 }).toString('utf8');
+  const text = await boxText(page);
+  assert.equal(text.length, expected.length);
+  assert.ok(text === expected, 'the box holds the page orvane-page writes');
+}));
