@@ -4,6 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { after, before, describe, test: nodeTest } = require('node:test');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -34,9 +35,11 @@ const SAMPLE_MERGED = `<?xml version="1.0" encoding="utf-8"?>
 // `text` with CR LF breaks, as a Windows editor saves it.
 const crlf = (text) => text.replace(/\n/g, '\r\n');
 
+// Collected here and handed to node:test at the end, inside one describe
+// that starts the server and the browser once for all of them. A test
+// `inEachLanguage` runs on a Japanese page and on an English one, and is
+// given which as `language`.
 const tests = [];
-// A test `inEachLanguage` runs on a Japanese page and on an English one,
-// and is given which as `language`.
 const test = (name, body, { inEachLanguage = false } = {}) => tests.push({ name, body, inEachLanguage });
 const BROWSER_LANGUAGES = { ja: ['ja-JP'], en: ['en-US'] };
 
@@ -882,55 +885,44 @@ test('a table the page cannot read leaves the box as it was and says why', async
   }
 }, { inEachLanguage: true });
 
-async function main() {
-  const server = await serve(siteDir);
-  const browser = await launchBrowser();
-  let failed = 0;
-  let ran = 1;
-  try {
-    // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
-    const only = process.env.ORVANE_PAGE_TESTS;
-    const runs = tests.flatMap((t) => (t.inEachLanguage
-      ? Object.keys(BROWSER_LANGUAGES).map((language) => ({ ...t, name: `${t.name} [${language}]`, language }))
-      : [{ ...t, language: 'en' }]));
-    for (const { name, body, language } of runs) {
-      if (only && !name.includes(only)) continue;
-      ++ran;
+describe('the page in headless chromium', () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await serve(siteDir);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
+  const only = process.env.ORVANE_PAGE_TESTS;
+  const runs = tests.flatMap((t) => (t.inEachLanguage
+    ? Object.keys(BROWSER_LANGUAGES).map((language) => ({ ...t, name: `${t.name} [${language}]`, language }))
+    : [{ ...t, language: 'en' }]));
+  for (const { name, body, language } of runs) {
+    if (only && !name.includes(only)) continue;
+    nodeTest(name, async () => {
       const context = await browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
-      const started = Date.now();
       try {
         const page = await openPage(context, `${server.origin}/`, { languages: BROWSER_LANGUAGES[language] });
         await body({ page, context, tmp, origin: server.origin, language });
         assert.deepEqual(page.errors, [], 'errors on the page');
         assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
-        console.log(`ok    ${name} (${Date.now() - started} ms)`);
-      } catch (error) {
-        ++failed;
-        console.log(`FAIL  ${name}\n${error.stack || error}`);
       } finally {
         await context.close();
         fs.rmSync(tmp, { recursive: true, force: true });
       }
-    }
-    // Every request the server saw was for the page itself.
-    const paths = [...new Set(server.requests)];
-    try {
-      assert.deepEqual(paths.filter((p) => p !== '/'), []);
-      console.log(`ok    the server saw requests for ${paths.join(', ')} only`);
-    } catch (error) {
-      ++failed;
-      console.log(`FAIL  requests to the server\n${error.message}`);
-    }
-  } finally {
-    await browser.close();
-    await server.close();
+    });
   }
-  console.log(failed ? `${failed} of ${ran} page tests failed` : `all ${ran} page tests passed`);
-  process.exit(failed ? 1 : 0);
-}
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  // Last, once the others have run: every request the server saw was for
+  // the page itself.
+  nodeTest('the server saw requests for the page only', () => {
+    const paths = [...new Set(server.requests)];
+    assert.deepEqual(paths.filter((p) => p !== '/'), [], `the server saw ${paths.join(', ')}`);
+  });
 });
