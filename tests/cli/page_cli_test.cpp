@@ -145,9 +145,9 @@ TEST_P(PageErrors, OneLineStatusTwoAndOutLeftAsItWas) {
   for (std::size_t at; (at = cr_only.find("\r\n")) != std::string::npos;) cr_only.erase(at + 1, 1);
   const std::string cr = dir.File("cr.xml", cr_only);
   // Valid UTF-8, so it is read, but no table.
-  const std::string binary = dir.File("bin.bin", std::string("\x7f"
-                                                             "ELF\x02\x01\x01\0\0\0<>",
-                                                             14));
+  static constexpr char kElfStart[] = "\x7f"
+                                      "ELF\x02\x01\x01\0\0\0<>";
+  const std::string binary = dir.File("bin.bin", std::string(kElfStart, sizeof kElfStart - 1));
   const auto with_paths = [&](std::string text) {
     for (const auto& [name, path] : {std::pair{"@ENG", english},
                                      {"@JPN", japanese},
