@@ -11,6 +11,7 @@ bullets. Lines end in LF, as the X clipboard carries them.
 """
 
 import subprocess
+import tempfile
 import time
 
 BULLET = '\u2022'
@@ -119,9 +120,21 @@ class Session:
         return self.run(args, check=check).stdout.decode(errors='replace').strip()
 
     def start_window_manager(self):
-        self.start(['openbox', '--sm-disable'])
-        wait_for(lambda: self.run(['xdotool', 'get_num_desktops'], check=False).returncode == 0, 10,
-                 'the window manager to start')
+        # On a loaded machine openbox can be slow to come up, or end before
+        # it does: wait longer, start it again if it ended, and say what it
+        # said when it never comes up.
+        said = tempfile.TemporaryFile()
+        self.start(['openbox', '--sm-disable'], stderr=said)
+        deadline = time.monotonic() + 60
+        while self.run(['xdotool', 'get_num_desktops'], check=False).returncode != 0:
+            if time.monotonic() > deadline:
+                said.seek(0)
+                raise RuntimeError('timed out waiting for the window manager to start: ' +
+                                   said.read().decode(errors='replace').strip())
+            if self.processes[-1].poll() is not None:
+                self.processes.pop()
+                self.start(['openbox', '--sm-disable'], stderr=said)
+            time.sleep(0.1)
 
     def key(self, *keys, pause=0.1):
         for key in keys:
