@@ -23,12 +23,7 @@ import tempfile
 import unittest
 import time
 
-
-def read_what_is_there(stream):
-    # Without waiting for the end of the stream: a wine server started by
-    # the run may hold it open for a while after the program has ended.
-    os.set_blocking(stream.fileno(), False)
-    return stream.read() or b''
+from wine_process import ended_at_exit, read_what_is_there
 
 
 def program_process(out):
@@ -56,9 +51,8 @@ class InterruptedRun(unittest.TestCase):
             out = os.path.join(work, 'out.txt')
             with open(out, 'wb') as f:
                 f.write(b'old text\r\n')
-            merge = subprocess.Popen([wine_run, program, '-o', out], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
-            try:
+            with ended_at_exit(subprocess.Popen([wine_run, program, '-o', out], stdin=subprocess.PIPE,
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)) as merge:
                 # Part of a page, and standard input left open: the run waits for
                 # the rest. More than the 2 MiB the encoding is guessed from, so
                 # that the run is past its guess and writing.
@@ -76,10 +70,6 @@ class InterruptedRun(unittest.TestCase):
                 os.kill(pid, signal.SIGINT)
                 merge.wait(timeout=30)
                 err = read_what_is_there(merge.stderr)
-            finally:
-                if merge.poll() is None:
-                    merge.kill()
-                    merge.wait()
             left = sorted(os.listdir(work))
             if left != ['out.txt']:
                 self.fail(f'the interrupted run left {left}')

@@ -15,12 +15,7 @@ import sys
 import tempfile
 import unittest
 
-
-def read_what_is_there(stream):
-    # Without waiting for the end of the stream: a wine server started by
-    # the run may hold it open for a while after the program has ended.
-    os.set_blocking(stream.fileno(), False)
-    return stream.read() or b''
+from wine_process import ended_at_exit, read_what_is_there
 
 
 PROGRAM = WINE_RUN = None
@@ -33,17 +28,13 @@ class ReaderGone(unittest.TestCase):
             page = os.path.join(work, 'page.txt')
             with open(page, 'wb') as f:
                 f.write(b'<text>a</text>\r\nb\r\n' * 500000)  # far more than a pipe holds
-            merge = subprocess.Popen([wine_run, program, '--encoding=utf-8', page], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            try:
+            with ended_at_exit(subprocess.Popen([wine_run, program, '--encoding=utf-8', page],
+                                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                                stderr=subprocess.PIPE)) as merge:
                 merge.stdout.read(100)
                 merge.stdout.close()
                 merge.wait(timeout=60)
                 err = read_what_is_there(merge.stderr)
-            finally:
-                if merge.poll() is None:
-                    merge.kill()
-                    merge.wait()
         if merge.returncode != 2 or err != b'':
             self.fail(f'status {merge.returncode}, standard error {err!r}')
 

@@ -70,4 +70,21 @@ async function launchBrowser() {
   return browser;
 }
 
-module.exports = { launchBrowser, serve };
+// The site served and a browser started once for the tests of the suite it
+// is called in, both closed after them: `session.server` and
+// `session.browser` once the suite's tests run.
+function browserSession(siteDir) {
+  const { before, after } = require('node:test');
+  const session = {};
+  before(async () => {
+    session.server = await serve(siteDir);
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
+}
+
+module.exports = { browserSession, launchBrowser, serve };

@@ -4,13 +4,13 @@
 //   node page_tables_test.cjs SITE_DIR ORVANE_PAGE
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launchBrowser, serve } = require('./harness.cjs');
+const { browserSession } = require('./harness.cjs');
 
 const [siteDir, orvanePage] = process.argv.slice(2).map((p) => path.resolve(p));
 
@@ -35,21 +35,12 @@ function gameTable(texts) {
 const ENGLISH = gameTable(['Sako TRG-42', 'Portable Dynamo']);
 const JAPANESE = gameTable(['Sako TRG-42', 'ハンドクランク充電器']);
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(siteDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession(siteDir);
 
 // A fresh page in `language`, its worker's messages counted by kind, and a
 // folder for the tables; the page must raise no error.
 async function withPage(language, body) {
-  const context = await browser.createBrowserContext();
+  const context = await session.browser.createBrowserContext();
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-tables-'));
   try {
     const page = await context.newPage();
@@ -67,7 +58,7 @@ async function withPage(language, body) {
     }, list);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error));
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.goto(`${session.server.origin}/`, { waitUntil: 'load' });
     await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
     const file = (name, content) => {
       const where = path.join(tmp, name);

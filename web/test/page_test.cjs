@@ -4,12 +4,12 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, describe, test: nodeTest } = require('node:test');
+const { describe, test: nodeTest } = require('node:test');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launchBrowser, serve } = require('./harness.cjs');
+const { browserSession } = require('./harness.cjs');
 
 const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
 // orvane-page is built beside orvane-merge.
@@ -886,16 +886,7 @@ test('a table the page cannot read leaves the box as it was and says why', async
 }, { inEachLanguage: true });
 
 describe('the page in headless chromium', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await serve(siteDir);
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const session = browserSession(siteDir);
 
   // ORVANE_PAGE_TESTS=WORDS runs only the tests whose names hold them.
   const only = process.env.ORVANE_PAGE_TESTS;
@@ -905,11 +896,11 @@ describe('the page in headless chromium', () => {
   for (const { name, body, language } of runs) {
     if (only && !name.includes(only)) continue;
     nodeTest(name, async () => {
-      const context = await browser.createBrowserContext();
+      const context = await session.browser.createBrowserContext();
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-page-'));
       try {
-        const page = await openPage(context, `${server.origin}/`, { languages: BROWSER_LANGUAGES[language] });
-        await body({ page, context, tmp, origin: server.origin, language });
+        const page = await openPage(context, `${session.server.origin}/`, { languages: BROWSER_LANGUAGES[language] });
+        await body({ page, context, tmp, origin: session.server.origin, language });
         assert.deepEqual(page.errors, [], 'errors on the page');
         assert.deepEqual(page.outside, [], 'requests outside the page\'s origin');
       } finally {
@@ -922,7 +913,7 @@ describe('the page in headless chromium', () => {
   // Last, once the others have run: every request the server saw was for
   // the page itself.
   nodeTest('the server saw requests for the page only', () => {
-    const paths = [...new Set(server.requests)];
+    const paths = [...new Set(session.server.requests)];
     assert.deepEqual(paths.filter((p) => p !== '/'), [], `the server saw ${paths.join(', ')}`);
   });
 });
