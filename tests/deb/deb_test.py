@@ -107,9 +107,9 @@ class Unpacked(unittest.TestCase):
         return path
 
     def test_versions_are_the_projects(self):
-        for name in ('orvane-merge', 'orvane-page'):
+        for name in ('orvane-merge', 'orvane-page', 'orvane-converter'):
             with self.subTest(program=name):
-                shown = run(os.path.join(self.usr, 'bin', name), '--version').stdout
+                shown = run('env', '-i', os.path.join(self.usr, 'bin', name), '--version').stdout
                 self.assertEqual(shown.splitlines()[0], f'{name} {VERSION}')
                 self.assertIn('NO WARRANTY', shown)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The manual pages against the program: every option --help lists is in
+"""The manual pages against the programs: every option --help lists is in
 the OPTIONS section of each page, English and Japanese; each page has the
 usual sections and formats without a warning from man.
 
@@ -14,8 +14,8 @@ import sys
 import unittest
 
 SECTIONS = {
-    '': ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'SEE ALSO'],
-    'ja': ['名前', '書式', '説明', 'オプション', '終了ステータス', '例', '関連項目'],
+    '': ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'REPORTING BUGS', 'SEE ALSO'],
+    'ja': ['名前', '書式', '説明', 'オプション', '終了ステータス', '例', 'バグの報告', '関連項目'],
 }
 
 
@@ -64,7 +64,11 @@ class ManualPages(unittest.TestCase):
         self.assertTrue(self.options_of)
         for page, options in self.options_of.items():
             with self.subTest(program=page[:-len('.1.gz')]):
-                self.assertLessEqual({'-o', '--output', '--encoding', '--check', '--help', '--version'}, options)
+                # The dialog takes no file; the command-line programs do.
+                expected = {'-h', '--help', '--version'}
+                if page != 'orvane-converter.1.gz':
+                    expected |= {'-o', '--output', '--encoding', '--check'}
+                self.assertLessEqual(expected, options)
 
     def test_each_language_has_every_page(self):
         for lang in SECTIONS:
