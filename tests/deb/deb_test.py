@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 import yaml
 
@@ -112,6 +113,17 @@ class Unpacked(unittest.TestCase):
                 shown = run('env', '-i', os.path.join(self.usr, 'bin', name), '--version').stdout
                 self.assertEqual(shown.splitlines()[0], f'{name} {VERSION}')
                 self.assertIn('NO WARRANTY', shown)
+
+    def test_help_reports_bugs_where_the_metadata_says(self):
+        metainfo = ElementTree.parse(os.path.join(self.usr, 'share/metainfo/net.orvane.converter.metainfo.xml'))
+        urls = {url.get('type'): url.text for url in metainfo.getroot().iter('url')}
+        homepage = run('dpkg-deb', '-f', the_package(), 'Homepage', check=True).stdout.strip()
+        self.assertEqual(urls['homepage'], homepage)
+        for name in ('orvane-merge', 'orvane-page', 'orvane-converter'):
+            with self.subTest(program=name):
+                shown = run('env', '-i', 'LC_ALL=C.UTF-8', os.path.join(self.usr, 'bin', name), '--help').stdout
+                self.assertTrue(shown.endswith(f"\n\nReport bugs to: <{urls['bugtracker']}>\n"
+                                               f"ORVANE Wiki Text Converter home page: <{homepage}>\n"), shown)
 
     def test_bash_completion_offers_what_each_program_takes(self):
         for name in ('orvane-merge', 'orvane-page'):
