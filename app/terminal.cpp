@@ -50,11 +50,10 @@ int WriteTerminalText(const std::string& text) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
   const int error = errno;
-  const std::string line =
-      std::string(kProgram) + ": " +
-      orvane::i18n::Format(orvane::i18n::Translate("write failed: %1"),
-                           {error != 0 ? std::strerror(error) : std::strerror(EIO)}) +
-      "\n";
+  const std::string line = std::string(kProgram) + ": " +
+                           orvane::i18n::Format(orvane::i18n::Translate("write failed: %1"),
+                                                {error != 0 ? std::strerror(error) : std::strerror(EIO)}) +
+                           "\n";
   std::fputs(line.c_str(), stderr);
   return 1;
 }

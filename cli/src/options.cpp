@@ -60,9 +60,12 @@ const KnownOption* FindLongOption(std::span<const KnownOption> known, std::strin
 enum class Id : int { kCheck, kEncoding, kHelp, kOutput, kQuiet, kVerbose, kVersion };
 
 constexpr KnownOption kMergeOptions[] = {
-    {"check", '\0', false, static_cast<int>(Id::kCheck)},     {"encoding", '\0', true, static_cast<int>(Id::kEncoding), ValueKind::kEncodingOrAuto},
-    {"help", 'h', false, static_cast<int>(Id::kHelp)},        {"output", 'o', true, static_cast<int>(Id::kOutput)},
-    {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},      {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
+    {"check", '\0', false, static_cast<int>(Id::kCheck)},
+    {"encoding", '\0', true, static_cast<int>(Id::kEncoding), ValueKind::kEncodingOrAuto},
+    {"help", 'h', false, static_cast<int>(Id::kHelp)},
+    {"output", 'o', true, static_cast<int>(Id::kOutput)},
+    {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},
+    {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
     {"version", '\0', false, static_cast<int>(Id::kVersion)},
 };
 
