@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The bash completion of orvane-merge or orvane-page, as bash runs it on
 # Tab: each row is a command line (the cursor at its end) and the words it
-# must offer; and every encoding name it offers after each option that
-# takes one is a name the program takes there.
+# must offer; the options it offers are those --help lists; and every
+# encoding name it offers after each option that takes one is a name the
+# program takes there.
 #
 # usage: completion_test.sh COMPLETION_FILE PROGRAM
 set -uo pipefail
 completion="$1"
-program="$2"
+# By its path from anywhere: the test runs in a folder of its own.
+program="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 name="$(basename "$program")"
 # shellcheck disable=SC1091
 source /usr/share/bash-completion/bash_completion || {
@@ -70,7 +72,6 @@ case "$name" in
     expect 'orvane-merge --ver' '--verbose --version '
     expect 'orvane-merge --enc' '--encoding= '
     expect 'orvane-merge page.txt --ch' '--check '
-    expect 'orvane-merge -' '--check --encoding= --help --output= --quiet --verbose --version -h -o -q -v '
     expect 'orvane-merge --version ' ''
     expect 'orvane-merge -h ' ''
     # The files of the folder after -o, also at the end of a bundle.
@@ -101,7 +102,6 @@ case "$name" in
     expect 'orvane-page --tr' '--translations-encoding= --translations= '
     expect 'orvane-page --en' '--encoding= --english-encoding= '
     expect 'orvane-page eng.xml --ch' '--check '
-    expect 'orvane-page -' '--check --encoding= --english-encoding= --help --old-english-encoding= --old-english= --output= --quiet --translations-encoding= --translations= --version -h -o -q '
     expect 'orvane-page --help ' ''
     ;;
   *)
@@ -109,6 +109,15 @@ case "$name" in
     exit 2
     ;;
 esac
+
+# The options offered are those --help lists, no more and no fewer.
+listed="$(LC_ALL=C "$program" --help | sed -n '/^Options:$/,/^$/p' | sed -n 's/^ \{1,\}\(-.*\)/\1/p' |
+  sed 's/  .*//' | grep -oE -- '--?[A-Za-z][A-Za-z-]*' | sort -u | tr '\n' ' ')"
+offered="$(complete_line "$name -" | sed 's/=$//' | sort -u | tr '\n' ' ')"
+if [[ -z "$listed" || "$offered" != "$listed" ]]; then
+  echo "FAILED: '$name -' offers '$offered'; --help lists '$listed'" >&2
+  failures=$((failures + 1))
+fi
 
 # Every name offered after each option that takes an encoding, all of
 # them, is one the program takes there.
