@@ -93,10 +93,12 @@ case "$name" in
     expect 'orvane-page --translations=t' 'table.txt '
     expect 'orvane-page --translations t' 'table.txt '
     expect 'orvane-page --old-english=p' 'page.txt '
+    expect 'orvane-page --out=p' 'page.txt '
     expect 'orvane-page -qo t' 'table.txt '
     expect 'orvane-page -o ' 'page.txt table.txt '
     expect 'orvane-page ' 'page.txt table.txt '
-    # Options: an ambiguous beginning offers each option it begins.
+    # Options: an ambiguous beginning offers each option it begins, and no
+    # value after it, since the program refuses it.
     expect 'orvane-page --old' '--old-english-encoding= --old-english= '
     expect 'orvane-page --old=' ''
     expect 'orvane-page --tr' '--translations-encoding= --translations= '
