@@ -178,7 +178,10 @@ class Unpacked(unittest.TestCase):
         metainfo = os.path.join(self.usr, 'share/metainfo/net.orvane.converter.metainfo.xml')
         command = ['appstreamcli', 'validate', '--pedantic', '--format', 'yaml', metainfo]
         if run('unshare', '--net', '--map-root-user', 'true').returncode != 0:
-            self.skipTest('no network namespace can be made here, so the addresses cannot be checked offline')
+            # The rest of the validation still holds; the skip says what did not run.
+            checked = run(*command[:-1], '--no-net', metainfo)
+            self.assertEqual((checked.returncode, checked.stdout), (0, ''), checked.stderr)
+            self.skipTest('no network namespace can be made here: the addresses were not looked up')
         checked = run('unshare', '--net', '--map-root-user', *command)
         report = yaml.safe_load(checked.stdout)
         self.assertIsInstance(report, dict, checked.stdout + checked.stderr)
