@@ -23,13 +23,19 @@ scripts/setup.sh test
 workflows=("$@")
 ((${#workflows[@]} > 0)) || workflows=(debug asan windows windows32 web package fuzz)
 status=0
+ran=()
 for workflow in "${workflows[@]}"; do
   echo "== $workflow"
   if [[ "$workflow" == windows32 ]] && ! cmake/runs-32-bit.sh; then
     echo "$workflow: this machine cannot run 32-bit programs: the tests that run them are skipped"
   fi
   rm -f "build/$workflow/test-results.xml"
-  cmake --workflow --preset "$workflow" || status=1
+  if cmake --workflow --preset "$workflow"; then
+    ran+=("$workflow=0")
+  else
+    ran+=("$workflow=1")
+    status=1
+  fi
 done
-python3 scripts/test_summary.py "$root" "${workflows[@]}"
+python3 scripts/test_summary.py "$root" "${ran[@]}"
 exit "$status"

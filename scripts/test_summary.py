@@ -5,7 +5,7 @@ skipped, and why these were skipped (the line each said), from the JUnit
 file its test preset writes (build/WORKFLOW/test-results.xml). The last
 line adds them up.
 
-usage: test_summary.py ROOT WORKFLOW...
+usage: test_summary.py ROOT WORKFLOW=STATUS...   (STATUS: cmake --workflow's exit status)
 """
 
 import collections
@@ -31,15 +31,20 @@ def results(path):
     return passed, failed, skipped
 
 
-def main(root, workflows):
-    width = max(len(w) for w in workflows)
+def main(root, runs):
+    workflows = [(name, int(status)) for name, status in (run.rsplit('=', 1) for run in runs)]
+    width = max(len(name) for name, _ in workflows)
     totals = [0, 0, 0]
     print('== Summary')
-    for workflow in workflows:
+    for workflow, status in workflows:
         path = os.path.join(root, 'build', workflow, 'test-results.xml')
         if not os.path.isfile(path):
-            print(f'{workflow:<{width}}  did not reach its tests: its configure or build step failed')
-            totals[1] += 1
+            if status:
+                # Counted as one failure, so that the total does not read as a pass.
+                print(f'{workflow:<{width}}  failed before its tests (configure, build or package step)')
+                totals[1] += 1
+            else:
+                print(f'{workflow:<{width}}  has no tests')
             continue
         passed, failed, skipped = results(path)
         count = sum(len(names) for names in skipped.values())
