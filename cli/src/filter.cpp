@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
 #include "cli/options.h"
 #include "cli/pipeline.h"
 #include "core/code_page.h"
+#include "core/encoding_guess.h"
 #include "i18n/about.h"
 #include "i18n/messages.h"
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/checks.h"
 #include "cli/diagnostics.h"
 #include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 #include "core/line_cursor.h"
 #include "core/memory.h"
 #include "core/merge.h"
+#include "core/utf8_check.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {

@@ -1,8 +1,6 @@
 // The filter's checks, called directly.
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <random>
 #include <string>
 
 #include "cli/checks.h"
@@ -44,25 +42,6 @@ TEST(TagsStandTest, ALeadByteHidesTheBracketAfterIt) {
   // In Shift_JIS 0x83 takes the "<" after it: no tag starts there.
   EXPECT_TRUE(TagsStand("\x83<b>", "nothing", kSjis));
   EXPECT_FALSE(TagsStand("\x83<b>", "nothing", kUtf8));
-}
-
-// Bytes drawn mostly from the edges of the UTF-8 rules: every lead byte kind,
-// continuation bytes at the ends of their ranges, and the bytes that are
-// never valid.
-std::string Utf8Soup(std::mt19937& random, std::size_t length) {
-  static constexpr unsigned char kPicks[] = {'a',  '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                             0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x81, 0x82};
-  static const char* const kValid[] = {"\xe6\x97\xa5", "\xc3\xa9",     "\xf0\x9f\x98\x80", "abc",
-                                       "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
-  std::string bytes;
-  while (bytes.size() < length) {
-    if (random() % 4 == 0) {
-      bytes.push_back(static_cast<char>(kPicks[random() % std::size(kPicks)]));
-    } else {
-      bytes += kValid[random() % std::size(kValid)];
-    }
-  }
-  return bytes;
 }
 
 // The judgement of a merge, read off the merge itself: the markup check and
@@ -114,118 +93,6 @@ TEST(MergeChecksTest, MarkupAndClosingTagOfMergedLines) {
         << row.line;
     EXPECT_EQ(HasClosingTag(event, *row.code_page), row.has_closing_tag)
         << row.line << " <- " << row.translation << " in " << row.code_page->number();
-  }
-}
-
-// The vector checks (AVX-512, AVX2, and SSSE3 for processors without them)
-// take 64 or 128 bytes at a time and hand the rest, and any group with an error, to the
-// byte-by-byte check: they must find exactly the same first bad byte
-// whatever the length and wherever the error stands.
-TEST(FirstInvalidUtf8Test, AgreesWithTheByteByByteCheck) {
-  std::mt19937 random(8);
-  for (int round = 0; round < 100000; ++round) {
-    std::string bytes = Utf8Soup(random, random() % 600);
-    if (round % 2 == 0) {
-      // Mostly valid text with at most one bad byte, so errors come late.
-      std::string valid;
-      while (valid.size() < bytes.size()) valid += "\xe6\x97\xa5 text ";
-      if (!valid.empty() && round % 4 == 0) valid[random() % valid.size()] = static_cast<char>(0x80 + random() % 0x80);
-      bytes = valid;
-    }
-    const std::optional<std::size_t> expected = FirstInvalidUtf8Scalar(bytes);
-    ASSERT_EQ(FirstInvalidUtf8(bytes), expected) << "round " << round;
-    ASSERT_EQ(FirstInvalidUtf8Avx2(bytes), expected) << "round " << round;
-    ASSERT_EQ(FirstInvalidUtf8Ssse3(bytes), expected) << "round " << round;
-  }
-}
-
-TEST(FirstInvalidUtf8Test, EveryCodePointIsValidAndTheEdgesAreNot) {
-  std::string all;
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    if (c < 0x80) {
-      all.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      all.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      all.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      all.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      all.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      all.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      all.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      all.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-
-  const std::string padding(70, 'a');  // past the first vector group
-  struct Row {
-    const char* bytes;
-    std::size_t offset;
-  };
-  const Row rows[] = {
-      {"\xc0\xaf", 0},
-      {"\xc1\xbf", 0},
-      {"\xe0\x9f\xbf", 0},
-      {"\xed\xa0\x80", 0},
-      {"\xf0\x8f\xbf\xbf", 0},
-      {"\xf4\x90\x80\x80", 0},
-      {"\xf5\x80\x80\x80", 0},
-      {"\xff", 0},
-      {"\x80", 0},
-      {"a\xe6\x97", 1},
-      {"\xe6\x97\xa5\x97", 3},
-  };
-  for (const auto check : {FirstInvalidUtf8, FirstInvalidUtf8Ssse3}) {
-    EXPECT_EQ(check(all), std::nullopt);
-    for (const Row& row : rows) {
-      EXPECT_EQ(check(row.bytes), row.offset) << row.bytes;
-      EXPECT_EQ(check(padding + row.bytes), padding.size() + row.offset) << row.bytes;
-      EXPECT_EQ(check(padding + row.bytes + padding), padding.size() + row.offset) << row.bytes;
-    }
-  }
-}
-
-}  // namespace
-}  // namespace orvane::cli
-
-namespace orvane::cli {
-namespace {
-
-// --encoding=auto: what the start of a text says, against a fallback of 932.
-TEST(GuessEncodingTest, TheStartOfATextDecides) {
-  struct Row {
-    const char* name;
-    std::string start;
-    bool whole;
-    unsigned code_page;
-    EncodingEvidence evidence;
-  };
-  const Row rows[] = {
-      {"UTF-8 byte-order mark", "\xEF\xBB\xBF<text>a</text>\r\n", true, 65001, EncodingEvidence::kUtf8ByteOrderMark},
-      {"the mark decides even before bytes that are not UTF-8", "\xEF\xBB\xBF\x83\x74", true, 65001,
-       EncodingEvidence::kUtf8ByteOrderMark},
-      {"UTF-16 little-endian", std::string("\xFF\xFE<\0t\0", 6), true, 65001, EncodingEvidence::kUtf16ByteOrderMark},
-      {"UTF-16 big-endian", std::string("\xFE\xFF\0<", 4), true, 65001, EncodingEvidence::kUtf16ByteOrderMark},
-      {"Japanese in UTF-8", "<text>\xE9\x98\xB2\xE9\xA2\xA8</text>\n", true, 65001, EncodingEvidence::kUtf8},
-      {"Shift_JIS, a 0x5C trail byte", "<text>\x95\x5C</text>\n", true, 932, EncodingEvidence::kNotUtf8},
-      {"Shift_JIS katakana", "<text>\x83\x89\x83\x93\x83\x5E\x83\x93</text>\n", true, 932, EncodingEvidence::kNotUtf8},
-      {"ASCII only: UTF-8, whose check can still speak later", "<text>Lamp</text>\nLampe\n", true, 65001,
-       EncodingEvidence::kAsciiOnly},
-      {"empty", "", true, 65001, EncodingEvidence::kAsciiOnly},
-      {"UTF-8 cut short by the end of the block read", "abc\xE9\x98", false, 65001, EncodingEvidence::kUtf8},
-      {"the same bytes as the whole text", "abc\xE9\x98", true, 932, EncodingEvidence::kNotUtf8},
-      {"a lone lead byte at the end of the block", "abc\xE9", false, 65001, EncodingEvidence::kUtf8},
-      {"a byte no UTF-8 begins with, at the end of the block", "abc\x83", false, 932, EncodingEvidence::kNotUtf8},
-      {"UTF-8 first, then a byte that is not", "\xE9\x98\xB2 \x83\x74", true, 932, EncodingEvidence::kNotUtf8},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const EncodingGuess guess = GuessEncoding(row.start, row.whole, 932);
-    EXPECT_EQ(guess.code_page, row.code_page);
-    EXPECT_EQ(guess.evidence, row.evidence);
   }
 }
 

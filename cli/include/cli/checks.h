@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,42 +67,5 @@ struct CodeDifference {
 /// what judging a merge needs, with no list built when the codes stand in
 /// the same order and none allocated once earlier texts held as many codes.
 [[nodiscard]] bool GameCodesDiffer(std::string_view replaced, std::string_view translation, const CodePage& code_page);
-
-/// Byte offset of the first byte that does not belong to a well-formed UTF-8
-/// sequence (no overlong forms, surrogates or values past U+10FFFF); a
-/// sequence cut short by the end of `bytes` is not well-formed.
-[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) noexcept;
-
-/// What a text's first bytes say of its encoding, for --encoding=auto.
-enum class EncodingEvidence {
-  kUtf8ByteOrderMark,   // EF BB BF
-  kUtf16ByteOrderMark,  // FF FE or FE FF: a text this program cannot merge
-  kUtf8,                // non-ASCII bytes, all of them UTF-8
-  kNotUtf8,             // a non-ASCII byte that is not UTF-8
-  kAsciiOnly,           // nothing to tell by
-};
-
-struct EncodingGuess {
-  unsigned code_page;  // 65001 for UTF-8
-  EncodingEvidence evidence;
-};
-
-/// The code page to read a text in from its start: a byte-order mark
-/// decides; otherwise UTF-8 when the non-ASCII bytes of `start` are all
-/// UTF-8 or there are none (later bytes can still be checked), else
-/// `fallback_code_page`. Unless `start_is_whole`, a UTF-8 sequence cut
-/// short by the end of `start` counts as UTF-8.
-[[nodiscard]] EncodingGuess GuessEncoding(std::string_view start, bool start_is_whole,
-                                          unsigned fallback_code_page) noexcept;
-
-/// FirstInvalidUtf8 thirty-two bytes at a time, where the processor has no
-/// AVX-512 (or SSSE3's, without AVX2).
-[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Avx2(std::string_view bytes) noexcept;
-
-/// FirstInvalidUtf8 sixteen bytes at a time, where the processor has no AVX2.
-[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Ssse3(std::string_view bytes) noexcept;
-
-/// FirstInvalidUtf8 one byte at a time: the reference the fast one is held to.
-[[nodiscard]] std::optional<std::size_t> FirstInvalidUtf8Scalar(std::string_view bytes) noexcept;
 
 }  // namespace orvane::cli
