@@ -71,6 +71,8 @@ TEST(MergeChecksTest, MarkupAndClosingTagOfMergedLines) {
       {"<text>a\x81</text>", "X", &kUtf8, true, true},
       {"<b><text>bold</text>", "B", &kUtf8, false, true},
       {"<text>a</text><br>", "C", &kUtf8, false, true},
+      // The first of two replacements stands clear of the tags, the second inside one.
+      {"<text>/t</text>", "X", &kUtf8, false, true},
       {"<text>first half", "X", &kUtf8, true, false},
       // A "<" in the translation opens a tag that takes in the closing one;
       // a ">" alone closes nothing.

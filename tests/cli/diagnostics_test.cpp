@@ -58,6 +58,14 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
        {WarningKind::kBlankTranslation}},
       {"no closing tag", {.replaced = "a", .translation = "X", .has_closing_tag = false}, {WarningKind::kNoClosingTag}},
       {"markup changed", {.replaced = "t", .translation = "X", .markup_stands = false}, {WarningKind::kMarkupChanged}},
+      // The review mark is said after a markup change, and whether or not
+      // either text holds a byte a code begins with.
+      {"marked for review, markup changed",
+       {.replaced = "t", .translation = "(fuzzy) X", .markup_stands = false},
+       {WarningKind::kMarkupChanged, WarningKind::kMarkedForReview}},
+      {"marked for review, no code bytes",
+       {.replaced = "Hello", .translation = "(fuzzy) Hi", .code_bytes = false},
+       {WarningKind::kMarkedForReview}},
       {"no closing tag and markup changed",
        {.replaced = "a", .translation = "X<", .has_closing_tag = false, .markup_stands = false},
        {WarningKind::kNoClosingTag, WarningKind::kMarkupChanged}},
@@ -91,6 +99,7 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
       {"  <text>Hello</text>\n  Hi\n", &utf8},
       {"<text>Hello</text>\n   \n", &utf8},
       {"<text>Hello</text>\r\n\r\n", &utf8},
+      {"<text>Hello</text>\n(fuzzy) Hi\n", &utf8},  // the review mark on a hit with no code bytes
       {"<text>  a</text>\nB", &sjis},
       {"<text>\x83\x65\x83\x58</text>\n\x83\x74\n", &sjis},
       // The game's codes and the review mark are judged on this path too.

@@ -32,6 +32,8 @@ TEST(GuessEncodingTest, TheStartOfATextDecides) {
       {"UTF-8 cut short by the end of the block read", "abc\xE9\x98", false, 65001, EncodingEvidence::kUtf8},
       {"the same bytes as the whole text", "abc\xE9\x98", true, 932, EncodingEvidence::kNotUtf8},
       {"a lone lead byte at the end of the block", "abc\xE9", false, 65001, EncodingEvidence::kUtf8},
+      {"a two-byte lead at the end of the block", "abc\xC3", false, 65001, EncodingEvidence::kUtf8},
+      {"a four-byte character cut short by the block", "abc\xF0\x9F\x98", false, 65001, EncodingEvidence::kUtf8},
       {"a byte no UTF-8 begins with, at the end of the block", "abc\x83", false, 932, EncodingEvidence::kNotUtf8},
       {"UTF-8 first, then a byte that is not", "\xE9\x98\xB2 \x83\x74", true, 932, EncodingEvidence::kNotUtf8},
   };
