@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resource.h"
+#include "core/box_lines.h"
 #include "core/code_page.h"
 #include "core/merge.h"
 #include "core/mb_string.h"
@@ -62,6 +63,50 @@ private:
   std::vector<char> m_wholeText;
   bool m_haveWholeText = false;
 };
+
+// The merged text as the pass hands it out: each line with the break it
+// came with, which in the box is its own between lines and none after the
+// last, the join of the merge's output.
+struct BoxTextSink {
+  orvane::MbString& out;
+  void Merged(const orvane::MergeEvent& /*event*/) noexcept {}
+  void Line(orvane::SourceLine line, bool /*is_last*/) {
+    out.Append(line.text);
+    out.Append(line.line_break);
+  }
+  void PlainRun(orvane::PlainRun run) { out.Append(run.bytes); }
+  void ElementMerged(const orvane::ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) {
+    out.Append(hit.line.substr(0, hit.text_offset));
+    out.Append(hit.translation);
+    out.Append("</text>");
+    out.Append(hit.line_break);
+  }
+};
+
+// Whether the box's lines are exactly the cursor's: every LF ends a line
+// (with the CR before it where the box's break is CR LF), and no CR the
+// cursor would take into a break stands in a line of a box that breaks at
+// LF alone.
+bool CursorReadsTheBoxsLines(std::string_view bytes, std::string_view line_break) {
+  const bool crlf = line_break == "\r\n";
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    if ((at > 0 && bytes[at - 1] == '\r') != crlf) return false;
+  }
+  return true;
+}
+
+// The box's text merged in one piece: the same lines the line source would
+// hand over, read from the bytes the box keeps, at the filter's pace.
+orvane::MbString MergeBoxText(std::string_view bytes, const orvane::CodePage& code_page) {
+  orvane::MbString out;
+  // Translation lines go: the result is seldom longer than the page.
+  out.Reserve(bytes.size());
+  BoxTextSink sink{out};
+  orvane::BoxLineCursor lines(bytes);
+  orvane::MergeScratch scratch;
+  orvane::RunMergePass(lines, code_page, sink, scratch);
+  return out;
+}
 
 }  // namespace
 
@@ -127,18 +172,43 @@ BOOL CConverterDlg::PreTranslateMessage(MSG* pMsg) {
 // The merge walks the bytes in the code page the box hands its lines over
 // in. A failure leaves before the box is touched, so it keeps its text.
 void CConverterDlg::OnExecute() {
-  CEditLineSource source(m_edit);
-  const orvane::MbString result = orvane::ConvertLines(source, orvane::CodePage::FromNumber(m_edit.GetTextCodePage()));
+  // A second Enter or click that came while the merge ran was meant for
+  // the page as it was: run on the result, it would take each blank line
+  // after a merged entry as an empty translation.
+  if (m_executing) return;
+  m_executing = true;
+  try {
+    Execute();
+  } catch (...) {
+    DeliverWaitingInput();
+    throw;
+  }
+  DeliverWaitingInput();
+}
+
+void CConverterDlg::Execute() {
+  CWaitCursor wait;
+  const orvane::CodePage codePage = orvane::CodePage::FromNumber(m_edit.GetTextCodePage());
+  std::string_view lineBreak;
+  const std::string_view bytes = m_edit.GetTextBytes(lineBreak);
+  orvane::MbString result;
+  if (CursorReadsTheBoxsLines(bytes, lineBreak)) {
+    result = MergeBoxText(bytes, codePage);
+  } else {
+    CEditLineSource source(m_edit);
+    result = orvane::ConvertLines(source, codePage);
+  }
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.
   m_edit.SetSel(0, -1, TRUE);
   m_edit.ReplaceSel(result.c_str(), result.byte_length(), TRUE);
   m_edit.SetSel(0, 0);
-  // A second Enter or click that came while the merge ran was meant for
-  // the page as it was: run on the result, it would take each blank line
-  // after a merged entry as an empty translation.
-  MSG msg;
-  while (::PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
-  while (::PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
+}
+
+// What the user did while Execute ran takes effect now, in order; only
+// what would run it again is dropped, by OnExecute.
+void CConverterDlg::DeliverWaitingInput() {
+  AfxDeliverWaitingInput();
+  m_executing = false;
 }

@@ -148,10 +148,11 @@ public:
 /// "orvane-converter").
 [[nodiscard]] std::string ProgramNameFromPath(std::string_view path);
 
-/// What tests put in place of the system's code page (platform/testing.h);
-/// 0 when nothing is replaced.
+/// What tests put in place of the system's code page (platform/testing.h),
+/// 0 when nothing is replaced; and what they ask of the layer afterwards.
 struct TestHooks {
   UINT code_page = 0;
+  std::size_t wait_cursors_shown = 0;  // CWaitCursor objects made so far
 };
 [[nodiscard]] TestHooks& Hooks();
 
@@ -175,6 +176,9 @@ int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT typ
 /// The code page of the box's bytes now (EditCodePage::HandOver); the
 /// system's for a window that is no edit box.
 [[nodiscard]] UINT EditTextCodePage(HWND edit);
+/// The edit box's bytes (EditTextIndex::bytes) and the break between its
+/// lines in them; empty for a window that is no edit box.
+[[nodiscard]] std::string_view EditTextBytes(HWND edit, std::string_view& line_break);
 /// Puts `bytes` in place of the edit box's selection, read in the code page
 /// the box last handed its text over in; with `can_undo` the box's Undo
 /// brings back what was selected. Throws TextConversionError, leaving the

@@ -202,6 +202,12 @@ void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo)
   box->ReplaceSelection(DecodeFromCodePage(bytes, box->IncomingCodePage()), can_undo);
 }
 
+std::string_view EditTextBytes(HWND edit, std::string_view& line_break) {
+  line_break = "\n";
+  auto* box = dynamic_cast<EditWindow*>(edit);
+  return box == nullptr || box->widget == nullptr ? std::string_view() : box->Bytes();
+}
+
 UINT EditTextCodePage(HWND edit) {
   auto* box = dynamic_cast<EditWindow*>(edit);
   return box == nullptr || box->widget == nullptr ? GetACP() : box->CodePage();

@@ -30,13 +30,18 @@ struct EditWindow final : HWND__ {
 
   /// The code page of the box's bytes now.
   [[nodiscard]] UINT CodePage() { return Convert().code_page(); }
+  /// The box's text in that code page, LF between lines.
+  [[nodiscard]] std::string_view Bytes() { return Convert().bytes(); }
   /// The code page text put into the box is read in.
   [[nodiscard]] UINT IncomingCodePage() const;
   /// `text` in place of the selection, as one step of the box's Undo when
   /// `can_undo`; otherwise the box forgets what it could undo.
   void ReplaceSelection(const QString& text, bool can_undo);
   /// Forgets the converted text; the box changed.
-  void Invalidate() noexcept { converted_valid_ = false; }
+  void Invalidate() noexcept {
+    converted_valid_ = false;
+    converted_ = EditTextIndex();
+  }
 
 private:
   // The text with LF between lines; the messages count a CR before each LF,
