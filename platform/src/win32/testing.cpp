@@ -160,7 +160,7 @@ void DeliverQueuedInput() {
 
 std::size_t WaitCursorsShown() { return detail::Hooks().wait_cursors_shown; }
 
-bool IsWaitCursorShown() { return ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT); }
+bool IsWaitCursorShown() { return ::GetCursor() == ::LoadCursor(nullptr, IDC_WAIT); }
 
 Selection EditSelection(HWND edit) {
   DWORD start = 0;

@@ -322,7 +322,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 // windows for theirs (WM_SETCURSOR): a handler that runs long asks nothing.
 CWaitCursor::CWaitCursor() {
   ++Hooks().wait_cursors_shown;
-  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
 }
 
 // The window under the mouse says again which cursor it shows.
@@ -334,7 +334,7 @@ CWaitCursor::~CWaitCursor() {
     ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
                    MAKELPARAM(::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
   } else {
-    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
   }
 }
 
