@@ -266,17 +266,35 @@ TEST_F(ConverterDialog, ExecuteShowsTheWaitCursorWhileItRuns) {
   });
 }
 
-// Whatever made Execute wrong, the page before it is one Ctrl+Z away.
-TEST_F(ConverterDialog, CtrlZRightAfterExecuteBringsBackThePage) {
+// Whatever made Execute wrong, the page before it is one Ctrl+Z away; the
+// next Ctrl+Z brings the merge back, as the edit box's one step of Undo
+// does; a text put in anew leaves nothing to undo.
+struct UndoCase {
+  const char* name;
+  int presses;
+  bool new_text;
+  std::string_view expected;
+};
+
+class UndoAfterExecute : public ConverterDialog, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(UndoAfterExecute, SwapsThePageAndTheMerge) {
   Run([&](CConverterDlg&) {
     SetBoxText(kPage);
     ClickExecute();
     ASSERT_EQ(BoxText(), kMerged);
+    if (GetParam().new_text) SetBoxText(kSpacedPage);
     platform::testing::SetFocusTo(Item(IDC_EDIT));
-    Press('Z', kControl);
-    EXPECT_EQ(BoxText(), kPage);
+    for (int i = 0; i < GetParam().presses; ++i) Press('Z', kControl);
+    EXPECT_EQ(BoxText(), GetParam().expected);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialog, UndoAfterExecute,
+                         ::testing::Values(UndoCase{"CtrlZBringsBackThePage", 1, false, kPage},
+                                           UndoCase{"SecondCtrlZBringsBackTheMerge", 2, false, kMerged},
+                                           UndoCase{"NewTextLeavesNothingToUndo", 1, true, kSpacedPage}),
+                         CaseName<UndoCase>);
 
 // After Execute the caret stands at the start, as a new text leaves it;
 // typing inside the text is undone on its own, leaving the merge.
