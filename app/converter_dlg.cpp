@@ -7,7 +7,6 @@
 #include "core/code_page.h"
 #include "core/mb_string.h"
 
-
 CConverterDlg::CConverterDlg(CWnd* pParent) : CDialog(IDD, pParent) { m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME); }
 
 void CConverterDlg::DoDataExchange(CDataExchange* pDX) {

@@ -125,8 +125,8 @@ double ExtraPeakMiB(Step step) {
 void MeasurePeakMemory() {
   const double page_mib = static_cast<double>(g_fixture.page.size()) / (1 << 20);
   ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
-  const double set_text = ExtraPeakMiB(
-      [] { ::SetWindowText(g_fixture.edit, g_fixture.merged.data(), g_fixture.merged.size()); });
+  const double set_text =
+      ExtraPeakMiB([] { ::SetWindowText(g_fixture.edit, g_fixture.merged.data(), g_fixture.merged.size()); });
   ::SetWindowText(g_fixture.edit, g_fixture.page.data(), g_fixture.page.size());
   const double execute = ExtraPeakMiB(Execute);
   std::printf("page %.1f MiB; extra peak memory: SetText %.0f MiB (%.2f x page), Execute %.0f MiB (%.2f x page), "

@@ -8,10 +8,7 @@
 namespace platform::detail {
 
 EditTextIndex::EditTextIndex(std::string bytes, UINT code_page, std::string_view separator)
-    : bytes_(std::move(bytes)),
-      indexed_(false),
-      code_page_(code_page),
-      separator_(separator),
+    : bytes_(std::move(bytes)), indexed_(false), code_page_(code_page), separator_(separator),
       separator_length_(separator.size()) {}
 
 const std::vector<std::size_t>& EditTextIndex::Starts() const {
@@ -25,9 +22,7 @@ const std::vector<std::size_t>& EditTextIndex::Starts() const {
 }
 
 // Each break before the line is two bytes in the messages' count.
-std::size_t EditTextIndex::LineStart(std::size_t line) const {
-  return Starts()[line] + line * (2 - separator_length_);
-}
+std::size_t EditTextIndex::LineStart(std::size_t line) const { return Starts()[line] + line * (2 - separator_length_); }
 
 std::string_view EditTextIndex::Line(std::size_t line) const {
   const std::vector<std::size_t>& starts = Starts();

@@ -301,8 +301,7 @@ void EditWindow::ReplaceSelection(const QString& text, bool can_undo) {
 void EditWindow::ReplaceSelection(std::string_view bytes, bool can_undo) {
   if (widget == nullptr) return;
   const QTextCursor cursor = Edit()->textCursor();
-  const bool whole =
-      cursor.selectionStart() == 0 && cursor.selectionEnd() == Edit()->document()->characterCount() - 1;
+  const bool whole = cursor.selectionStart() == 0 && cursor.selectionEnd() == Edit()->document()->characterCount() - 1;
   const UINT code_page = IncomingCodePage();
   if (whole && can_undo) {
     // Kept once the new text was found good: a refusal leaves the box, and

@@ -123,7 +123,7 @@ void QueueKey(HWND window, UINT virtual_key) {
   QWidget* widget = detail::WidgetOf(window);
   if (widget == nullptr) return;
   const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
-  const QString text = letter ? QString(QChar(static_cast<char16_t>(virtual_key - 'A' + 'a')))
+  const QString text = letter                    ? QString(QChar(static_cast<char16_t>(virtual_key - 'A' + 'a')))
                        : virtual_key == VK_SPACE ? QStringLiteral(" ")
                                                  : QString();
   const Qt::Key key = KeyOf(virtual_key);
