@@ -13,6 +13,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/page.h"
+#include "core/box_lines.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -24,31 +25,8 @@ using emscripten::val;
 using orvane::CodePage;
 using orvane::SourceLine;
 
-// The lines of the box as the desktop dialog counts them: a final line break
-// leaves an empty last line, and an empty box holds one empty line.
-class BoxLines {
-public:
-  explicit BoxLines(std::string_view bytes) noexcept
-      : lines_(bytes), empty_last_(bytes.empty() || bytes.back() == '\n'), end_(bytes.data() + bytes.size()) {}
-
-  [[nodiscard]] bool HasNext() const noexcept { return lines_.HasNext() || empty_last_; }
-  [[nodiscard]] SourceLine Next() noexcept {
-    if (lines_.HasNext()) return lines_.Next();
-    empty_last_ = false;
-    return SourceLine(std::string_view(end_, 0));
-  }
-  [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
-    return line.empty() ? -1 : lines_.FirstTextTagBytes(line);
-  }
-  [[nodiscard]] orvane::PlainRun TakePlainRun() noexcept { return lines_.TakePlainRun(); }
-  /// Lines counted as orvane-merge counts them: the empty last line is not one.
-  [[nodiscard]] std::size_t taken() const noexcept { return lines_.taken(); }
-
-private:
-  orvane::BufferLineCursor lines_;
-  bool empty_last_;
-  const char* end_;
-};
+// The lines of the box as the desktop dialog counts them.
+using BoxLines = orvane::BoxLineCursor;
 
 // Lines go out with the break they came with, as the filter writes them; in
 // the box that is the dialog's join, since only the last line has none.
