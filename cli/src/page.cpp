@@ -14,6 +14,13 @@
 namespace orvane::cli {
 namespace {
 
+using i18n::Format;
+using i18n::Translate;
+
+// The lines that open and close a block of text over several lines.
+constexpr std::string_view kBlockOpen = "<<<";
+constexpr std::string_view kBlockClose = ">>>";
+
 constexpr bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The value of the id attribute of a start tag's attributes, or nullopt.
@@ -53,6 +60,246 @@ private:
   std::size_t lines_ = 0;
 };
 
+// Markup whose content is no element: where it ends, past its closing
+// bytes, or npos when it is never closed; 0 when `at` starts none.
+std::size_t SkipNonElement(std::string_view table, std::size_t at) {
+  struct Kind {
+    std::string_view open;
+    std::string_view close;
+  };
+  static constexpr Kind kKinds[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+  const std::string_view rest = table.substr(at);
+  for (const Kind& kind : kKinds) {
+    if (!rest.starts_with(kind.open)) continue;
+    const std::size_t end = table.find(kind.close, at + kind.open.size());
+    return end == std::string_view::npos ? end : end + kind.close.size();
+  }
+  return 0;
+}
+
+// The end of the tag that begins at `at`, past its ">", with quoted
+// attribute values skipped; npos when it never ends.
+std::size_t TagEnd(std::string_view table, std::size_t at) {
+  char quote = '\0';
+  for (std::size_t k = at + 1; k < table.size(); ++k) {
+    const char c = table[k];
+    if (quote != '\0') {
+      if (c == quote) quote = '\0';
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return k + 1;
+    } else if (c == '<') {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether a tag named `name` starts at `at`: "<name" then white space, ">" or "/".
+bool StartsTag(std::string_view table, std::size_t at, std::string_view name) {
+  if (table.compare(at, name.size(), name) != 0) return false;
+  const std::size_t after = at + name.size();
+  return after < table.size() && (IsXmlSpace(table[after]) || table[after] == '>' || table[after] == '/');
+}
+
+}  // namespace
+
+TableRead ReadTable(std::string_view table) {
+  TableRead read;
+  LineCounter lines(table);
+  // Offsets are counted in lines front to back, once each.
+  const auto fault = [&](TableFaultKind kind, std::size_t line_index, std::string_view id = {}) {
+    read.faults.push_back({kind, line_index, id});
+  };
+  std::size_t at = 0;
+  while ((at = table.find('<', at)) != std::string_view::npos) {
+    if (const std::size_t skipped = SkipNonElement(table, at); skipped != 0) {
+      if (skipped == std::string_view::npos) {
+        fault(TableFaultKind::kUnterminated, lines.LineAt(at));
+        break;
+      }
+      at = skipped;
+      continue;
+    }
+    if (!StartsTag(table, at, "<string")) {
+      ++at;
+      continue;
+    }
+    const std::size_t start_line = lines.LineAt(at);
+    const std::size_t tag_end = TagEnd(table, at);
+    if (tag_end == std::string_view::npos) {
+      fault(TableFaultKind::kUnterminated, start_line);
+      break;
+    }
+    const std::optional<std::string_view> id = IdAttribute(table.substr(at + 7, tag_end - at - 8));
+    TableEntry entry;
+    if (id) entry.id = *id;
+    at = tag_end;
+    // <string id="x"/> has no content; otherwise the element runs to its
+    // end tag, markup that is no element skipped.
+    bool ended = table[tag_end - 2] == '/';
+    std::size_t open = std::string_view::npos;
+    bool unterminated = false;
+    while (!ended) {
+      at = table.find('<', at);
+      if (at == std::string_view::npos) break;
+      if (const std::size_t skipped = SkipNonElement(table, at); skipped != 0) {
+        if (skipped == std::string_view::npos) {
+          unterminated = true;
+          break;
+        }
+        at = skipped;
+        continue;
+      }
+      if (table.compare(at, 9, "</string>") == 0 || StartsTag(table, at, "</string")) {
+        ended = true;
+        const std::size_t end = table.find('>', at);
+        at = end == std::string_view::npos ? table.size() : end + 1;
+        break;
+      }
+      if (StartsTag(table, at, "<string")) break;  // the next entry: this one is read up to it
+      if (open == std::string_view::npos && !entry.has_text && table.compare(at, 6, "<text>") == 0) {
+        open = at + 6;
+        entry.line_index = lines.LineAt(at);
+        at = open;
+        continue;
+      }
+      if (open != std::string_view::npos && table.compare(at, 7, "</text>") == 0) {
+        entry.has_text = true;
+        entry.text = table.substr(open, at - open);
+        open = std::string_view::npos;
+        at += 7;
+        continue;
+      }
+      ++at;
+    }
+    if (!id) {
+      fault(TableFaultKind::kNoId, start_line);
+    } else {
+      if (open != std::string_view::npos) fault(TableFaultKind::kNoTextEnd, entry.line_index, entry.id);
+      if (!ended && !unterminated) fault(TableFaultKind::kNoEndTag, start_line, entry.id);
+      read.entries.push_back(entry);
+    }
+    if (unterminated) {
+      fault(TableFaultKind::kUnterminated, lines.LineAt(at));
+      break;
+    }
+    if (at == std::string_view::npos) break;
+  }
+  return read;
+}
+
+std::string TableFaultText(const TableFault& fault) {
+  const std::string id(fault.id);
+  switch (fault.kind) {
+  case TableFaultKind::kNoEndTag:
+    return Format(Translate("the entry \"%1\" has no </string> before the next entry; it was read up to there"),
+                  {id});
+  case TableFaultKind::kNoTextEnd:
+    return Format(Translate("the <text> of the entry \"%1\" has no </text> before the entry ends; it was not read"),
+                  {id});
+  case TableFaultKind::kNoId: return Translate("this <string> element has no id; it was not read");
+  case TableFaultKind::kUnterminated:
+    return Translate("this markup is never closed (\"-->\", \"]]>\", \"?>\" or \">\" missing); nothing after it "
+                     "could be read");
+  }
+  return std::string();
+}
+
+TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read) {
+  // The merge reads lines ending in LF or CR LF: a table of CR-ended lines
+  // would give a page of one line with nothing to fold back.
+  if (utf8_table.find('\n') == std::string_view::npos && utf8_table.find('\r') != std::string_view::npos) {
+    return TableRefusal::kCrOnly;
+  }
+  if (read.unterminated()) return TableRefusal::kUnterminated;
+  // An empty file, a binary one, a page or some other text named in error:
+  // a page made from it would silently carry nothing.
+  if (std::none_of(read.entries.begin(), read.entries.end(), [](const TableEntry& entry) { return entry.has_text; })) {
+    return TableRefusal::kNoEntries;
+  }
+  return TableRefusal::kNone;
+}
+
+namespace {
+
+// The encoding an XML declaration at the start of `table` names.
+std::optional<unsigned> DeclaredCodePage(std::string_view table) {
+  if (!table.starts_with("<?xml")) return std::nullopt;
+  const std::string_view declaration = table.substr(0, table.find("?>"));
+  const std::size_t name = declaration.find("encoding");
+  if (name == std::string_view::npos) return std::nullopt;
+  const std::size_t quote = declaration.find_first_of("\"'", name);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::size_t end = declaration.find(declaration[quote], quote + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return CodePageForName(declaration.substr(quote + 1, end - quote - 1));
+}
+
+}  // namespace
+
+TableBytes ClassifyTableBytes(std::string_view bytes, std::optional<unsigned> named, std::optional<unsigned> fallback) {
+  TableBytes read;
+  if (named) {
+    read.code_page = *named;
+    return read;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    read.skip = 3;
+    return read;
+  }
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    read.kind = TableBytes::Kind::kUtf16;
+    return read;
+  }
+  if (!FirstInvalidUtf8(bytes)) return read;
+  const std::optional<unsigned> declared = DeclaredCodePage(bytes);
+  if (declared && *declared != 65001) {
+    read.code_page = *declared;
+  } else if (fallback && *fallback != 65001) {
+    read.code_page = *fallback;
+  } else {
+    read.kind = TableBytes::Kind::kNoEncoding;
+  }
+  return read;
+}
+
+std::string WithDeclaredEncoding(std::string_view page, std::string_view encoding_name) {
+  std::string out;
+  out.reserve(page.size() + 64);
+  if (!page.starts_with("<?xml") || page.find("?>") == std::string_view::npos) {
+    const std::size_t first_break = page.find('\n');
+    const bool crlf = first_break != std::string_view::npos && first_break > 0 && page[first_break - 1] == '\r';
+    out += "<?xml version=\"1.0\" encoding=\"";
+    out += encoding_name;
+    out += crlf ? "\"?>\r\n" : "\"?>\n";
+    out += page;
+    return out;
+  }
+  const std::size_t declaration_end = page.find("?>");
+  const std::string_view declaration = page.substr(0, declaration_end);
+  const std::size_t name = declaration.find("encoding");
+  const std::size_t quote = name == std::string_view::npos ? name : declaration.find_first_of("\"'", name);
+  const std::size_t end = quote == std::string_view::npos ? quote : declaration.find(declaration[quote], quote + 1);
+  if (end == std::string_view::npos) {
+    std::size_t keep = declaration_end;
+    while (keep > 0 && IsXmlSpace(page[keep - 1])) --keep;
+    out += page.substr(0, keep);
+    out += " encoding=\"";
+    out += encoding_name;
+    out += '"';
+    out += page.substr(keep);
+    return out;
+  }
+  out += page.substr(0, quote + 1);
+  out += encoding_name;
+  out += page.substr(end);
+  return out;
+}
+
+namespace {
+
 // The entries with a text of each id, in table order: an id given twice is
 // matched occurrence by occurrence, so that a table paged with its own
 // translations gives each of its entries back.
@@ -74,140 +321,248 @@ const TableEntry* Occurrence(const EntryIndex& index, std::string_view id, std::
   return found->second[occurrence];
 }
 
+const CodePage& Utf8() {
+  static const CodePage kUtf8 = CodePage::FromNumber(65001);
+  return kUtf8;
+}
+
 // Whether the merge, given `translation_line` below `line`, gives back
 // `line` with `text_offset`..+`text_size` replaced by `wanted`.
 bool MergesBack(std::string_view line, std::size_t text_offset, std::size_t text_size, std::string_view wanted,
-                std::string_view translation_line) {
-  static const CodePage kUtf8 = CodePage::FromNumber(65001);
+                std::string_view translation_line, MergeScratch& scratch) {
   const std::string_view candidate = TrimLeftBytes(translation_line);
-  if (IsMarkup(candidate) || !IsTextLine(line, kUtf8)) return false;
-  std::string expected(line.substr(0, text_offset));
-  expected += wanted;
-  expected += line.substr(text_offset + text_size);
-  MergeScratch scratch;
-  return MergeInto(line, candidate, kUtf8, scratch).merged == expected;
+  if (IsMarkup(candidate) || !IsTextLine(line, Utf8())) return false;
+  const MergeOutcome outcome = MergeInto(line, candidate, Utf8(), scratch);
+  const std::string_view merged = outcome.merged;
+  return merged.size() == line.size() - text_size + wanted.size() && merged.starts_with(line.substr(0, text_offset)) &&
+         merged.substr(text_offset, wanted.size()) == wanted &&
+         merged.substr(text_offset + wanted.size()) == line.substr(text_offset + text_size);
 }
+
+// Whether a line below a "<text>" line would be taken by the merge: as a
+// translation, or as the start of a block.
+bool MergeTakes(std::string_view below) {
+  return below == kBlockOpen || !IsMarkup(TrimLeftBytes(below));
+}
+
+// Whether `text` can stand in a block as it is: none of its lines, as the
+// merge reads lines, is the block's end, and it does not end in a CR that
+// would join the break after it.
+bool FitsInBlock(std::string_view text) {
+  if (text.ends_with('\r')) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (line == kBlockClose) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+// What goes into the page after one line of the English table.
+struct Insertion {
+  std::size_t after_line = 0;  // index of the English line it follows
+  bool block = false;          // in "<<<" and ">>>"; else one translation line
+  std::string_view text;       // the translation, or the English text for an untranslated entry
+  bool marked = false;         // kReviewMark before it
+  std::size_t note = static_cast<std::size_t>(-1);  // a note whose page line is this entry's
+};
 
 }  // namespace
-
-std::vector<TableEntry> ReadTableEntries(std::string_view table) {
-  std::vector<TableEntry> entries;
-  LineCounter lines(table);
-  std::size_t at = 0;
-  while ((at = table.find('<', at)) != std::string_view::npos) {
-    const std::string_view rest = table.substr(at);
-    if (rest.starts_with("<!--")) {
-      const std::size_t end = table.find("-->", at + 4);
-      if (end == std::string_view::npos) break;
-      at = end + 3;
-      continue;
-    }
-    if (!rest.starts_with("<string") || rest.size() < 8 || !IsXmlSpace(rest[7])) {
-      ++at;
-      continue;
-    }
-    const std::size_t tag_end = table.find('>', at);
-    if (tag_end == std::string_view::npos) break;
-    const std::optional<std::string_view> id = IdAttribute(table.substr(at + 7, tag_end - at - 7));
-    // <string id="x"/> has no content; otherwise the element runs to its end tag.
-    std::size_t element_end = table[tag_end - 1] == '/' ? tag_end : table.find("</string>", tag_end);
-    if (element_end == std::string_view::npos) element_end = table.size();
-    if (id) {
-      TableEntry entry;
-      entry.id = *id;
-      const std::string_view body = table.substr(0, element_end);
-      const std::size_t open = body.find("<text>", tag_end);
-      const std::size_t close = open == std::string_view::npos ? open : body.find("</text>", open + 6);
-      if (close != std::string_view::npos) {
-        entry.has_text = true;
-        entry.text = table.substr(open + 6, close - open - 6);
-        entry.line_index = lines.LineAt(open);
-      }
-      entries.push_back(entry);
-    }
-    at = element_end;
-  }
-  return entries;
-}
 
 Page MakePage(std::string_view english, std::optional<std::string_view> translations,
               std::optional<std::string_view> old_english) {
   Page page;
-  page.text.reserve(english.size() + (translations ? translations->size() : 0));
-  const std::vector<TableEntry> entries = ReadTableEntries(english);
-  std::vector<TableEntry> translated;
-  if (translations) translated = ReadTableEntries(*translations);
-  std::vector<TableEntry> old_entries;
-  if (old_english) old_entries = ReadTableEntries(*old_english);
-  const EntryIndex translation_by_id = IndexById(translated);
-  const EntryIndex old_by_id = IndexById(old_entries);
+  page.text.reserve(english.size() + (translations ? translations->size() : 0) + english.size() / 8);
+  const TableRead english_read = ReadTable(english);
+  TableRead translated_read;
+  if (translations) translated_read = ReadTable(*translations);
+  TableRead old_read;
+  if (old_english) old_read = ReadTable(*old_english);
+  for (const auto& [role, read] : {std::pair<TableRole, const TableRead*>{TableRole::kEnglish, &english_read},
+                                   {TableRole::kTranslations, &translated_read},
+                                   {TableRole::kOldEnglish, &old_read}}) {
+    for (const TableFault& fault : read->faults) page.faults.emplace_back(role, fault);
+  }
+  const EntryIndex translation_by_id = IndexById(translated_read.entries);
+  const EntryIndex old_by_id = IndexById(old_read.entries);
+  const EntryIndex english_by_id = IndexById(english_read.entries);
 
-  std::unordered_map<std::string_view, std::size_t> english_count;  // entries with a text, by id
-  std::vector<const TableEntry*> with_text;                         // in line order
-  for (const TableEntry& entry : entries) {
-    if (entry.has_text) {
-      ++english_count[entry.id];
-      with_text.push_back(&entry);
-    }
+  std::vector<const TableEntry*> with_text;  // in line order
+  for (const TableEntry& entry : english_read.entries) {
+    if (entry.has_text) with_text.push_back(&entry);
   }
   page.summary.entries = with_text.size();
   for (const auto& [id, occurrences] : translation_by_id) {
-    if (!english_count.contains(id)) ++page.summary.gone;
+    if (!english_by_id.contains(id)) ++page.summary.gone;
   }
-  std::unordered_map<std::string_view, std::size_t> seen;  // English entries of each id so far
 
-  BufferLineCursor lines(english);
-  std::size_t line_index = 0;
-  auto next_entry = with_text.begin();
-  while (lines.HasNext()) {
-    const SourceLine line = lines.Next();
-    const char* const line_start = line.text.data();
-    auto line_end = next_entry;
-    while (line_end != with_text.end() && (*line_end)->line_index == line_index) ++line_end;
-    const bool alone_on_line = line_end - next_entry == 1;
-    std::optional<std::string> below;  // the translation line, when one is written
-    for (; next_entry != line_end; ++next_entry) {
-      const TableEntry& entry = **next_entry;
-      const std::size_t occurrence = seen[entry.id]++;
-      const TableEntry* const found = Occurrence(translation_by_id, entry.id, occurrence);
-      if (found == nullptr) {
-        ++page.summary.new_entries;
-        continue;
+  // The English lines, as the merge reads them.
+  std::vector<SourceLine> lines;
+  {
+    BufferLineCursor cursor(english);
+    while (cursor.HasNext()) lines.push_back(cursor.Next());
+  }
+  const auto below_line = [&](std::size_t line_index) -> std::optional<std::string_view> {
+    if (line_index + 1 >= lines.size()) return std::nullopt;
+    return lines[line_index + 1].text;
+  };
+
+  std::vector<Insertion> insertions;
+  std::vector<std::size_t> note_entry_lines;  // the English line of each note's entry
+  std::unordered_map<std::string_view, std::size_t> seen;  // English entries of each id so far
+  MergeScratch scratch;
+  const auto note = [&](PageNote::Kind kind, const TableEntry& entry, std::string_view previous = {}) {
+    page.notes.push_back({kind, 0, entry.id, previous});
+    note_entry_lines.push_back(entry.line_index);
+    return page.notes.size() - 1;
+  };
+  for (std::size_t k = 0; k < with_text.size(); ++k) {
+    const TableEntry& entry = *with_text[k];
+    const std::size_t first_line = entry.line_index;
+    const std::size_t last_line =
+        first_line + static_cast<std::size_t>(std::count(entry.text.begin(), entry.text.end(), '\n'));
+    const std::string_view& first = lines[first_line].text;
+    const std::size_t text_offset = static_cast<std::size_t>(entry.text.data() - first.data());
+    // The merge replaces from the first "<text>" of the first line to the
+    // first "</text>" after it; another entry's text on these lines, or
+    // tags of this one found elsewhere first, would put its translation
+    // in the wrong place.
+    const bool shares_line = (k > 0 && [&] {
+      const TableEntry& before = *with_text[k - 1];
+      return before.line_index + static_cast<std::size_t>(std::count(before.text.begin(), before.text.end(), '\n')) >=
+             first_line;
+    }()) || (k + 1 < with_text.size() && with_text[k + 1]->line_index <= last_line);
+    const bool tags_in_place = first.find("<text>") + 6 == text_offset &&
+                               entry.text.find("</text>") == std::string_view::npos &&
+                               entry.text.find("<text>") == std::string_view::npos;
+    const bool placeable = !shares_line && tags_in_place;
+
+    std::size_t occurrence = seen[entry.id]++;
+    const TableEntry* found = Occurrence(translation_by_id, entry.id, occurrence);
+    if (found == nullptr && occurrence > 0) {
+      // An id the English gives more often than the translations, with the
+      // same text as the entry of its last translation: that translation.
+      const auto translated_ones = translation_by_id.find(entry.id);
+      const std::size_t last = translated_ones == translation_by_id.end() ? 0 : translated_ones->second.size();
+      if (last > 0 && english_by_id.at(entry.id)[last - 1]->text == entry.text) {
+        occurrence = last - 1;
+        found = translated_ones->second[occurrence];
       }
-      const std::string_view translation = found->text;
-      bool changed = false;
-      if (old_english) {
-        const TableEntry* const old = Occurrence(old_by_id, entry.id, occurrence);
-        changed = old == nullptr || old->text != entry.text;
-      }
-      std::string translation_line;
-      if (changed) {
-        translation_line = kReviewMark;
-        if (!translation.empty()) translation_line += ' ';
-      }
-      translation_line += translation;
-      const bool writable = alone_on_line && entry.single_line() && found->single_line() &&
-                            MergesBack(line.text, static_cast<std::size_t>(entry.text.data() - line_start),
-                                       entry.text.size(), translation_line, translation_line);
-      if (changed) {
-        ++page.summary.changed;
-      } else if (writable) {
-        ++page.summary.carried;
+    }
+    const TableEntry* const old = old_english ? Occurrence(old_by_id, entry.id, occurrence) : nullptr;
+    // A translation that is its English, now or when it was made, is none.
+    const bool translated =
+        found != nullptr && found->text != entry.text && (old == nullptr || found->text != old->text);
+    if (!translated) {
+      ++page.summary.new_entries;
+      // Untouched, the merge must give the English back: a block of it
+      // where the merge would otherwise take what follows.
+      const bool guard = last_line != first_line || (below_line(last_line) && MergeTakes(*below_line(last_line)));
+      if (!guard) continue;
+      if (placeable && FitsInBlock(entry.text)) {
+        insertions.push_back({last_line, true, entry.text, false});
       } else {
-        ++page.summary.left_out;
+        note(PageNote::Kind::kNotGuarded, entry);
       }
-      if (writable) below = std::move(translation_line);
+      continue;
+    }
+    const bool changed = old_english && (old == nullptr || old->text != entry.text);
+    const std::string_view translation = found->text;
+    bool written = false;
+    if (placeable) {
+      std::string line_form;
+      if (changed) {
+        line_form = kReviewMark;
+        if (!translation.empty()) line_form += ' ';
+      }
+      line_form += translation;
+      if (entry.single_line() && found->single_line() &&
+          MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
+        insertions.push_back({first_line, false, translation, changed});
+        written = true;
+      } else if (FitsInBlock(translation)) {
+        insertions.push_back({last_line, true, translation, changed});
+        written = true;
+      }
+    }
+    if (!written) {
+      ++page.summary.left_out;
+      note(shares_line || !tags_in_place ? PageNote::Kind::kSharedLine : PageNote::Kind::kBlockLine, entry);
+      continue;
+    }
+    if (changed) {
+      ++page.summary.changed;
+      insertions.back().note = old != nullptr ? note(PageNote::Kind::kChanged, entry, old->text)
+                                              : note(PageNote::Kind::kNotInOldEnglish, entry);
+    } else {
+      ++page.summary.carried;
+    }
+  }
+
+  // The lines, with what goes after each; the notes learn their page lines
+  // on the way.
+  std::size_t page_line = 0;
+  auto next = insertions.begin();
+  std::size_t next_note = 0;
+  for (std::size_t line_index = 0; line_index < lines.size(); ++line_index) {
+    const SourceLine& line = lines[line_index];
+    while (next_note < page.notes.size() && note_entry_lines[next_note] == line_index) {
+      page.notes[next_note++].page_line_index = page_line;
     }
     page.text.append(line.text);
-    if (below) {
+    ++page_line;
+    for (; next != insertions.end() && next->after_line == line_index; ++next) {
       // A last line without a break still gets its translation below it.
-      page.text.append(line.line_break.empty() ? std::string_view("\n") : line.line_break);
-      page.text += *below;
+      const std::string_view line_break = line.line_break.empty() ? std::string_view("\n") : line.line_break;
+      page.text.append(line_break);
+      if (next->block) {
+        page.text.append(kBlockOpen);
+        page.text.append(line_break);
+        page_line += 3 + static_cast<std::size_t>(std::count(next->text.begin(), next->text.end(), '\n'));
+      } else {
+        ++page_line;
+      }
+      if (next->marked) {
+        page.text.append(kReviewMark);
+        if (!next->text.empty()) page.text += ' ';
+      }
+      page.text.append(next->text);
+      if (next->block) {
+        page.text.append(line_break);
+        page.text.append(kBlockClose);
+      }
     }
     page.text.append(line.line_break);
-    ++line_index;
   }
   return page;
+}
+
+std::string PageNoteText(const PageNote& note) {
+  const std::string id(note.id);
+  switch (note.kind) {
+  case PageNote::Kind::kChanged:
+    return Format(Translate("\"%1\" is marked %2: its English text changed since it was translated from: %3"),
+                  {id, std::string(kReviewMark), std::string(note.previous)});
+  case PageNote::Kind::kNotInOldEnglish:
+    return Format(Translate("\"%1\" is marked %2: the old English table has no such entry"),
+                  {id, std::string(kReviewMark)});
+  case PageNote::Kind::kSharedLine:
+    return Format(Translate("the translation of \"%1\" was left out: its text shares a line with another entry's; "
+                            "write it into the table by hand"),
+                  {id});
+  case PageNote::Kind::kBlockLine:
+    return Format(Translate("the translation of \"%1\" was left out: a line of it is \"%2\", which would end its "
+                            "block; write it into the table by hand"),
+                  {id, std::string(kBlockClose)});
+  case PageNote::Kind::kNotGuarded:
+    return Format(Translate("\"%1\" is untranslated and its text could not be guarded: merged as it stands, the page "
+                            "changes it"),
+                  {id});
+  }
+  return std::string();
 }
 
 std::string PageSummaryText(const PageSummary& summary) {

@@ -223,64 +223,53 @@ std::string ReadWhole(const std::string& path, const std::string& display_name) 
   return bytes;
 }
 
-// The encoding an XML declaration at the start of `table` names.
-std::optional<unsigned> DeclaredCodePage(std::string_view table) {
-  if (!table.starts_with("<?xml")) return std::nullopt;
-  const std::string_view declaration = table.substr(0, table.find("?>"));
-  const std::size_t name = declaration.find("encoding");
-  if (name == std::string_view::npos) return std::nullopt;
-  const std::size_t quote = declaration.find_first_of("\"'", name);
-  if (quote == std::string_view::npos) return std::nullopt;
-  const std::size_t end = declaration.find(declaration[quote], quote + 1);
-  if (end == std::string_view::npos) return std::nullopt;
-  return CodePageForName(declaration.substr(quote + 1, end - quote - 1));
-}
+// A table read from its file, as UTF-8, and the code page it was read in.
+struct TableText {
+  std::string text;
+  unsigned code_page = 65001;
+};
 
-// A table as UTF-8, from its own encoding.
-std::string ReadTable(const TableOption& table) {
+// A table as UTF-8, from its own encoding, or an error saying why it is
+// no table to make a page from.
+TableText ReadTableFile(const TableOption& table) {
   const std::string name = table.path == "-" ? "<stdin>" : QuoteName(table.path);
   std::string bytes = ReadWhole(table.path, name);
-  unsigned code_page = 65001;
-  if (table.code_page) {
-    code_page = *table.code_page;
-  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+  const TableBytes how = ClassifyTableBytes(bytes, table.code_page, std::nullopt);
+  switch (how.kind) {
+  case TableBytes::Kind::kRead: break;
+  case TableBytes::Kind::kUtf16:
     throw IoError(name + ": " +
                   Format(Translate("the table is UTF-16, which this program does not read; save it as "
                                    "UTF-8, or name its encoding with %1=NAME"),
                          {table.encoding_option}));
-  } else if (FirstInvalidUtf8(bytes)) {
-    const std::optional<unsigned> declared = DeclaredCodePage(bytes);
-    if (!declared || *declared == 65001) {
-      throw IoError(name + ": " +
-                    Format(Translate("the table is not UTF-8 and its XML declaration names no other "
-                                     "encoding this program knows; name it with %1=NAME"),
-                           {table.encoding_option}));
-    }
-    code_page = *declared;
+  case TableBytes::Kind::kNoEncoding:
+    throw IoError(name + ": " +
+                  Format(Translate("the table is not UTF-8 and its XML declaration names no other "
+                                   "encoding this program knows; name it with %1=NAME"),
+                         {table.encoding_option}));
   }
-  Transcoded utf8 = Transcode(bytes, code_page, 65001);
+  bytes.erase(0, how.skip);
+  Transcoded utf8 = Transcode(bytes, how.code_page, 65001);
   if (utf8.bad_line_index) {
-    const KnownEncoding* known = FindKnownEncoding(code_page);
+    const KnownEncoding* known = FindKnownEncoding(how.code_page);
     throw IoError(name + ":" + std::to_string(*utf8.bad_line_index + 1) + ": " +
                   Format(Translate("this line is not valid %1; name the table's encoding with %2=NAME"),
                          {known != nullptr ? known->name : std::string_view("?"), table.encoding_option}));
   }
-  // The merge reads lines ending in LF or CR LF: a table of CR-ended lines
-  // would give a page of one line with nothing to fold back.
-  if (utf8.text.find('\n') == std::string::npos && utf8.text.find('\r') != std::string::npos) {
+  const TableRead read = ReadTable(utf8.text);
+  switch (RefusalOf(utf8.text, read)) {
+  case TableRefusal::kNone: break;
+  case TableRefusal::kCrOnly:
     throw IoError(name + ": " +
                   Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends"));
-  }
-  // An empty file, a binary one, a page or some other text named in error:
-  // a page made from it would silently carry nothing.
-  const std::vector<TableEntry> entries = ReadTableEntries(utf8.text);
-  if (std::none_of(entries.begin(), entries.end(), [](const TableEntry& entry) { return entry.has_text; })) {
+  case TableRefusal::kNoEntries:
     throw IoError(name + ": " +
                   Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"));
+  case TableRefusal::kUnterminated:
+    throw IoError(name + ":" + std::to_string(read.faults.back().line_index + 1) + ": " +
+                  TableFaultText(read.faults.back()));
   }
-  return std::move(utf8.text);
+  return {std::move(utf8.text), how.code_page};
 }
 
 unsigned PageCodePage(const PageOptions& options) {
@@ -313,15 +302,28 @@ void RefuseOutputOverATable(const PageOptions& options) {
 
 int MakePageFile(const PageOptions& options) {
   RefuseOutputOverATable(options);
-  const std::string english = ReadTable(options.english);
-  std::optional<std::string> translations;
-  if (options.translations) translations = ReadTable(*options.translations);
-  std::optional<std::string> old_english;
-  if (options.old_english) old_english = ReadTable(*options.old_english);
+  const TableText english = ReadTableFile(options.english);
+  std::optional<TableText> translations;
+  if (options.translations) translations = ReadTableFile(*options.translations);
+  std::optional<TableText> old_english;
+  if (options.old_english) old_english = ReadTableFile(*options.old_english);
+  const auto text_of = [](const std::optional<TableText>& table) {
+    return table ? std::optional<std::string_view>(table->text) : std::nullopt;
+  };
 
-  const Page page = MakePage(english, translations ? std::optional<std::string_view>(*translations) : std::nullopt,
-                             old_english ? std::optional<std::string_view>(*old_english) : std::nullopt);
+  Page page = MakePage(english.text, text_of(translations), text_of(old_english));
   const unsigned code_page = PageCodePage(options);
+  // The merged table is read by XML tools too: its declaration names the
+  // encoding it is in.
+  std::size_t lines_added = 0;
+  if (code_page != english.code_page) {
+    const KnownEncoding* known = FindKnownEncoding(code_page);
+    if (known != nullptr) {
+      // A declaration put first moves every line down one.
+      if (!page.text.starts_with("<?xml") || page.text.find("?>") == std::string::npos) lines_added = 1;
+      page.text = WithDeclaredEncoding(page.text, known->converter_name);
+    }
+  }
   const Transcoded encoded = Transcode(page.text, 65001, code_page);
   const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
   if (encoded.bad_line_index) {
@@ -337,8 +339,23 @@ int MakePageFile(const PageOptions& options) {
 
   const PageSummary& summary = page.summary;
   if (!options.quiet) {
-    const std::string english_name = options.english.path == "-" ? "<stdin>" : QuoteName(options.english.path);
-    WriteToStandardError(english_name + ": " + PageSummaryText(summary) + "\n");
+    const auto table_name = [](const TableOption& table) {
+      return table.path == "-" ? std::string("<stdin>") : QuoteName(table.path);
+    };
+    std::string said;
+    for (const auto& [role, fault] : page.faults) {
+      const TableOption& table = role == TableRole::kEnglish        ? options.english
+                                 : role == TableRole::kTranslations ? *options.translations
+                                                                    : *options.old_english;
+      said += table_name(table) + ":" + std::to_string(fault.line_index + 1) + ": " + TableFaultText(fault) + "\n";
+    }
+    // Where the translator finds each entry: its line in the page.
+    for (const PageNote& note : page.notes) {
+      said += output_name + ":" + std::to_string(note.page_line_index + lines_added + 1) + ": " +
+              PageNoteText(note) + "\n";
+    }
+    said += table_name(options.english) + ": " + PageSummaryText(summary) + "\n";
+    WriteToStandardError(said);
   }
   return options.check && summary.changed + summary.new_entries > 0 ? 1 : 0;
 }

@@ -39,7 +39,7 @@ TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
       {"a", "Alpha", 6, true, true}, {"b", "Beta", 8, true, true},  {"c", "first\n\t\tsecond", 10, true, false},
       {"d", "", 0, false, true},     {"empty", "", 0, false, true}, {"after", "After", 15, true, true},
   };
-  const std::vector<TableEntry> entries = ReadTableEntries(table);
+  const std::vector<TableEntry> entries = ReadTable(table).entries;
   ASSERT_EQ(entries.size(), std::size(rows));
   for (std::size_t k = 0; k < entries.size(); ++k) {
     EXPECT_EQ(entries[k].id, rows[k].id);
