@@ -224,8 +224,8 @@ TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read) {
 
 namespace {
 
-// The encoding an XML declaration at the start of `table` names.
-std::optional<unsigned> DeclaredCodePage(std::string_view table) {
+// The name of the encoding an XML declaration at the start of `table` gives.
+std::optional<std::string_view> DeclaredEncoding(std::string_view table) {
   if (!table.starts_with("<?xml")) return std::nullopt;
   const std::string_view declaration = table.substr(0, table.find("?>"));
   const std::size_t name = declaration.find("encoding");
@@ -234,7 +234,7 @@ std::optional<unsigned> DeclaredCodePage(std::string_view table) {
   if (quote == std::string_view::npos) return std::nullopt;
   const std::size_t end = declaration.find(declaration[quote], quote + 1);
   if (end == std::string_view::npos) return std::nullopt;
-  return CodePageForName(declaration.substr(quote + 1, end - quote - 1));
+  return declaration.substr(quote + 1, end - quote - 1);
 }
 
 }  // namespace
@@ -254,10 +254,13 @@ TableBytes ClassifyTableBytes(std::string_view bytes, std::optional<unsigned> na
     return read;
   }
   if (!FirstInvalidUtf8(bytes)) return read;
-  const std::optional<unsigned> declared = DeclaredCodePage(bytes);
+  // A table that names its encoding is read in it or not at all; the
+  // fallback stands only where it names none.
+  const std::optional<std::string_view> declared_name = DeclaredEncoding(bytes);
+  const std::optional<unsigned> declared = declared_name ? CodePageForName(*declared_name) : std::nullopt;
   if (declared && *declared != 65001) {
     read.code_page = *declared;
-  } else if (fallback && *fallback != 65001) {
+  } else if (!declared_name && fallback && *fallback != 65001) {
     read.code_page = *fallback;
   } else {
     read.kind = TableBytes::Kind::kNoEncoding;
@@ -538,6 +541,14 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     page.text.append(line.line_break);
   }
   return page;
+}
+
+void DeclareEncoding(Page& page, std::string_view encoding_name) {
+  const bool put_first = !page.text.starts_with("<?xml") || page.text.find("?>") == std::string::npos;
+  page.text = WithDeclaredEncoding(page.text, encoding_name);
+  if (put_first) {
+    for (PageNote& note : page.notes) ++note.page_line_index;
+  }
 }
 
 std::string PageNoteText(const PageNote& note) {

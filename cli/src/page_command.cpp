@@ -191,17 +191,24 @@ std::string PageHelpText() {
                     "                            the encoding of each table. Default: auto, that is\n"
                     "                            UTF-8 when the table is valid UTF-8 (a byte-order\n"
                     "                            mark is dropped), else the encoding its XML\n"
-                    "                            declaration names\n"
+                    "                            declaration names. The page's declaration names\n"
+                    "                            the page's encoding\n"
                     "      --check               exit with status 1 when any entry is new or changed\n"
-                    "  -q, --quiet               do not print the summary\n"
+                    "  -q, --quiet               do not print the summary and the lines before it\n"
                     "  -h, --help                show this help and exit\n"
                     "      --version             show the version and exit\n"
                     "\n"
+                    "A translation that the line below its \"<text>\" line would not give back\n"
+                    "exactly, one over several lines among them, goes in a block after the line\n"
+                    "that closes the entry's text: a line \"<<<\", its lines as they stand, and\n"
+                    "a line \">>>\".\n"
+                    "\n"
                     "A summary goes to standard error: the entries of ENGLISH_TABLE; the\n"
                     "translations carried over; those changed, marked for review; the new\n"
-                    "entries, without a translation; the translations gone from ENGLISH_TABLE;\n"
-                    "and those left out, written over several lines or not to be merged back\n"
-                    "as they stand, to be written by hand.\n"
+                    "entries, without a translation or with their English as one; the\n"
+                    "translations gone from ENGLISH_TABLE; and those left out, sharing a line\n"
+                    "with another entry, to be written by hand. Each one marked or left out is\n"
+                    "named in a line before it.\n"
                     "\n"
                     "Exit status: 0 when all went well, 1 when --check found new or changed\n"
                     "entries, 2 on an error (bad option, unreadable table, a character the\n"
@@ -315,14 +322,8 @@ int MakePageFile(const PageOptions& options) {
   const unsigned code_page = PageCodePage(options);
   // The merged table is read by XML tools too: its declaration names the
   // encoding it is in.
-  std::size_t lines_added = 0;
   if (code_page != english.code_page) {
-    const KnownEncoding* known = FindKnownEncoding(code_page);
-    if (known != nullptr) {
-      // A declaration put first moves every line down one.
-      if (!page.text.starts_with("<?xml") || page.text.find("?>") == std::string::npos) lines_added = 1;
-      page.text = WithDeclaredEncoding(page.text, known->converter_name);
-    }
+    if (const KnownEncoding* known = FindKnownEncoding(code_page)) DeclareEncoding(page, known->converter_name);
   }
   const Transcoded encoded = Transcode(page.text, 65001, code_page);
   const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
@@ -351,7 +352,7 @@ int MakePageFile(const PageOptions& options) {
     }
     // Where the translator finds each entry: its line in the page.
     for (const PageNote& note : page.notes) {
-      said += output_name + ":" + std::to_string(note.page_line_index + lines_added + 1) + ": " +
+      said += output_name + ":" + std::to_string(note.page_line_index + 1) + ": " +
               PageNoteText(note) + "\n";
     }
     said += table_name(options.english) + ": " + PageSummaryText(summary) + "\n";

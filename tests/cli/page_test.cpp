@@ -118,7 +118,9 @@ TEST(ClassifyTableBytesTest, NamedThenUtf8ThenDeclaredThenFallback) {
       {"DeclaredUnknown", "<?xml version=\"1.0\" encoding=\"x-sjis\"?>\x82\xa0", std::nullopt, std::nullopt,
        K::kNoEncoding, 65001, 0},
       {"DeclaredUnknownWithFallback", "<?xml version=\"1.0\" encoding=\"x-sjis\"?>\x82\xa0", std::nullopt, 932,
-       K::kRead, 932, 0},
+       K::kNoEncoding, 65001, 0},
+      {"UndeclaredWithFallback", "<a>\x82\xa0</a>", std::nullopt, 932, K::kRead, 932, 0},
+      {"UndeclaredWithoutFallback", "<a>\x82\xa0</a>", std::nullopt, std::nullopt, K::kNoEncoding, 65001, 0},
       {"Named", "\xef\xbb\xbf<a/>", 1252, std::nullopt, K::kRead, 1252, 0},
   };
   for (const Row& row : rows) {

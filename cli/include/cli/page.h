@@ -89,7 +89,8 @@ struct TableBytes {
 /// The one rule for reading a table's bytes: the encoding named for it when
 /// there is one; else UTF-8 when it is valid UTF-8 (a byte-order mark
 /// dropped); else the encoding its XML declaration names, when this program
-/// knows it; else `fallback`, when given. UTF-16 is refused.
+/// knows it; else, when it names none, `fallback`, when given. UTF-16 is
+/// refused, and so is a table that names an encoding it is not in.
 [[nodiscard]] TableBytes ClassifyTableBytes(std::string_view bytes, std::optional<unsigned> named,
                                             std::optional<unsigned> fallback);
 
@@ -141,6 +142,10 @@ struct Page {
   std::vector<PageNote> notes;  // in page order
   std::vector<std::pair<TableRole, TableFault>> faults;
 };
+
+/// WithDeclaredEncoding on the page's text, its notes moved down a line
+/// when a declaration was put first.
+void DeclareEncoding(Page& page, std::string_view encoding_name);
 
 /// The page for `english`: its lines as they stand, with the translation of
 /// each entry from `translations` (an id given twice: its entries in turn)
