@@ -20,6 +20,7 @@ using i18n::Translate;
 // The lines that open and close a block of text over several lines.
 constexpr std::string_view kBlockOpen = "<<<";
 constexpr std::string_view kBlockClose = ">>>";
+constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
 
 constexpr bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -429,19 +430,29 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
         first_line + static_cast<std::size_t>(std::count(entry.text.begin(), entry.text.end(), '\n'));
     const std::string_view& first = lines[first_line].text;
     const std::size_t text_offset = static_cast<std::size_t>(entry.text.data() - first.data());
-    // The merge replaces from the first "<text>" of the first line to the
-    // first "</text>" after it; another entry's text on these lines, or
-    // tags of this one found elsewhere first, would put its translation
-    // in the wrong place.
+    // Another entry's text on these lines would take this one's translation.
     const bool shares_line = (k > 0 && [&] {
       const TableEntry& before = *with_text[k - 1];
       return before.line_index + static_cast<std::size_t>(std::count(before.text.begin(), before.text.end(), '\n')) >=
              first_line;
     }()) || (k + 1 < with_text.size() && with_text[k + 1]->line_index <= last_line);
-    const bool tags_in_place = first.find("<text>") + 6 == text_offset &&
-                               entry.text.find("</text>") == std::string_view::npos &&
-                               entry.text.find("<text>") == std::string_view::npos;
-    const bool placeable = !shares_line && tags_in_place;
+    // A block replaces from the first "<text>" of the first line to the
+    // "</text>" that the first "<" after it begins.
+    const bool blocks = !shares_line && first.find("<text>") + 6 == text_offset &&
+                        entry.text.find('<') == std::string_view::npos;
+    const SourceLine& closing = lines[last_line];
+    const std::size_t element_bytes =
+        static_cast<std::size_t>(closing.text.data() + closing.text.size() - first.data()) + closing.line_break.size();
+    // Why `content` cannot go in a block after this entry, or kNone.
+    const auto block_fault = [&](std::string_view content, bool marked) {
+      if (shares_line) return PageNote::Kind::kSharedLine;
+      if (!blocks) return PageNote::Kind::kMarkupInText;
+      if (!FitsInBlock(content)) return PageNote::Kind::kBlockLine;
+      const std::size_t bytes = element_bytes + kBlockOpen.size() + kBlockClose.size() + content.size() +
+                                (marked ? kReviewMark.size() + 1 : 0) + 3 * std::max<std::size_t>(closing.line_break.size(), 1);
+      if (bytes > kBlockBytes) return PageNote::Kind::kTooLong;
+      return PageNote::Kind::kNone;
+    };
 
     std::size_t occurrence = seen[entry.id]++;
     const TableEntry* found = Occurrence(translation_by_id, entry.id, occurrence);
@@ -465,7 +476,7 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
       // where the merge would otherwise take what follows.
       const bool guard = last_line != first_line || (below_line(last_line) && MergeTakes(*below_line(last_line)));
       if (!guard) continue;
-      if (placeable && FitsInBlock(entry.text)) {
+      if (block_fault(entry.text, false) == PageNote::Kind::kNone) {
         insertions.push_back({last_line, true, entry.text, false});
       } else {
         note(PageNote::Kind::kNotGuarded, entry);
@@ -474,26 +485,20 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     }
     const bool changed = old_english && (old == nullptr || old->text != entry.text);
     const std::string_view translation = found->text;
-    bool written = false;
-    if (placeable) {
-      std::string line_form;
-      if (changed) {
-        line_form = kReviewMark;
-        if (!translation.empty()) line_form += ' ';
-      }
-      line_form += translation;
-      if (entry.single_line() && found->single_line() &&
-          MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
-        insertions.push_back({first_line, false, translation, changed});
-        written = true;
-      } else if (FitsInBlock(translation)) {
-        insertions.push_back({last_line, true, translation, changed});
-        written = true;
-      }
+    std::string line_form;
+    if (changed) {
+      line_form = kReviewMark;
+      if (!translation.empty()) line_form += ' ';
     }
-    if (!written) {
+    line_form += translation;
+    if (!shares_line && entry.single_line() && found->single_line() &&
+        MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
+      insertions.push_back({first_line, false, translation, changed});
+    } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
+      insertions.push_back({last_line, true, translation, changed});
+    } else {
       ++page.summary.left_out;
-      note(shares_line || !tags_in_place ? PageNote::Kind::kSharedLine : PageNote::Kind::kBlockLine, entry);
+      note(fault, entry);
       continue;
     }
     if (changed) {
@@ -568,6 +573,15 @@ std::string PageNoteText(const PageNote& note) {
     return Format(Translate("the translation of \"%1\" was left out: a line of it is \"%2\", which would end its "
                             "block; write it into the table by hand"),
                   {id, std::string(kBlockClose)});
+  case PageNote::Kind::kMarkupInText:
+    return Format(Translate("the translation of \"%1\" was left out: its English text holds markup, so the merge "
+                            "cannot tell where it ends; write it into the table by hand"),
+                  {id});
+  case PageNote::Kind::kTooLong:
+    return Format(Translate("the translation of \"%1\" was left out: with its entry it is longer than the merge "
+                            "takes in one block (%2 bytes); write it into the table by hand"),
+                  {id, std::to_string(kBlockBytes)});
+  case PageNote::Kind::kNone: break;
   case PageNote::Kind::kNotGuarded:
     return Format(Translate("\"%1\" is untranslated and its text could not be guarded: merged as it stands, the page "
                             "changes it"),

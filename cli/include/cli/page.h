@@ -106,8 +106,9 @@ struct PageSummary {
   std::size_t new_entries = 0;  // English entries without a translation, or with their English as one
   std::size_t gone = 0;         // translations whose id the English table no longer has
   // Translations that cannot be written where the merge would fold them
-  // back: their entry shares a line with another, or a line of the text is
-  // ">>>". Each is named in a note.
+  // back: their entry shares a line with another, its English text holds
+  // markup, a line of the translation is ">>>", or the two are longer than
+  // the merge takes in one block. Each is named in a note.
   std::size_t left_out = 0;
 };
 
@@ -122,7 +123,10 @@ struct PageNote {
     kNotInOldEnglish,  // written with the review mark; the old English table lacks it
     kSharedLine,       // left out: another entry's text shares its lines
     kBlockLine,        // left out: a line of its text is ">>>", which would end the block
+    kMarkupInText,     // left out: its English text holds a "<", so the merge cannot find its end
+    kTooLong,          // left out: the entry and its block are more than the merge takes as one
     kNotGuarded,       // untranslated, and the merge would take the line below it as its translation
+    kNone,             // nothing to say
   };
   Kind kind = Kind::kChanged;
   std::size_t page_line_index = 0;  // of its "<text>" line in the page, from 0
