@@ -1,6 +1,7 @@
 #include "cli/page.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -510,6 +511,64 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     }
   }
 
+  // A "<text>" outside every entry (in a comment, say) makes the merge take
+  // the line below it as well: guarded by a block of what stands between
+  // its tags, or named.
+  {
+    std::vector<Insertion> guards;
+    auto entry = with_text.begin();
+    std::size_t line_index = 0;
+    const char* line_end = lines.empty() ? english.data() : lines[0].text.data() + lines[0].text.size();
+    for (std::size_t at = english.find("<text>"); at != std::string_view::npos; at = english.find("<text>", at + 6)) {
+      while (english.data() + at > line_end) {
+        ++line_index;
+        line_end = lines[line_index].text.data() + lines[line_index].text.size();
+      }
+      while (entry != with_text.end() && (*entry)->line_index +
+                                                 static_cast<std::size_t>(std::count((*entry)->text.begin(), (*entry)->text.end(), '\n')) <
+                                             line_index) {
+        ++entry;
+      }
+      const bool in_entry = entry != with_text.end() && (*entry)->line_index <= line_index;
+      const std::string_view line = lines[line_index].text;
+      const std::size_t text_begin = static_cast<std::size_t>(english.data() + at - line.data()) + 6;
+      // Only the first "<text>" of a line counts, and only where the merge
+      // would take the line below.
+      if (in_entry || line.find("<text>") + 6 != text_begin || !below_line(line_index) ||
+          !MergeTakes(*below_line(line_index))) {
+        continue;
+      }
+      const std::size_t close = line.find('<', text_begin);
+      const std::string_view between = line.substr(text_begin, close - text_begin);
+      if (close != std::string_view::npos && line.substr(close).starts_with("</text>") && FitsInBlock(between)) {
+        guards.push_back({line_index, true, between, false});
+      } else {
+        page.notes.push_back({PageNote::Kind::kNotGuarded, 0, {}, {}});
+        note_entry_lines.push_back(line_index);
+      }
+    }
+    if (!guards.empty()) {
+      std::vector<Insertion> all;
+      all.reserve(insertions.size() + guards.size());
+      std::merge(insertions.begin(), insertions.end(), guards.begin(), guards.end(), std::back_inserter(all),
+                 [](const Insertion& a, const Insertion& b) { return a.after_line < b.after_line; });
+      insertions = std::move(all);
+    }
+    // Notes in page order.
+    std::vector<std::size_t> order(page.notes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return note_entry_lines[a] < note_entry_lines[b]; });
+    std::vector<PageNote> notes;
+    std::vector<std::size_t> note_lines;
+    for (const std::size_t k : order) {
+      notes.push_back(page.notes[k]);
+      note_lines.push_back(note_entry_lines[k]);
+    }
+    page.notes = std::move(notes);
+    note_entry_lines = std::move(note_lines);
+  }
+
   // The lines, with what goes after each; the notes learn their page lines
   // on the way.
   std::size_t page_line = 0;
@@ -583,6 +642,10 @@ std::string PageNoteText(const PageNote& note) {
                   {id, std::to_string(kBlockBytes)});
   case PageNote::Kind::kNone: break;
   case PageNote::Kind::kNotGuarded:
+    if (note.id.empty()) {
+      return Translate("this line holds \"<text>\" outside any entry, and merged as it stands the page would take "
+                       "the line below it into it");
+    }
     return Format(Translate("\"%1\" is untranslated and its text could not be guarded: merged as it stands, the page "
                             "changes it"),
                   {id});

@@ -281,6 +281,9 @@ TEST(MakePageTest, GuardsUntranslatedEntriesTheMergeWouldChange) {
       {"TextBelow", Entry("x", "Rifle", "note"), Entry("x", "Rifle", "<<<\nRifle\n>>>\nnote")},
       {"BlockOpenBelow", Entry("x", "Rifle", "<<<"), Entry("x", "Rifle", "<<<\nRifle\n>>>\n<<<")},
       {"OverTwoLines", Entry("x", "A\\n\n\t\tB"), Entry("x", "A\\n\n\t\tB", "<<<\nA\\n\n\t\tB\n>>>")},
+      // Not an entry, yet the merge would take the line below it.
+      {"TextInAComment", "<!--\n<string id=\"c\"><text>old</text></string>\nnote\n-->\n" + Entry("x", "Rifle"),
+       "<!--\n<string id=\"c\"><text>old</text></string>\n<<<\nold\n>>>\nnote\n-->\n" + Entry("x", "Rifle")},
   };
   for (const Row& row : rows) {
     const Page page = MakePage(Table(row.english), std::nullopt, std::nullopt);

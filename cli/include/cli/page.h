@@ -125,7 +125,7 @@ struct PageNote {
     kBlockLine,        // left out: a line of its text is ">>>", which would end the block
     kMarkupInText,     // left out: its English text holds a "<", so the merge cannot find its end
     kTooLong,          // left out: the entry and its block are more than the merge takes as one
-    kNotGuarded,       // untranslated, and the merge would take the line below it as its translation
+    kNotGuarded,       // untranslated (or no entry: empty id), and the merge would take the line below it into it
     kNone,             // nothing to say
   };
   Kind kind = Kind::kChanged;
