@@ -1,6 +1,8 @@
 #include "cli/page.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -307,24 +309,66 @@ namespace {
 
 // The entries with a text of each id, in table order: an id given twice is
 // matched occurrence by occurrence, so that a table paged with its own
-// translations gives each of its entries back.
-using EntryIndex = std::unordered_map<std::string_view, std::vector<const TableEntry*>>;
-
-EntryIndex IndexById(const std::vector<TableEntry>& entries) {
-  EntryIndex index;
-  index.reserve(entries.size());
-  for (const TableEntry& entry : entries) {
-    if (entry.has_text) index[entry.id].push_back(&entry);
+// translations gives each of its entries back. Open addressing over entry
+// numbers, a chain per id: a few words an entry, one hash an id.
+class IdIndex {
+public:
+  explicit IdIndex(const std::vector<TableEntry>& entries) : entries_(entries), next_(entries.size(), kNone) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * entries.size()) capacity *= 2;
+    slots_.assign(capacity, kNone);
+    std::vector<std::uint32_t> tail;  // the last entry of each chain, by slot
+    tail.assign(capacity, kNone);
+    occurrence_.assign(entries.size(), 0);
+    counts_.assign(capacity, 0);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (!entries[k].has_text) continue;
+      const std::size_t slot = SlotOf(entries[k].id);
+      const auto number = static_cast<std::uint32_t>(k);
+      if (slots_[slot] == kNone) {
+        slots_[slot] = number;
+      } else {
+        next_[tail[slot]] = number;
+      }
+      tail[slot] = number;
+      occurrence_[k] = counts_[slot]++;
+    }
   }
-  return index;
-}
 
-// The `occurrence`th entry of `id` in `index`, or nullptr.
-const TableEntry* Occurrence(const EntryIndex& index, std::string_view id, std::size_t occurrence) {
-  const auto found = index.find(id);
-  if (found == index.end() || occurrence >= found->second.size()) return nullptr;
-  return found->second[occurrence];
-}
+  /// The `occurrence`th entry of `id`, or nullptr.
+  [[nodiscard]] const TableEntry* Find(std::string_view id, std::size_t occurrence) const {
+    std::uint32_t at = slots_[SlotOf(id)];
+    for (; at != kNone && occurrence > 0; --occurrence) at = next_[at];
+    return at == kNone ? nullptr : &entries_[at];
+  }
+  /// How many entries have `id`.
+  [[nodiscard]] std::size_t Count(std::string_view id) const { return counts_[SlotOf(id)]; }
+  /// Which of the entries of its id entry `k` is, from 0.
+  [[nodiscard]] std::size_t OccurrenceOf(std::size_t k) const { return occurrence_[k]; }
+  /// Calls `visit(id)` once for each id.
+  template <class Visit>
+  void ForEachId(Visit visit) const {
+    for (const std::uint32_t at : slots_) {
+      if (at != kNone) visit(entries_[at].id);
+    }
+  }
+
+private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+  // The slot of `id`: its own, or the empty one where it would go.
+  [[nodiscard]] std::size_t SlotOf(std::string_view id) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(id) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == kNone || entries_[slots_[slot]].id == id) return slot;
+    }
+  }
+
+  const std::vector<TableEntry>& entries_;
+  std::vector<std::uint32_t> slots_;       // the first entry of each id
+  std::vector<std::uint32_t> next_;        // the next entry of the same id, by entry
+  std::vector<std::uint32_t> occurrence_;  // by entry
+  std::vector<std::uint32_t> counts_;      // by slot
+};
 
 const CodePage& Utf8() {
   static const CodePage kUtf8 = CodePage::FromNumber(65001);
@@ -366,13 +410,44 @@ bool FitsInBlock(std::string_view text) {
   }
 }
 
+// Lines of a text found from offsets inside them, as the merge reads lines.
+class Lines {
+public:
+  explicit Lines(std::string_view text) noexcept : text_(text) {}
+  /// Where the line holding `offset` begins.
+  [[nodiscard]] std::size_t Start(std::size_t offset) const noexcept {
+    const std::size_t feed = offset == 0 ? std::string_view::npos : text_.rfind('\n', offset - 1);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+  }
+  /// Where the text of the line holding `offset` ends, before its break.
+  [[nodiscard]] std::size_t End(std::size_t offset) const noexcept {
+    const std::size_t feed = text_.find('\n', offset);
+    if (feed == std::string_view::npos) return text_.size();
+    return feed > 0 && text_[feed - 1] == '\r' && feed - 1 >= offset ? feed - 1 : feed;
+  }
+  /// The break after a line's text that ends at `end` (End).
+  [[nodiscard]] std::string_view BreakAt(std::size_t end) const noexcept {
+    if (end == text_.size()) return {};
+    return text_.substr(end, text_[end] == '\r' ? 2 : 1);
+  }
+  /// The text of the line after the one whose text ends at `end`, if any.
+  [[nodiscard]] std::optional<std::string_view> Below(std::size_t end) const noexcept {
+    const std::size_t next = end + BreakAt(end).size();
+    if (next >= text_.size()) return std::nullopt;
+    return text_.substr(next, End(next) - next);
+  }
+
+private:
+  std::string_view text_;
+};
+
 // What goes into the page after one line of the English table.
 struct Insertion {
-  std::size_t after_line = 0;  // index of the English line it follows
-  bool block = false;          // in "<<<" and ">>>"; else one translation line
-  std::string_view text;       // the translation, or the English text for an untranslated entry
-  bool marked = false;         // kReviewMark before it
-  std::size_t note = static_cast<std::size_t>(-1);  // a note whose page line is this entry's
+  std::size_t after = 0;        // where the text of the English line it follows ends
+  std::string_view line_break;  // that line's break, or "\n" for a last line without one
+  bool block = false;           // in "<<<" and ">>>"; else one translation line
+  std::string_view text;        // the translation, or the English text for an untranslated entry
+  bool marked = false;          // kReviewMark before it
 };
 
 }  // namespace
@@ -380,7 +455,6 @@ struct Insertion {
 Page MakePage(std::string_view english, std::optional<std::string_view> translations,
               std::optional<std::string_view> old_english) {
   Page page;
-  page.text.reserve(english.size() + (translations ? translations->size() : 0) + english.size() / 8);
   const TableRead english_read = ReadTable(english);
   TableRead translated_read;
   if (translations) translated_read = ReadTable(*translations);
@@ -391,83 +465,76 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
                                    {TableRole::kOldEnglish, &old_read}}) {
     for (const TableFault& fault : read->faults) page.faults.emplace_back(role, fault);
   }
-  const EntryIndex translation_by_id = IndexById(translated_read.entries);
-  const EntryIndex old_by_id = IndexById(old_read.entries);
-  const EntryIndex english_by_id = IndexById(english_read.entries);
+  const IdIndex english_by_id(english_read.entries);
+  const IdIndex translation_by_id(translated_read.entries);
+  const IdIndex old_by_id(old_read.entries);
+  translation_by_id.ForEachId([&](std::string_view id) {
+    if (english_by_id.Count(id) == 0) ++page.summary.gone;
+  });
 
-  std::vector<const TableEntry*> with_text;  // in line order
-  for (const TableEntry& entry : english_read.entries) {
-    if (entry.has_text) with_text.push_back(&entry);
-  }
-  page.summary.entries = with_text.size();
-  for (const auto& [id, occurrences] : translation_by_id) {
-    if (!english_by_id.contains(id)) ++page.summary.gone;
-  }
-
-  // The English lines, as the merge reads them.
-  std::vector<SourceLine> lines;
-  {
-    BufferLineCursor cursor(english);
-    while (cursor.HasNext()) lines.push_back(cursor.Next());
-  }
-  const auto below_line = [&](std::size_t line_index) -> std::optional<std::string_view> {
-    if (line_index + 1 >= lines.size()) return std::nullopt;
-    return lines[line_index + 1].text;
-  };
-
+  const Lines lines(english);
+  const auto offset_of = [&](std::string_view view) { return static_cast<std::size_t>(view.data() - english.data()); };
   std::vector<Insertion> insertions;
-  std::vector<std::size_t> note_entry_lines;  // the English line of each note's entry
-  std::unordered_map<std::string_view, std::size_t> seen;  // English entries of each id so far
+  std::vector<std::size_t> note_offsets;  // where in the English table each note's "<text>" line begins
   MergeScratch scratch;
+  std::string line_form;
   const auto note = [&](PageNote::Kind kind, const TableEntry& entry, std::string_view previous = {}) {
     page.notes.push_back({kind, 0, entry.id, previous});
-    note_entry_lines.push_back(entry.line_index);
-    return page.notes.size() - 1;
+    note_offsets.push_back(lines.Start(offset_of(entry.text)));
   };
-  for (std::size_t k = 0; k < with_text.size(); ++k) {
-    const TableEntry& entry = *with_text[k];
-    const std::size_t first_line = entry.line_index;
-    const std::size_t last_line =
-        first_line + static_cast<std::size_t>(std::count(entry.text.begin(), entry.text.end(), '\n'));
-    const std::string_view& first = lines[first_line].text;
-    const std::size_t text_offset = static_cast<std::size_t>(entry.text.data() - first.data());
+  // Where the previous entry's text ends, and so its last line.
+  std::size_t previous_end = std::string_view::npos;
+  const std::vector<TableEntry>& entries = english_read.entries;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const TableEntry& entry = entries[k];
+    if (!entry.has_text) continue;
+    ++page.summary.entries;
+    const std::size_t text_begin = offset_of(entry.text);
+    const std::size_t text_end = text_begin + entry.text.size();
+    const std::size_t first_start = lines.Start(text_begin);
+    const std::size_t first_end = lines.End(text_begin);
+    const std::size_t closing_end = lines.End(text_end);
+    const std::string_view closing_break = lines.BreakAt(closing_end);
+    const std::string_view insert_break = closing_break.empty() ? std::string_view("\n") : closing_break;
+    const std::string_view first = english.substr(first_start, first_end - first_start);
+    const std::size_t text_offset = text_begin - first_start;
     // Another entry's text on these lines would take this one's translation.
-    const bool shares_line = (k > 0 && [&] {
-      const TableEntry& before = *with_text[k - 1];
-      return before.line_index + static_cast<std::size_t>(std::count(before.text.begin(), before.text.end(), '\n')) >=
-             first_line;
-    }()) || (k + 1 < with_text.size() && with_text[k + 1]->line_index <= last_line);
+    const bool shares_line = [&] {
+      if (previous_end != std::string_view::npos && lines.End(previous_end) >= first_start) return true;
+      for (std::size_t j = k + 1; j < entries.size(); ++j) {
+        if (entries[j].has_text) return offset_of(entries[j].text) <= closing_end;
+      }
+      return false;
+    }();
+    previous_end = text_end;
     // A block replaces from the first "<text>" of the first line to the
     // "</text>" that the first "<" after it begins.
     const bool blocks = !shares_line && first.find("<text>") + 6 == text_offset &&
                         entry.text.find('<') == std::string_view::npos;
-    const SourceLine& closing = lines[last_line];
-    const std::size_t element_bytes =
-        static_cast<std::size_t>(closing.text.data() + closing.text.size() - first.data()) + closing.line_break.size();
+    const std::size_t element_bytes = closing_end + closing_break.size() - first_start;
     // Why `content` cannot go in a block after this entry, or kNone.
     const auto block_fault = [&](std::string_view content, bool marked) {
       if (shares_line) return PageNote::Kind::kSharedLine;
       if (!blocks) return PageNote::Kind::kMarkupInText;
       if (!FitsInBlock(content)) return PageNote::Kind::kBlockLine;
       const std::size_t bytes = element_bytes + kBlockOpen.size() + kBlockClose.size() + content.size() +
-                                (marked ? kReviewMark.size() + 1 : 0) + 3 * std::max<std::size_t>(closing.line_break.size(), 1);
+                                (marked ? kReviewMark.size() + 1 : 0) + 3 * insert_break.size();
       if (bytes > kBlockBytes) return PageNote::Kind::kTooLong;
       return PageNote::Kind::kNone;
     };
 
-    std::size_t occurrence = seen[entry.id]++;
-    const TableEntry* found = Occurrence(translation_by_id, entry.id, occurrence);
+    std::size_t occurrence = english_by_id.OccurrenceOf(k);
+    const TableEntry* found = translation_by_id.Find(entry.id, occurrence);
     if (found == nullptr && occurrence > 0) {
       // An id the English gives more often than the translations, with the
       // same text as the entry of its last translation: that translation.
-      const auto translated_ones = translation_by_id.find(entry.id);
-      const std::size_t last = translated_ones == translation_by_id.end() ? 0 : translated_ones->second.size();
-      if (last > 0 && english_by_id.at(entry.id)[last - 1]->text == entry.text) {
-        occurrence = last - 1;
-        found = translated_ones->second[occurrence];
+      const std::size_t translated_count = translation_by_id.Count(entry.id);
+      if (translated_count > 0 && english_by_id.Find(entry.id, translated_count - 1)->text == entry.text) {
+        occurrence = translated_count - 1;
+        found = translation_by_id.Find(entry.id, occurrence);
       }
     }
-    const TableEntry* const old = old_english ? Occurrence(old_by_id, entry.id, occurrence) : nullptr;
+    const TableEntry* const old = old_english ? old_by_id.Find(entry.id, occurrence) : nullptr;
     // A translation that is its English, now or when it was made, is none.
     const bool translated =
         found != nullptr && found->text != entry.text && (old == nullptr || found->text != old->text);
@@ -475,10 +542,11 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
       ++page.summary.new_entries;
       // Untouched, the merge must give the English back: a block of it
       // where the merge would otherwise take what follows.
-      const bool guard = last_line != first_line || (below_line(last_line) && MergeTakes(*below_line(last_line)));
+      const std::optional<std::string_view> below = lines.Below(closing_end);
+      const bool guard = closing_end != first_end || (below && MergeTakes(*below));
       if (!guard) continue;
       if (block_fault(entry.text, false) == PageNote::Kind::kNone) {
-        insertions.push_back({last_line, true, entry.text, false});
+        insertions.push_back({closing_end, insert_break, true, entry.text, false});
       } else {
         note(PageNote::Kind::kNotGuarded, entry);
       }
@@ -486,7 +554,7 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     }
     const bool changed = old_english && (old == nullptr || old->text != entry.text);
     const std::string_view translation = found->text;
-    std::string line_form;
+    line_form.clear();
     if (changed) {
       line_form = kReviewMark;
       if (!translation.empty()) line_form += ' ';
@@ -494,9 +562,9 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     line_form += translation;
     if (!shares_line && entry.single_line() && found->single_line() &&
         MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
-      insertions.push_back({first_line, false, translation, changed});
+      insertions.push_back({first_end, insert_break, false, translation, changed});
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
-      insertions.push_back({last_line, true, translation, changed});
+      insertions.push_back({closing_end, insert_break, true, translation, changed});
     } else {
       ++page.summary.left_out;
       note(fault, entry);
@@ -504,8 +572,11 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     }
     if (changed) {
       ++page.summary.changed;
-      insertions.back().note = old != nullptr ? note(PageNote::Kind::kChanged, entry, old->text)
-                                              : note(PageNote::Kind::kNotInOldEnglish, entry);
+      if (old != nullptr) {
+        note(PageNote::Kind::kChanged, entry, old->text);
+      } else {
+        note(PageNote::Kind::kNotInOldEnglish, entry);
+      }
     } else {
       ++page.summary.carried;
     }
@@ -516,94 +587,98 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
   // its tags, or named.
   {
     std::vector<Insertion> guards;
-    auto entry = with_text.begin();
-    std::size_t line_index = 0;
-    const char* line_end = lines.empty() ? english.data() : lines[0].text.data() + lines[0].text.size();
+    std::size_t next_entry = 0;
     for (std::size_t at = english.find("<text>"); at != std::string_view::npos; at = english.find("<text>", at + 6)) {
-      while (english.data() + at > line_end) {
-        ++line_index;
-        line_end = lines[line_index].text.data() + lines[line_index].text.size();
+      // Entries end before `at` are behind; the next one may hold it.
+      while (next_entry < entries.size() &&
+             (!entries[next_entry].has_text ||
+              lines.End(offset_of(entries[next_entry].text) + entries[next_entry].text.size()) < at)) {
+        ++next_entry;
       }
-      while (entry != with_text.end() && (*entry)->line_index +
-                                                 static_cast<std::size_t>(std::count((*entry)->text.begin(), (*entry)->text.end(), '\n')) <
-                                             line_index) {
-        ++entry;
-      }
-      const bool in_entry = entry != with_text.end() && (*entry)->line_index <= line_index;
-      const std::string_view line = lines[line_index].text;
-      const std::size_t text_begin = static_cast<std::size_t>(english.data() + at - line.data()) + 6;
+      const std::size_t start = lines.Start(at);
+      if (next_entry < entries.size() && lines.Start(offset_of(entries[next_entry].text)) <= at) continue;
+      const std::size_t end = lines.End(at);
+      const std::string_view line = english.substr(start, end - start);
+      const std::size_t text_begin = at - start + 6;
       // Only the first "<text>" of a line counts, and only where the merge
       // would take the line below.
-      if (in_entry || line.find("<text>") + 6 != text_begin || !below_line(line_index) ||
-          !MergeTakes(*below_line(line_index))) {
-        continue;
-      }
+      const std::optional<std::string_view> below = lines.Below(end);
+      if (line.find("<text>") + 6 != text_begin || !below || !MergeTakes(*below)) continue;
       const std::size_t close = line.find('<', text_begin);
       const std::string_view between = line.substr(text_begin, close - text_begin);
       if (close != std::string_view::npos && line.substr(close).starts_with("</text>") && FitsInBlock(between)) {
-        guards.push_back({line_index, true, between, false});
+        guards.push_back({end, lines.BreakAt(end), true, between, false});
       } else {
         page.notes.push_back({PageNote::Kind::kNotGuarded, 0, {}, {}});
-        note_entry_lines.push_back(line_index);
+        note_offsets.push_back(start);
       }
     }
     if (!guards.empty()) {
       std::vector<Insertion> all;
       all.reserve(insertions.size() + guards.size());
       std::merge(insertions.begin(), insertions.end(), guards.begin(), guards.end(), std::back_inserter(all),
-                 [](const Insertion& a, const Insertion& b) { return a.after_line < b.after_line; });
+                 [](const Insertion& a, const Insertion& b) { return a.after < b.after; });
       insertions = std::move(all);
     }
-    // Notes in page order.
+  }
+  // Notes in page order.
+  if (!std::is_sorted(note_offsets.begin(), note_offsets.end())) {
     std::vector<std::size_t> order(page.notes.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return note_entry_lines[a] < note_entry_lines[b]; });
+                     [&](std::size_t a, std::size_t b) { return note_offsets[a] < note_offsets[b]; });
     std::vector<PageNote> notes;
-    std::vector<std::size_t> note_lines;
+    std::vector<std::size_t> offsets;
     for (const std::size_t k : order) {
       notes.push_back(page.notes[k]);
-      note_lines.push_back(note_entry_lines[k]);
+      offsets.push_back(note_offsets[k]);
     }
     page.notes = std::move(notes);
-    note_entry_lines = std::move(note_lines);
+    note_offsets = std::move(offsets);
   }
 
-  // The lines, with what goes after each; the notes learn their page lines
-  // on the way.
-  std::size_t page_line = 0;
-  auto next = insertions.begin();
-  std::size_t next_note = 0;
-  for (std::size_t line_index = 0; line_index < lines.size(); ++line_index) {
-    const SourceLine& line = lines[line_index];
-    while (next_note < page.notes.size() && note_entry_lines[next_note] == line_index) {
-      page.notes[next_note++].page_line_index = page_line;
-    }
-    page.text.append(line.text);
-    ++page_line;
-    for (; next != insertions.end() && next->after_line == line_index; ++next) {
-      // A last line without a break still gets its translation below it.
-      const std::string_view line_break = line.line_break.empty() ? std::string_view("\n") : line.line_break;
-      page.text.append(line_break);
-      if (next->block) {
-        page.text.append(kBlockOpen);
-        page.text.append(line_break);
-        page_line += 3 + static_cast<std::size_t>(std::count(next->text.begin(), next->text.end(), '\n'));
-      } else {
-        ++page_line;
-      }
-      if (next->marked) {
-        page.text.append(kReviewMark);
-        if (!next->text.empty()) page.text += ' ';
-      }
-      page.text.append(next->text);
-      if (next->block) {
-        page.text.append(line_break);
-        page.text.append(kBlockClose);
-      }
-    }
-    page.text.append(line.line_break);
+  // The English table in runs between insertions; the notes learn their
+  // page lines on the way.
+  std::size_t written = 0;
+  for (const Insertion& insertion : insertions) {
+    written += insertion.text.size() + insertion.line_break.size() +
+               (insertion.block ? kBlockOpen.size() + kBlockClose.size() + 2 * insertion.line_break.size() : 0) +
+               (insertion.marked ? kReviewMark.size() + 1 : 0);
   }
+  page.text.reserve(english.size() + written);
+  LineCounter english_lines(english);
+  std::size_t lines_inserted = 0;
+  std::size_t next_note = 0;
+  const auto place_notes_before = [&](std::size_t offset) {
+    for (; next_note < page.notes.size() && note_offsets[next_note] < offset; ++next_note) {
+      page.notes[next_note].page_line_index = english_lines.LineAt(note_offsets[next_note]) + lines_inserted;
+    }
+  };
+  std::size_t at = 0;
+  for (const Insertion& insertion : insertions) {
+    page.text.append(english.substr(at, insertion.after - at));
+    at = insertion.after;
+    place_notes_before(at);
+    page.text.append(insertion.line_break);
+    if (insertion.block) {
+      page.text.append(kBlockOpen);
+      page.text.append(insertion.line_break);
+      lines_inserted += 3 + static_cast<std::size_t>(std::count(insertion.text.begin(), insertion.text.end(), '\n'));
+    } else {
+      ++lines_inserted;
+    }
+    if (insertion.marked) {
+      page.text.append(kReviewMark);
+      if (!insertion.text.empty()) page.text += ' ';
+    }
+    page.text.append(insertion.text);
+    if (insertion.block) {
+      page.text.append(insertion.line_break);
+      page.text.append(kBlockClose);
+    }
+  }
+  page.text.append(english.substr(at));
+  place_notes_before(english.size() + 1);
   return page;
 }
 
