@@ -63,7 +63,12 @@ struct ViewLines {
   const std::vector<orvane::SourceLine>& lines;
   std::size_t next = 0;
   [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-  [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
+  [[nodiscard]] orvane::SourceLine Next() noexcept {
+    position += lines[next].text.size() + lines[next].line_break.size();
+    return lines[next++];
+  }
+  [[nodiscard]] std::size_t Position() const noexcept { return position; }
+  std::size_t position = 0;
 };
 
 struct Recorded {

@@ -124,7 +124,12 @@ std::string OnePass(const std::string& input, unsigned code_page_number) {
     const std::vector<orvane::SourceLine>& lines;
     std::size_t next = 0;
     [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-    [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
+    [[nodiscard]] orvane::SourceLine Next() noexcept {
+      position += lines[next].text.size() + lines[next].line_break.size();
+      return lines[next++];
+    }
+    [[nodiscard]] std::size_t Position() const noexcept { return position; }
+    std::size_t position = 0;
   } cursor{lines};
   struct Sink {
     std::string out;

@@ -97,6 +97,7 @@ public:
   explicit CountingCursor(std::string_view bytes) noexcept : cursor_(bytes) {}
   [[nodiscard]] bool HasNext() const noexcept { return cursor_.HasNext(); }
   [[nodiscard]] SourceLine Next() noexcept { return cursor_.Next(); }
+  [[nodiscard]] std::size_t Position() const noexcept { return cursor_.Position(); }
   [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
     ++asked_;
     return cursor_.FirstTextTagBytes(line);
