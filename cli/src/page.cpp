@@ -20,11 +20,6 @@ namespace {
 using i18n::Format;
 using i18n::Translate;
 
-// The lines that open and close a block of text over several lines.
-constexpr std::string_view kBlockOpen = "<<<";
-constexpr std::string_view kBlockClose = ">>>";
-constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
-
 constexpr bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The value of the id attribute of a start tag's attributes, or nullopt.
@@ -198,8 +193,7 @@ std::string TableFaultText(const TableFault& fault) {
   const std::string id(fault.id);
   switch (fault.kind) {
   case TableFaultKind::kNoEndTag:
-    return Format(Translate("the entry \"%1\" has no </string> before the next entry; it was read up to there"),
-                  {id});
+    return Format(Translate("the entry \"%1\" has no </string> before the next entry; it was read up to there"), {id});
   case TableFaultKind::kNoTextEnd:
     return Format(Translate("the <text> of the entry \"%1\" has no </text> before the entry ends; it was not read"),
                   {id});
@@ -358,7 +352,7 @@ private:
   // The slot of `id`: its own, or the empty one where it would go.
   [[nodiscard]] std::size_t SlotOf(std::string_view id) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(id) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == kNone || entries_[slots_[slot]].id == id) return slot;
     }
   }
@@ -390,9 +384,7 @@ bool MergesBack(std::string_view line, std::size_t text_offset, std::size_t text
 
 // Whether a line below a "<text>" line would be taken by the merge: as a
 // translation, or as the start of a block.
-bool MergeTakes(std::string_view below) {
-  return below == kBlockOpen || !IsMarkup(TrimLeftBytes(below));
-}
+bool MergeTakes(std::string_view below) { return below == kBlockOpen || !IsMarkup(TrimLeftBytes(below)); }
 
 // Whether `text` can stand in a block as it is: none of its lines, as the
 // merge reads lines, is the block's end, and it does not end in a CR that
@@ -509,8 +501,8 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
     previous_end = text_end;
     // A block replaces from the first "<text>" of the first line to the
     // "</text>" that the first "<" after it begins.
-    const bool blocks = !shares_line && first.find("<text>") + 6 == text_offset &&
-                        entry.text.find('<') == std::string_view::npos;
+    const bool blocks =
+        !shares_line && first.find("<text>") + 6 == text_offset && entry.text.find('<') == std::string_view::npos;
     const std::size_t element_bytes = closing_end + closing_break.size() - first_start;
     // Why `content` cannot go in a block after this entry, or kNone.
     const auto block_fault = [&](std::string_view content, bool marked) {

@@ -352,8 +352,7 @@ int MakePageFile(const PageOptions& options) {
     }
     // Where the translator finds each entry: its line in the page.
     for (const PageNote& note : page.notes) {
-      said += output_name + ":" + std::to_string(note.page_line_index + 1) + ": " +
-              PageNoteText(note) + "\n";
+      said += output_name + ":" + std::to_string(note.page_line_index + 1) + ": " + PageNoteText(note) + "\n";
     }
     said += table_name(options.english) + ": " + PageSummaryText(summary) + "\n";
     WriteToStandardError(said);

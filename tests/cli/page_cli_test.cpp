@@ -40,9 +40,7 @@ const std::string kEnglish = Table("windows-1251", {"Sako TRG-42",
 const std::string kJapanese =
     Table("windows-1251", {"サコ TRG-42", R"(%c[d_cyan] ・ %c[ui_gray_2] 重い\n)", "ハンドクランク充電器"});
 // A table as the page in UTF-8 gives it back: its declaration names UTF-8.
-std::string DeclaringUtf8(std::string table) {
-  return table.replace(table.find("windows-1251"), 12, "UTF-8");
-}
+std::string DeclaringUtf8(std::string table) { return table.replace(table.find("windows-1251"), 12, "UTF-8"); }
 
 TEST(Page, FoldedBackByOrvaneMergeGivesTheTranslatedTable) {
   TempDir dir;
@@ -84,8 +82,9 @@ TEST(Page, OldEnglishMarksExactlyTheChangedEntries) {
       english, "--translations", japanese, "--old-english=" + old_english, "--encoding=utf-8", "--output=" + page};
   const Result made = RunPage(arguments);
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.err, page + ":12: \"st_c\" is marked (fuzzy): its English text changed since it was translated "
-                             "from: Hand Dynamo\n" +
+  EXPECT_EQ(made.err, page +
+                          ":12: \"st_c\" is marked (fuzzy): its English text changed since it was translated "
+                          "from: Hand Dynamo\n" +
                           english + ": 3 entries: 2 carried, 1 changed, 0 new, 0 gone, 0 left out\n");
   std::vector<std::string> checked = arguments;
   checked.push_back("--check");

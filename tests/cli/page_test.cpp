@@ -63,22 +63,33 @@ TEST(ReadTableTest, SkipsCommentsCdataAndInstructionsAndNamesWhatItCannotRead) {
   };
   using K = TableFaultKind;
   const Row rows[] = {
-      {"CommentInsideAnEntry", "<string id=\"a\">\n<!-- <text>old</text> -->\n<text>new</text></string>",
-       {{"a", "new"}}, {}},
-      {"CdataAndInstruction", "<string id=\"a\"><![CDATA[<text>no</text>]]><?pi <text>no</text>?><text>yes</text>"
-                              "</string>",
-       {{"a", "yes"}}, {}},
-      {"GreaterThanInTheId", "<string id=\"a>b\"><text>A</text></string><string id='c'><text>C</text></string>",
-       {{"a>b", "A"}, {"c", "C"}}, {}},
-      {"MistypedEndTag", "<string id=\"a\"><text>A</text></strnig>\n<string id=\"b\"><text>B</text></string>",
-       {{"a", "A"}, {"b", "B"}}, {K::kNoEndTag}},
-      {"NoTextEnd", "<string id=\"a\"><text>A</string><string id=\"b\"><text>B</text></string>",
-       {{"a", ""}, {"b", "B"}}, {K::kNoTextEnd}},
+      {"CommentInsideAnEntry",
+       "<string id=\"a\">\n<!-- <text>old</text> -->\n<text>new</text></string>",
+       {{"a", "new"}},
+       {}},
+      {"CdataAndInstruction",
+       "<string id=\"a\"><![CDATA[<text>no</text>]]><?pi <text>no</text>?><text>yes</text>"
+       "</string>",
+       {{"a", "yes"}},
+       {}},
+      {"GreaterThanInTheId",
+       "<string id=\"a>b\"><text>A</text></string><string id='c'><text>C</text></string>",
+       {{"a>b", "A"}, {"c", "C"}},
+       {}},
+      {"MistypedEndTag",
+       "<string id=\"a\"><text>A</text></strnig>\n<string id=\"b\"><text>B</text></string>",
+       {{"a", "A"}, {"b", "B"}},
+       {K::kNoEndTag}},
+      {"NoTextEnd",
+       "<string id=\"a\"><text>A</string><string id=\"b\"><text>B</text></string>",
+       {{"a", ""}, {"b", "B"}},
+       {K::kNoTextEnd}},
       {"NoId", "<string><text>A</text></string><string id=\"b\"><text>B</text></string>", {{"b", "B"}}, {K::kNoId}},
-      {"CommentNeverClosed", "<string id=\"a\"><text>A</text></string>\n<!-- <string id=\"b\">", {{"a", "A"}},
+      {"CommentNeverClosed",
+       "<string id=\"a\"><text>A</text></string>\n<!-- <string id=\"b\">",
+       {{"a", "A"}},
        {K::kUnterminated}},
-      {"CommentNeverClosedInAnEntry", "<string id=\"a\"><!-- <text>A</text></string>", {{"a", ""}},
-       {K::kUnterminated}},
+      {"CommentNeverClosedInAnEntry", "<string id=\"a\"><!-- <text>A</text></string>", {{"a", ""}}, {K::kUnterminated}},
   };
   for (const Row& row : rows) {
     const TableRead read = ReadTable(row.table);
@@ -135,7 +146,8 @@ TEST(ClassifyTableBytesTest, NamedThenUtf8ThenDeclaredThenFallback) {
 
 TEST(WithDeclaredEncodingTest, NamesTheEncodingWritten) {
   const std::pair<std::string_view, std::string_view> rows[] = {
-      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a/>\n", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>\n"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a/>\n",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>\n"},
       {"<?xml version='1.0' encoding='utf-16' ?>\r\n<a/>", "<?xml version='1.0' encoding='UTF-8' ?>\r\n<a/>"},
       {"<?xml version=\"1.0\" ?>\n<a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<a/>"},
       {"<a/>\r\n", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>\r\n"},
@@ -152,6 +164,23 @@ std::string Entry(std::string_view id, std::string_view text, std::optional<std:
   return entry + "\t</string>\n";
 }
 
+// The page folded back by the merge, as orvane-merge folds it.
+std::string FoldBack(std::string_view page) {
+  struct Sink {
+    std::string out;
+    void Merged(const MergeEvent&) {}
+    void Line(SourceLine line, bool) {
+      out.append(line.text);
+      out.append(line.line_break);
+    }
+    void PlainRun(PlainRun run) { out.append(run.bytes); }
+  } sink;
+  BufferLineCursor lines(page);
+  MergeScratch scratch;
+  RunMergePass(lines, CodePage::FromNumber(65001), sink, scratch);
+  return sink.out;
+}
+
 TEST(MakePageTest, WritesTheTranslationBelowEachTextLine) {
   const std::string english = Table(Entry("a", "Alpha") + Entry("b", "Beta"));
   const Page page = MakePage(english, Table(Entry("b", "\xe3\x83\x99") + Entry("a", "\xe3\x82\xa2")), std::nullopt);
@@ -162,7 +191,8 @@ TEST(MakePageTest, KeepsLineBreaksAndALastLineWithoutOne) {
   const Page page =
       MakePage("<string id=\"a\">\r\n<text>A</text>\r\n</string>\n<string id=\"b\"><text>B</text>",
                "<string id=\"a\"><text>x</text></string><string id=\"b\"><text>y</text></string>", std::nullopt);
-  EXPECT_EQ(page.text, "<string id=\"a\">\r\n<text>A</text>\r\nx\r\n</string>\n<string id=\"b\"><text>B</text>\n<<<\ny\n>>>");
+  EXPECT_EQ(page.text,
+            "<string id=\"a\">\r\n<text>A</text>\r\nx\r\n</string>\n<string id=\"b\"><text>B</text>\n<<<\ny\n>>>");
 }
 
 // Each entry of the English table falls in one of the counts; --old-english
@@ -216,6 +246,13 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
     EXPECT_EQ(page.summary.*row.count, 1U) << row.name;
     EXPECT_EQ(page.summary.carried + page.summary.changed + page.summary.new_entries + page.summary.left_out, 1U)
         << row.name;
+    // Folded back: the translation in place, the English where there is none.
+    if (page.summary.left_out == 0) {
+      const std::string mark = page.summary.changed == 1 ? row.translation.empty() ? "(fuzzy)" : "(fuzzy) " : "";
+      EXPECT_EQ(FoldBack(page.text),
+                page.summary.new_entries == 1 ? english : Table(Entry("x", mark + row.translation)))
+          << row.name;
+    }
     // Every entry marked or left out is named, with its line in the page.
     const bool named = page.summary.changed + page.summary.left_out == 1;
     ASSERT_EQ(page.notes.size(), named ? 1U : 0U) << row.name;
@@ -255,8 +292,8 @@ TEST(MakePageTest, NamesTheEnglishAMarkedTranslationWasMadeFrom) {
 // Entries whose texts share a line cannot be told apart by the merge: left
 // out, each one named, and the counts still cover every entry.
 TEST(MakePageTest, LeavesOutAndNamesEntriesSharingALine) {
-  const std::string english = Table("\t<string id=\"a\"><text>A</text></string><string id=\"b\"><text>B</text></string>\n" +
-                                    Entry("c", "C"));
+  const std::string english =
+      Table("\t<string id=\"a\"><text>A</text></string><string id=\"b\"><text>B</text></string>\n" + Entry("c", "C"));
   const Page page = MakePage(english, Table(Entry("a", "1") + Entry("b", "2") + Entry("c", "3")), std::nullopt);
   EXPECT_EQ(page.summary.left_out, 2U);
   EXPECT_EQ(page.summary.carried, 1U);
@@ -288,6 +325,7 @@ TEST(MakePageTest, GuardsUntranslatedEntriesTheMergeWouldChange) {
   for (const Row& row : rows) {
     const Page page = MakePage(Table(row.english), std::nullopt, std::nullopt);
     EXPECT_EQ(page.text, Table(row.page)) << row.name;
+    EXPECT_EQ(FoldBack(page.text), Table(row.english)) << row.name;
     EXPECT_EQ(page.summary.new_entries, 1U) << row.name;
     EXPECT_TRUE(page.notes.empty()) << row.name;
   }
@@ -314,23 +352,6 @@ TEST(MakePageTest, MatchesARepeatedIdEntryByEntry) {
   const Page fewer = MakePage(Table(Entry("a", "One") + Entry("a", "Two")), Table(Entry("a", "1")), std::nullopt);
   EXPECT_EQ(fewer.text, Table(Entry("a", "One", "1") + Entry("a", "Two")));
   EXPECT_EQ(fewer.summary.new_entries, 1U);
-}
-
-// The page folded back by the merge, as orvane-merge folds it.
-std::string FoldBack(std::string_view page) {
-  struct Sink {
-    std::string out;
-    void Merged(const MergeEvent&) {}
-    void Line(SourceLine line, bool) {
-      out.append(line.text);
-      out.append(line.line_break);
-    }
-    void PlainRun(PlainRun run) { out.append(run.bytes); }
-  } sink;
-  BufferLineCursor lines(page);
-  MergeScratch scratch;
-  RunMergePass(lines, CodePage::FromNumber(65001), sink, scratch);
-  return sink.out;
 }
 
 // Built like the game's tables: a declaration, a comment, tab indents, codes,
@@ -363,6 +384,43 @@ TEST(MakePageTest, FoldedBackGivesTheTranslatedTableByteForByte) {
     EXPECT_EQ(page.summary.new_entries, 1U) << with_crlf;
     EXPECT_EQ(page.summary.left_out, 0U) << with_crlf;
     EXPECT_EQ(FoldBack(page.text), to) << with_crlf;
+  }
+}
+
+// Texts over several lines as the real tables write them: the English breaks
+// after a \n escape and indents with two tabs; the Japanese puts the raw
+// break before the escape, with blank lines, 16-space indents and trailing
+// spaces. Folded back untouched, the page gives each Japanese entry exactly,
+// and without translations the English table.
+TEST(MakePageTest, TextsOverSeveralLinesFoldBackExactly) {
+  const auto table = [](const std::vector<std::string>& texts) {
+    std::string body = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<string_table>\n";
+    for (std::size_t k = 0; k < texts.size(); ++k) body += Entry("st_" + std::to_string(k), texts[k]);
+    return body + "</string_table>\n";
+  };
+  const std::string english = table({
+      "\\n%c[ui_gray_1]A home-made dynamo.\\n \\n\n\t\t%c[ui_gray_2]CHARACTERISTICS:\\n%c[d_cyan]",
+      "One line",
+      "Two\\n\n\t\tlines",
+      "Blank below",
+  });
+  const std::string japanese = table({
+      "%c[ui_gray_1]\xe6\x89\x8b\xe4\xbd\x9c\xe3\x82\x8a\n\n\\n%c[ui_gray_2]\xe7\x89\xb9\xe6\x80\xa7 :   \n"
+      "                \\n%c[d_cyan] \xe3\x83\xbb",
+      "\xe4\xb8\x80\xe8\xa1\x8c\n\n                \xe4\xba\x8c ",
+      "\xe4\xb8\x80\xe8\xa1\x8c",
+      "  \xe5\x89\x8d\xe3\x81\xab\xe7\xa9\xba\xe7\x99\xbd",
+  });
+  std::string with_blank = english;
+  with_blank.insert(with_blank.find("Blank below</text>\n") + 19, "\n");
+  std::string japanese_with_blank = japanese;
+  japanese_with_blank.insert(japanese_with_blank.find("\xe7\xa9\xba\xe7\x99\xbd</text>\n") + 13, "\n");
+  for (const auto& [from, to] : {std::pair{english, japanese}, std::pair{with_blank, japanese_with_blank}}) {
+    const Page page = MakePage(from, to, std::nullopt);
+    EXPECT_EQ(page.summary.carried, 4U);
+    EXPECT_EQ(FoldBack(page.text), to);
+    const Page untranslated = MakePage(from, std::nullopt, std::nullopt);
+    EXPECT_EQ(FoldBack(untranslated.text), from);
   }
 }
 

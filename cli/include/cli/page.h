@@ -77,9 +77,9 @@ enum class TableRefusal {
 /// How the bytes of a table are to be read, before any are converted.
 struct TableBytes {
   enum class Kind {
-    kRead,           // convert bytes from `skip` on from `code_page` to UTF-8
-    kUtf16,          // a UTF-16 byte-order mark: not read
-    kNoEncoding,     // not UTF-8, and no encoding named for it
+    kRead,        // convert bytes from `skip` on from `code_page` to UTF-8
+    kUtf16,       // a UTF-16 byte-order mark: not read
+    kNoEncoding,  // not UTF-8, and no encoding named for it
   };
   Kind kind = Kind::kRead;
   unsigned code_page = 65001;
