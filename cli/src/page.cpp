@@ -446,12 +446,25 @@ struct Insertion {
 
 Page MakePage(std::string_view english, std::optional<std::string_view> translations,
               std::optional<std::string_view> old_english) {
-  Page page;
   const TableRead english_read = ReadTable(english);
-  TableRead translated_read;
-  if (translations) translated_read = ReadTable(*translations);
-  TableRead old_read;
-  if (old_english) old_read = ReadTable(*old_english);
+  const std::optional<TableRead> translated_read =
+      translations ? std::optional<TableRead>(ReadTable(*translations)) : std::nullopt;
+  const std::optional<TableRead> old_read =
+      old_english ? std::optional<TableRead>(ReadTable(*old_english)) : std::nullopt;
+  const auto read = [](std::optional<std::string_view> text, const std::optional<TableRead>& table) {
+    return text ? std::optional<ReadTableText>({*text, &*table}) : std::nullopt;
+  };
+  return MakePage({english, &english_read}, read(translations, translated_read), read(old_english, old_read));
+}
+
+Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translations,
+              std::optional<ReadTableText> old_english) {
+  Page page;
+  const std::string_view english = english_table.text;
+  const TableRead& english_read = *english_table.read;
+  static const TableRead kNoTable;
+  const TableRead& translated_read = translations ? *translations->read : kNoTable;
+  const TableRead& old_read = old_english ? *old_english->read : kNoTable;
   for (const auto& [role, read] : {std::pair<TableRole, const TableRead*>{TableRole::kEnglish, &english_read},
                                    {TableRole::kTranslations, &translated_read},
                                    {TableRole::kOldEnglish, &old_read}}) {

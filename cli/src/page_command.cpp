@@ -234,6 +234,7 @@ std::string ReadWhole(const std::string& path, const std::string& display_name) 
 struct TableText {
   std::string text;
   unsigned code_page = 65001;
+  TableRead read;  // of `text`, which keeps its bytes where they are when moved
 };
 
 // A table as UTF-8, from its own encoding, or an error saying why it is
@@ -256,15 +257,24 @@ TableText ReadTableFile(const TableOption& table) {
                          {table.encoding_option}));
   }
   bytes.erase(0, how.skip);
-  Transcoded utf8 = Transcode(bytes, how.code_page, 65001);
+  Transcoded utf8;
+  // A table found valid UTF-8 needs no copy, the others are converted or
+  // checked.
+  if (how.code_page == 65001 && !table.code_page && how.skip == 0) {
+    utf8.text = std::move(bytes);
+  } else {
+    utf8 = Transcode(bytes, how.code_page, 65001);
+  }
   if (utf8.bad_line_index) {
     const KnownEncoding* known = FindKnownEncoding(how.code_page);
     throw IoError(name + ":" + std::to_string(*utf8.bad_line_index + 1) + ": " +
                   Format(Translate("this line is not valid %1; name the table's encoding with %2=NAME"),
                          {known != nullptr ? known->name : std::string_view("?"), table.encoding_option}));
   }
-  const TableRead read = ReadTable(utf8.text);
-  switch (RefusalOf(utf8.text, read)) {
+  TableText read_table{std::move(utf8.text), how.code_page, {}};
+  read_table.read = ReadTable(read_table.text);
+  const TableRead& read = read_table.read;
+  switch (RefusalOf(read_table.text, read)) {
   case TableRefusal::kNone: break;
   case TableRefusal::kCrOnly:
     throw IoError(name + ": " +
@@ -276,7 +286,7 @@ TableText ReadTableFile(const TableOption& table) {
     throw IoError(name + ":" + std::to_string(read.faults.back().line_index + 1) + ": " +
                   TableFaultText(read.faults.back()));
   }
-  return {std::move(utf8.text), how.code_page};
+  return read_table;
 }
 
 unsigned PageCodePage(const PageOptions& options) {
@@ -307,6 +317,32 @@ void RefuseOutputOverATable(const PageOptions& options) {
   }
 }
 
+// Writes `page` (UTF-8) to `output` (null: only checks it) in `code_page`,
+// a piece at a time so that it is never held twice; pieces end at line
+// ends, so every character is whole and a line is counted from the pieces
+// before it. Throws IoError naming the first line the page's encoding
+// cannot hold.
+void WritePage(std::string_view page, unsigned code_page, Output* output, const std::string& output_name) {
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::size_t lines_before = 0;
+  for (std::size_t at = 0; at < page.size();) {
+    std::size_t end = at + kPieceBytes >= page.size() ? page.size() : page.find('\n', at + kPieceBytes);
+    end = end == std::string_view::npos ? page.size() : std::min(page.size(), end + 1);
+    const std::string_view piece = page.substr(at, end - at);
+    const Transcoded encoded = Transcode(piece, 65001, code_page);
+    if (encoded.bad_line_index) {
+      const KnownEncoding* known = FindKnownEncoding(code_page);
+      throw IoError(output_name + ":" + std::to_string(lines_before + *encoded.bad_line_index + 1) + ": " +
+                    Format(Translate("this line of the page holds a character that %1 lacks; choose another encoding "
+                                     "for the page, for instance --encoding=utf-8"),
+                           {known != nullptr ? known->name : std::string_view("?")}));
+    }
+    if (output != nullptr) output->Write(encoded.text);
+    lines_before += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    at = end;
+  }
+}
+
 int MakePageFile(const PageOptions& options) {
   RefuseOutputOverATable(options);
   const TableText english = ReadTableFile(options.english);
@@ -314,28 +350,26 @@ int MakePageFile(const PageOptions& options) {
   if (options.translations) translations = ReadTableFile(*options.translations);
   std::optional<TableText> old_english;
   if (options.old_english) old_english = ReadTableFile(*options.old_english);
-  const auto text_of = [](const std::optional<TableText>& table) {
-    return table ? std::optional<std::string_view>(table->text) : std::nullopt;
+  const auto read = [](const std::optional<TableText>& table) {
+    return table ? std::optional<ReadTableText>({table->text, &table->read}) : std::nullopt;
   };
-
-  Page page = MakePage(english.text, text_of(translations), text_of(old_english));
+  Page page = MakePage({english.text, &english.read}, read(translations), read(old_english));
   const unsigned code_page = PageCodePage(options);
   // The merged table is read by XML tools too: its declaration names the
   // encoding it is in.
   if (code_page != english.code_page) {
     if (const KnownEncoding* known = FindKnownEncoding(code_page)) DeclareEncoding(page, known->converter_name);
   }
-  const Transcoded encoded = Transcode(page.text, 65001, code_page);
   const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
-  if (encoded.bad_line_index) {
-    const KnownEncoding* known = FindKnownEncoding(code_page);
-    throw IoError(output_name + ":" + std::to_string(*encoded.bad_line_index + 1) + ": " +
-                  Format(Translate("this line of the page holds a character that %1 lacks; choose another encoding "
-                                   "for the page, for instance --encoding=utf-8"),
-                         {known != nullptr ? known->name : std::string_view("?")}));
-  }
   Output output(options.output_path, output_name);
-  output.Write(encoded.text);
+  if (code_page == 65001) {
+    output.Write(page.text);
+  } else {
+    // A page on standard output is checked whole before a byte of it goes
+    // out; a file is only put in place once it is whole.
+    if (options.output_path.empty()) WritePage(page.text, code_page, nullptr, output_name);
+    WritePage(page.text, code_page, &output, output_name);
+  }
   output.Commit();
 
   const PageSummary& summary = page.summary;

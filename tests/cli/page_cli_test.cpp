@@ -259,6 +259,32 @@ TEST(Page, RefusesToWriteOverItsOwnTables) {
   EXPECT_EQ(RunPage({japanese, "--translations=" + japanese, "-o", page}).status, 0);
 }
 
+// A page of several megabytes goes out a piece at a time: a character its
+// encoding lacks far down is still named by its line, and nothing is
+// written, to a file or to standard output.
+TEST(Page, ACharacterThePageCannotHoldFarDownWritesNothing) {
+  TempDir dir;
+  std::string body;
+  for (int k = 0; k < 60000; ++k)
+    body += Entry("st_" + std::to_string(k), "Item " + std::to_string(k) + " of the zone");
+  const std::string english = dir.File("eng.xml", "<string_table>\n" + body + "</string_table>\n");
+  const std::string japanese = dir.File(
+      "jpn.xml", "<string_table>\n" + Entry("st_59999", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x83\xb3") + "</string_table>\n");
+  const std::string out = dir.File("out.txt", "kept");
+  const Result to_file = RunPage({english, "--translations=" + japanese, "--encoding=windows-1251", "-o", out});
+  EXPECT_EQ(to_file.status, 2);
+  // The translation's line, below the <text> line of the last entry, with
+  // the declaration naming windows-1251 put first.
+  EXPECT_NE(to_file.err.find(":180002: "), std::string::npos) << to_file.err;
+  EXPECT_EQ(Slurp(out), "kept");
+  const Result to_stdout = RunPage({english, "--translations=" + japanese, "--encoding=windows-1251"});
+  EXPECT_EQ(to_stdout.status, 2);
+  EXPECT_EQ(to_stdout.out, "");
+  // Without it, the page is whole.
+  EXPECT_EQ(RunPage({english, "--encoding=windows-1251", "-q"}).out,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + Slurp(english));
+}
+
 TEST(Page, ATableThatIsNotUtf8NeedsItsEncoding) {
   TempDir dir;
   const std::string undeclared = dir.File("eng.xml", "<string_table>\n" + Entry("a", "\x95") + "</string_table>\n");

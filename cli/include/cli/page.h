@@ -151,6 +151,17 @@ struct Page {
 /// when a declaration was put first.
 void DeclareEncoding(Page& page, std::string_view encoding_name);
 
+/// A table and what ReadTable read of it, for a page made of tables read
+/// once.
+struct ReadTableText {
+  std::string_view text;
+  const TableRead* read = nullptr;
+};
+
+/// MakePage of tables already read.
+[[nodiscard]] Page MakePage(ReadTableText english, std::optional<ReadTableText> translations,
+                            std::optional<ReadTableText> old_english);
+
 /// The page for `english`: its lines as they stand, with the translation of
 /// each entry from `translations` (an id given twice: its entries in turn)
 /// on the line below its "<text>" line or in a block after the line that
