@@ -187,10 +187,11 @@ val ReadTableBytes(val table, unsigned fallback) {
 val MakePageFromTables(val english, val translations, val old_english, unsigned english_code_page) {
   try {
     const std::optional<std::string> tables[] = {BytesOf(english), BytesOf(translations), BytesOf(old_english)};
+    std::optional<orvane::cli::TableRead> reads[std::size(tables)];
     for (std::size_t k = 0; k < std::size(tables); ++k) {
       if (!tables[k] && k > 0) continue;
       const std::string_view table = tables[k] ? std::string_view(*tables[k]) : std::string_view();
-      const orvane::cli::TableRead read = orvane::cli::ReadTable(table);
+      const orvane::cli::TableRead& read = reads[k].emplace(orvane::cli::ReadTable(table));
       const orvane::cli::TableRefusal refusal = orvane::cli::RefusalOf(table, read);
       if (refusal == orvane::cli::TableRefusal::kNone) continue;
       val refused = val::object();
@@ -206,14 +207,13 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
       result.set("refused", refused);
       return result;
     }
-    const auto view = [](const std::optional<std::string>& bytes) {
-      return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+    const auto read = [&](std::size_t k) {
+      return tables[k] ? std::optional<orvane::cli::ReadTableText>({*tables[k], &*reads[k]}) : std::nullopt;
     };
-    orvane::cli::Page page = orvane::cli::MakePage(tables[0].value_or(std::string()), view(tables[1]), view(tables[2]));
     // The page is UTF-8, as orvane-page --encoding=utf-8 writes it.
-    if (english_code_page != 65001) {
-      orvane::cli::DeclareEncoding(page, orvane::FindKnownEncoding(65001)->converter_name);
-    }
+    orvane::cli::PageOutput output;
+    if (english_code_page != 65001) output.declared_encoding = orvane::FindKnownEncoding(65001)->converter_name;
+    const orvane::cli::Page page = orvane::cli::MakePage(*read(0), read(1), read(2), output);
     val result = val::object();
     result.set("bytes", OwnedBytes(page.text));
     const orvane::cli::PageSummary& summary = page.summary;

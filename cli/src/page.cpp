@@ -458,7 +458,7 @@ Page MakePage(std::string_view english, std::optional<std::string_view> translat
 }
 
 Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translations,
-              std::optional<ReadTableText> old_english) {
+              std::optional<ReadTableText> old_english, const PageOutput& output) {
   Page page;
   const std::string_view english = english_table.text;
   const TableRead& english_read = *english_table.read;
@@ -642,57 +642,71 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     note_offsets = std::move(offsets);
   }
 
-  // The English table in runs between insertions; the notes learn their
-  // page lines on the way.
-  std::size_t written = 0;
-  for (const Insertion& insertion : insertions) {
-    written += insertion.text.size() + insertion.line_break.size() +
-               (insertion.block ? kBlockOpen.size() + kBlockClose.size() + 2 * insertion.line_break.size() : 0) +
-               (insertion.marked ? kReviewMark.size() + 1 : 0);
+  // The English table in runs between insertions, its declaration naming
+  // the page's encoding when asked; the notes learn their page lines on
+  // the way.
+  std::string piece;
+  const auto emit = [&](std::string_view bytes) {
+    if (output.write) {
+      output.write(bytes);
+    } else {
+      page.text.append(bytes);
+    }
+  };
+  if (!output.write) {
+    std::size_t written = 0;
+    for (const Insertion& insertion : insertions) {
+      written += insertion.text.size() + 3 * insertion.line_break.size() + kBlockOpen.size() + kBlockClose.size() +
+                 kReviewMark.size() + 1;
+    }
+    page.text.reserve(english.size() + written + 64);
   }
-  page.text.reserve(english.size() + written);
   LineCounter english_lines(english);
   std::size_t lines_inserted = 0;
+  std::size_t at = 0;
+  if (!output.declared_encoding.empty()) {
+    const std::size_t declaration_end = english.find("?>");
+    const bool put_first = !english.starts_with("<?xml") || declaration_end == std::string_view::npos;
+    const std::size_t first_break = english.find('\n');
+    std::size_t head_end =
+        put_first ? (first_break == std::string_view::npos ? english.size() : first_break + 1) : declaration_end + 2;
+    if (!insertions.empty()) head_end = std::min(head_end, insertions.front().after);
+    emit(WithDeclaredEncoding(english.substr(0, head_end), output.declared_encoding));
+    at = head_end;
+    if (put_first) lines_inserted = 1;
+  }
   std::size_t next_note = 0;
   const auto place_notes_before = [&](std::size_t offset) {
     for (; next_note < page.notes.size() && note_offsets[next_note] < offset; ++next_note) {
       page.notes[next_note].page_line_index = english_lines.LineAt(note_offsets[next_note]) + lines_inserted;
     }
   };
-  std::size_t at = 0;
   for (const Insertion& insertion : insertions) {
-    page.text.append(english.substr(at, insertion.after - at));
+    piece.assign(english.substr(at, insertion.after - at));
     at = insertion.after;
     place_notes_before(at);
-    page.text.append(insertion.line_break);
+    piece.append(insertion.line_break);
     if (insertion.block) {
-      page.text.append(kBlockOpen);
-      page.text.append(insertion.line_break);
+      piece.append(kBlockOpen);
+      piece.append(insertion.line_break);
       lines_inserted += 3 + static_cast<std::size_t>(std::count(insertion.text.begin(), insertion.text.end(), '\n'));
     } else {
       ++lines_inserted;
     }
     if (insertion.marked) {
-      page.text.append(kReviewMark);
-      if (!insertion.text.empty()) page.text += ' ';
+      piece.append(kReviewMark);
+      if (!insertion.text.empty()) piece += ' ';
     }
-    page.text.append(insertion.text);
+    piece.append(insertion.text);
     if (insertion.block) {
-      page.text.append(insertion.line_break);
-      page.text.append(kBlockClose);
+      piece.append(insertion.line_break);
+      piece.append(kBlockClose);
     }
+    emit(piece);
   }
-  page.text.append(english.substr(at));
+  emit(english.substr(at));
   place_notes_before(english.size() + 1);
   return page;
-}
-
-void DeclareEncoding(Page& page, std::string_view encoding_name) {
-  const bool put_first = !page.text.starts_with("<?xml") || page.text.find("?>") == std::string::npos;
-  page.text = WithDeclaredEncoding(page.text, encoding_name);
-  if (put_first) {
-    for (PageNote& note : page.notes) ++note.page_line_index;
-  }
 }
 
 std::string PageNoteText(const PageNote& note) {

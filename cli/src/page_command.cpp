@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <string>
@@ -216,12 +217,23 @@ std::string PageHelpText() {
   return help;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A file's bytes. Its size, where the system knows it, is taken at once,
+// so that the buffer is no larger than the file (and a byte).
 std::string ReadWhole(const std::string& path, const std::string& display_name) {
   Input input(path, display_name);
   std::string bytes;
+  std::error_code error;
+  const std::uintmax_t known = path == "-" ? 0 : std::filesystem::file_size(PathOf(path), error);
+  if (!error && known > 0 && known < std::numeric_limits<std::size_t>::max() / 2) {
+    bytes.resize(static_cast<std::size_t>(known) + 1);
+  }
   std::size_t size = 0;
   for (;;) {
-    bytes.resize(size + (std::size_t{1} << 20));
+    if (size == bytes.size()) bytes.resize(size + (std::size_t{1} << 20));
     const std::size_t got = input.Read(bytes.data() + size, bytes.size() - size);
     size += got;
     if (got == 0) break;
@@ -296,10 +308,6 @@ unsigned PageCodePage(const PageOptions& options) {
   return CodePageForName(LocaleCodeset(not_installed)).value_or(65001);
 }
 
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // Writing the page over one of its tables would lose that table.
 void RefuseOutputOverATable(const PageOptions& options) {
   if (options.output_path.empty()) return;
@@ -317,31 +325,57 @@ void RefuseOutputOverATable(const PageOptions& options) {
   }
 }
 
-// Writes `page` (UTF-8) to `output` (null: only checks it) in `code_page`,
-// a piece at a time so that it is never held twice; pieces end at line
-// ends, so every character is whole and a line is counted from the pieces
-// before it. Throws IoError naming the first line the page's encoding
-// cannot hold.
-void WritePage(std::string_view page, unsigned code_page, Output* output, const std::string& output_name) {
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  std::size_t lines_before = 0;
-  for (std::size_t at = 0; at < page.size();) {
-    std::size_t end = at + kPieceBytes >= page.size() ? page.size() : page.find('\n', at + kPieceBytes);
-    end = end == std::string_view::npos ? page.size() : std::min(page.size(), end + 1);
-    const std::string_view piece = page.substr(at, end - at);
-    const Transcoded encoded = Transcode(piece, 65001, code_page);
-    if (encoded.bad_line_index) {
-      const KnownEncoding* known = FindKnownEncoding(code_page);
-      throw IoError(output_name + ":" + std::to_string(lines_before + *encoded.bad_line_index + 1) + ": " +
-                    Format(Translate("this line of the page holds a character that %1 lacks; choose another encoding "
-                                     "for the page, for instance --encoding=utf-8"),
-                           {known != nullptr ? known->name : std::string_view("?")}));
-    }
-    if (output != nullptr) output->Write(encoded.text);
-    lines_before += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-    at = end;
+// The page in its encoding, taken a piece at a time and written in blocks,
+// so that it is never held whole (but on standard output in another
+// encoding than UTF-8: there it is checked whole before a byte goes out).
+// Throws IoError naming the first line the page's encoding cannot hold.
+class PageWriter {
+public:
+  PageWriter(unsigned code_page, Output& output, const std::string& output_name, bool hold)
+      : code_page_(code_page), output_(output), output_name_(output_name), hold_(hold) {}
+
+  void Add(std::string_view piece) {
+    buffer_.append(piece);
+    if (buffer_.size() >= kFlushBytes) Flush();
   }
-}
+  void Finish() {
+    Flush();
+    if (hold_) output_.Write(held_);
+  }
+
+private:
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+  void Flush() {
+    if (code_page_ == 65001) {
+      output_.Write(buffer_);
+    } else {
+      const Transcoded encoded = Transcode(buffer_, 65001, code_page_);
+      if (encoded.bad_line_index) {
+        const KnownEncoding* known = FindKnownEncoding(code_page_);
+        throw IoError(output_name_ + ":" + std::to_string(lines_before_ + *encoded.bad_line_index + 1) + ": " +
+                      Format(Translate("this line of the page holds a character that %1 lacks; choose another "
+                                       "encoding for the page, for instance --encoding=utf-8"),
+                             {known != nullptr ? known->name : std::string_view("?")}));
+      }
+      lines_before_ += static_cast<std::size_t>(std::count(buffer_.begin(), buffer_.end(), '\n'));
+      if (hold_) {
+        held_ += encoded.text;
+      } else {
+        output_.Write(encoded.text);
+      }
+    }
+    buffer_.clear();
+  }
+
+  unsigned code_page_;
+  Output& output_;
+  const std::string& output_name_;
+  bool hold_;
+  std::string buffer_;
+  std::string held_;
+  std::size_t lines_before_ = 0;
+};
 
 int MakePageFile(const PageOptions& options) {
   RefuseOutputOverATable(options);
@@ -353,23 +387,20 @@ int MakePageFile(const PageOptions& options) {
   const auto read = [](const std::optional<TableText>& table) {
     return table ? std::optional<ReadTableText>({table->text, &table->read}) : std::nullopt;
   };
-  Page page = MakePage({english.text, &english.read}, read(translations), read(old_english));
   const unsigned code_page = PageCodePage(options);
+  const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
+  Output output(options.output_path, output_name);
+  PageWriter writer(code_page, output, output_name, options.output_path.empty() && code_page != 65001);
+  PageOutput page_output;
+  page_output.write = [&writer](std::string_view piece) { writer.Add(piece); };
   // The merged table is read by XML tools too: its declaration names the
   // encoding it is in.
   if (code_page != english.code_page) {
-    if (const KnownEncoding* known = FindKnownEncoding(code_page)) DeclareEncoding(page, known->converter_name);
+    if (const KnownEncoding* known = FindKnownEncoding(code_page))
+      page_output.declared_encoding = known->converter_name;
   }
-  const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
-  Output output(options.output_path, output_name);
-  if (code_page == 65001) {
-    output.Write(page.text);
-  } else {
-    // A page on standard output is checked whole before a byte of it goes
-    // out; a file is only put in place once it is whole.
-    if (options.output_path.empty()) WritePage(page.text, code_page, nullptr, output_name);
-    WritePage(page.text, code_page, &output, output_name);
-  }
+  const Page page = MakePage({english.text, &english.read}, read(translations), read(old_english), page_output);
+  writer.Finish();
   output.Commit();
 
   const PageSummary& summary = page.summary;

@@ -289,6 +289,30 @@ TEST(MakePageTest, NamesTheEnglishAMarkedTranslationWasMadeFrom) {
   EXPECT_EQ(page_lines.at(page.notes[2].page_line_index), "\t\t<text>C</text>");
 }
 
+// Handed out in pieces or whole, the page is the same, and a declaration
+// put first moves the notes' lines with it.
+TEST(MakePageTest, DeclaresTheEncodingAskedAndHandsOutPieces) {
+  const std::string english = Table(Entry("a", "A") + Entry("b", "B"));
+  const std::string translations = Table(Entry("a", "1") + Entry("b", "2"));
+  const std::string old_english = Table(Entry("a", "A") + Entry("b", "Bee"));
+  const TableRead reads[] = {ReadTable(english), ReadTable(translations), ReadTable(old_english)};
+  PageOutput output;
+  output.declared_encoding = "windows-1251";
+  const Page whole = MakePage({english, &reads[0]}, ReadTableText{translations, &reads[1]},
+                              ReadTableText{old_english, &reads[2]}, output);
+  EXPECT_EQ(whole.text, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" +
+                            Table(Entry("a", "A", "1") + Entry("b", "B", "(fuzzy) 2")));
+  ASSERT_EQ(whole.notes.size(), 1U);
+  EXPECT_EQ(whole.notes[0].page_line_index, 7U);
+  std::string pieces;
+  output.write = [&pieces](std::string_view piece) { pieces += piece; };
+  const Page handed_out = MakePage({english, &reads[0]}, ReadTableText{translations, &reads[1]},
+                                   ReadTableText{old_english, &reads[2]}, output);
+  EXPECT_EQ(handed_out.text, "");
+  EXPECT_EQ(pieces, whole.text);
+  EXPECT_EQ(handed_out.notes[0].page_line_index, 7U);
+}
+
 // Entries whose texts share a line cannot be told apart by the merge: left
 // out, each one named, and the counts still cover every entry.
 TEST(MakePageTest, LeavesOutAndNamesEntriesSharingALine) {

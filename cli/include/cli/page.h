@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,10 +148,6 @@ struct Page {
   std::vector<std::pair<TableRole, TableFault>> faults;
 };
 
-/// WithDeclaredEncoding on the page's text, its notes moved down a line
-/// when a declaration was put first.
-void DeclareEncoding(Page& page, std::string_view encoding_name);
-
 /// A table and what ReadTable read of it, for a page made of tables read
 /// once.
 struct ReadTableText {
@@ -158,9 +155,19 @@ struct ReadTableText {
   const TableRead* read = nullptr;
 };
 
+/// How MakePage hands the page out.
+struct PageOutput {
+  /// When not empty, the page's XML declaration names this encoding
+  /// (WithDeclaredEncoding), the notes' lines counted with it.
+  std::string_view declared_encoding;
+  /// When set, the page goes here in pieces, in order, each of whole
+  /// characters, and Page::text stays empty.
+  std::function<void(std::string_view)> write;
+};
+
 /// MakePage of tables already read.
 [[nodiscard]] Page MakePage(ReadTableText english, std::optional<ReadTableText> translations,
-                            std::optional<ReadTableText> old_english);
+                            std::optional<ReadTableText> old_english, const PageOutput& output = {});
 
 /// The page for `english`: its lines as they stand, with the translation of
 /// each entry from `translations` (an id given twice: its entries in turn)
