@@ -307,14 +307,17 @@ namespace {
 // numbers, a chain per id: a few words an entry, one hash an id.
 class IdIndex {
 public:
-  explicit IdIndex(const std::vector<TableEntry>& entries) : entries_(entries), next_(entries.size(), kNone) {
+  /// With `occurrences`, OccurrenceOf answers.
+  IdIndex(const std::vector<TableEntry>& entries, bool occurrences) : entries_(entries), next_(entries.size(), kNone) {
     std::size_t capacity = 16;
     while (capacity < 2 * entries.size()) capacity *= 2;
     slots_.assign(capacity, kNone);
-    std::vector<std::uint32_t> tail;  // the last entry of each chain, by slot
-    tail.assign(capacity, kNone);
-    occurrence_.assign(entries.size(), 0);
-    counts_.assign(capacity, 0);
+    std::vector<std::uint32_t> tail(capacity, kNone);  // the last entry of each id, by slot
+    std::vector<std::uint32_t> counts;                 // of each id, by slot
+    if (occurrences) {
+      counts.assign(capacity, 0);
+      occurrence_.assign(entries.size(), 0);
+    }
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (!entries[k].has_text) continue;
       const std::size_t slot = SlotOf(entries[k].id);
@@ -325,7 +328,7 @@ public:
         next_[tail[slot]] = number;
       }
       tail[slot] = number;
-      occurrence_[k] = counts_[slot]++;
+      if (occurrences) occurrence_[k] = counts[slot]++;
     }
   }
 
@@ -336,7 +339,11 @@ public:
     return at == kNone ? nullptr : &entries_[at];
   }
   /// How many entries have `id`.
-  [[nodiscard]] std::size_t Count(std::string_view id) const { return counts_[SlotOf(id)]; }
+  [[nodiscard]] std::size_t Count(std::string_view id) const {
+    std::size_t count = 0;
+    for (std::uint32_t at = slots_[SlotOf(id)]; at != kNone; at = next_[at]) ++count;
+    return count;
+  }
   /// Which of the entries of its id entry `k` is, from 0.
   [[nodiscard]] std::size_t OccurrenceOf(std::size_t k) const { return occurrence_[k]; }
   /// Calls `visit(id)` once for each id.
@@ -361,7 +368,6 @@ private:
   std::vector<std::uint32_t> slots_;       // the first entry of each id
   std::vector<std::uint32_t> next_;        // the next entry of the same id, by entry
   std::vector<std::uint32_t> occurrence_;  // by entry
-  std::vector<std::uint32_t> counts_;      // by slot
 };
 
 const CodePage& Utf8() {
@@ -435,11 +441,18 @@ private:
 
 // What goes into the page after one line of the English table.
 struct Insertion {
-  std::size_t after = 0;        // where the text of the English line it follows ends
-  std::string_view line_break;  // that line's break, or "\n" for a last line without one
-  bool block = false;           // in "<<<" and ">>>"; else one translation line
-  std::string_view text;        // the translation, or the English text for an untranslated entry
-  bool marked = false;          // kReviewMark before it
+  std::size_t after = 0;       // where the text of the English line it follows ends
+  const char* text = nullptr;  // the translation, or the English text for an untranslated entry
+  std::uint32_t text_size = 0;
+  bool crlf = false;    // the line's break is CR LF; else LF (also for a last line without one)
+  bool block = false;   // in "<<<" and ">>>"; else one translation line
+  bool marked = false;  // kReviewMark before it
+  Insertion(std::size_t after_line, std::string_view line_break, bool in_block, std::string_view content,
+            bool with_mark)
+      : after(after_line), text(content.data()), text_size(static_cast<std::uint32_t>(content.size())),
+        crlf(line_break == "\r\n"), block(in_block), marked(with_mark) {}
+  [[nodiscard]] std::string_view content() const noexcept { return {text, text_size}; }
+  [[nodiscard]] std::string_view line_break() const noexcept { return crlf ? "\r\n" : "\n"; }
 };
 
 }  // namespace
@@ -470,11 +483,11 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
                                    {TableRole::kOldEnglish, &old_read}}) {
     for (const TableFault& fault : read->faults) page.faults.emplace_back(role, fault);
   }
-  const IdIndex english_by_id(english_read.entries);
-  const IdIndex translation_by_id(translated_read.entries);
-  const IdIndex old_by_id(old_read.entries);
+  const IdIndex english_by_id(english_read.entries, true);
+  const IdIndex translation_by_id(translated_read.entries, false);
+  const IdIndex old_by_id(old_read.entries, false);
   translation_by_id.ForEachId([&](std::string_view id) {
-    if (english_by_id.Count(id) == 0) ++page.summary.gone;
+    if (english_by_id.Find(id, 0) == nullptr) ++page.summary.gone;
   });
 
   const Lines lines(english);
@@ -551,7 +564,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       const bool guard = closing_end != first_end || (below && MergeTakes(*below));
       if (!guard) continue;
       if (block_fault(entry.text, false) == PageNote::Kind::kNone) {
-        insertions.push_back({closing_end, insert_break, true, entry.text, false});
+        insertions.emplace_back(closing_end, insert_break, true, entry.text, false);
       } else {
         note(PageNote::Kind::kNotGuarded, entry);
       }
@@ -567,9 +580,9 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     line_form += translation;
     if (!shares_line && entry.single_line() && found->single_line() &&
         MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
-      insertions.push_back({first_end, insert_break, false, translation, changed});
+      insertions.emplace_back(first_end, insert_break, false, translation, changed);
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
-      insertions.push_back({closing_end, insert_break, true, translation, changed});
+      insertions.emplace_back(closing_end, insert_break, true, translation, changed);
     } else {
       ++page.summary.left_out;
       note(fault, entry);
@@ -612,7 +625,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       const std::size_t close = line.find('<', text_begin);
       const std::string_view between = line.substr(text_begin, close - text_begin);
       if (close != std::string_view::npos && line.substr(close).starts_with("</text>") && FitsInBlock(between)) {
-        guards.push_back({end, lines.BreakAt(end), true, between, false});
+        guards.emplace_back(end, lines.BreakAt(end), true, between, false);
       } else {
         page.notes.push_back({PageNote::Kind::kNotGuarded, 0, {}, {}});
         note_offsets.push_back(start);
@@ -656,8 +669,8 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
   if (!output.write) {
     std::size_t written = 0;
     for (const Insertion& insertion : insertions) {
-      written += insertion.text.size() + 3 * insertion.line_break.size() + kBlockOpen.size() + kBlockClose.size() +
-                 kReviewMark.size() + 1;
+      written += insertion.content().size() + 3 * insertion.line_break().size() + kBlockOpen.size() +
+                 kBlockClose.size() + kReviewMark.size() + 1;
     }
     page.text.reserve(english.size() + written + 64);
   }
@@ -685,21 +698,22 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     piece.assign(english.substr(at, insertion.after - at));
     at = insertion.after;
     place_notes_before(at);
-    piece.append(insertion.line_break);
+    piece.append(insertion.line_break());
     if (insertion.block) {
       piece.append(kBlockOpen);
-      piece.append(insertion.line_break);
-      lines_inserted += 3 + static_cast<std::size_t>(std::count(insertion.text.begin(), insertion.text.end(), '\n'));
+      piece.append(insertion.line_break());
+      lines_inserted +=
+          3 + static_cast<std::size_t>(std::count(insertion.content().begin(), insertion.content().end(), '\n'));
     } else {
       ++lines_inserted;
     }
     if (insertion.marked) {
       piece.append(kReviewMark);
-      if (!insertion.text.empty()) piece += ' ';
+      if (insertion.text_size > 0) piece += ' ';
     }
-    piece.append(insertion.text);
+    piece.append(insertion.content());
     if (insertion.block) {
-      piece.append(insertion.line_break);
+      piece.append(insertion.line_break());
       piece.append(kBlockClose);
     }
     emit(piece);
