@@ -17,11 +17,8 @@
 #include "cli/page.h"
 #include "cli/transcode.h"
 #include "core/code_page.h"
+#include "i18n/about.h"
 #include "i18n/messages.h"
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "0"
-#endif
 
 namespace orvane::cli {
 namespace {
@@ -82,17 +79,23 @@ enum class PageId : int {
 
 constexpr KnownOption kPageOptions[] = {
     {"check", '\0', false, static_cast<int>(PageId::kCheck)},
-    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding)},
-    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding)},
+    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding), ValueKind::kEncoding},
+    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding), ValueKind::kEncodingOrAuto},
     {"help", 'h', false, static_cast<int>(PageId::kHelp)},
     {"old-english", '\0', true, static_cast<int>(PageId::kOldEnglish)},
-    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding)},
+    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding), ValueKind::kEncodingOrAuto},
     {"output", 'o', true, static_cast<int>(PageId::kOutput)},
     {"quiet", 'q', false, static_cast<int>(PageId::kQuiet)},
     {"translations", '\0', true, static_cast<int>(PageId::kTranslations)},
-    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding)},
+    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding), ValueKind::kEncodingOrAuto},
     {"version", '\0', false, static_cast<int>(PageId::kVersion)},
 };
+
+}  // namespace
+
+std::span<const KnownOption> PageOptionTable() noexcept { return kPageOptions; }
+
+namespace {
 
 PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
   PageParse result;
@@ -214,6 +217,7 @@ std::string PageHelpText() {
                     "Exit status: 0 when all went well, 1 when --check found new or changed\n"
                     "entries, 2 on an error (bad option, unreadable table, a character the\n"
                     "page's encoding lacks, failed write).\n");
+  help += "\n" + i18n::BugReportText();
   return help;
 }
 
@@ -444,7 +448,7 @@ int RunPage(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (parsed.options.show_version) {
-      WriteMessageToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
+      WriteMessageToStandardOutput(i18n::VersionText(kProgram));
       return 0;
     }
     return MakePageFile(parsed.options);
