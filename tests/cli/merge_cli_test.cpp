@@ -159,7 +159,11 @@ TEST(Filter, AgreesWithOnePassOnGeneratedPages) {
                                           "mid\rline",
                                           "x<text>y</text>",
                                           "\xe3\x81\x82<text>\xe3\x81\x84</text>",
-                                          "trailing\r"};
+                                          "trailing\r",
+                                          "<<<",
+                                          ">>>",
+                                          "  two</text>",
+                                          "</text>"};
   std::mt19937 random(7);
   for (int page_number = 0; page_number < 24; ++page_number) {
     const bool crlf_mostly = page_number % 2 == 0;
@@ -195,6 +199,11 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
       {"no place to cut", {"x<text>a</text>", "y<text>b</text>", "  z<text>c"}},
       {"markup below every tag line", {"<text>a</text>", "<text>b</text>", " </s>"}},
       {"blank translations", {"<text>a</text>", "", "   ", "\r"}},
+      // Elements over several lines with their blocks, and the loose lines
+      // of blocks that never close.
+      {"blocks",
+       {"  <string id=\"x\">", "    <text>One\\n\n\t\tTwo</text>\n<<<\n\xe4\xb8\x80\n\n\xe4\xba\x8c\n>>>",
+        "    <text>A</text>\n<<<\n  a\n>>>", "  </string>", "<text>open", "close</text>", "<<<", ">>>", "x"}},
   };
   std::mt19937 random(2);
   for (const Shape& shape : shapes) {
@@ -206,6 +215,10 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
     // A translation of three megabytes somewhere in the middle.
     const std::size_t middle = input.find('\n', input.size() / 2) + 1;
     input.insert(middle, "<text>long</text>\n" + std::string(3u << 20, 'j') + "\n");
+    // And a block of two megabytes over many lines.
+    std::string block = "<text>long\nlonger</text>\n<<<\n";
+    while (block.size() < (2u << 20)) block += "block line\n";
+    input.insert(input.find('\n', input.size() / 4) + 1, block + ">>>\n");
     for (const char* encoding : {"utf-8", "cp932"}) {
       const Result r = RunMerge({std::string("--encoding=") + encoding, "-q"}, {.input = input});
       ASSERT_EQ(r.status, 0) << shape.name << ", " << encoding << ": " << r.err;
