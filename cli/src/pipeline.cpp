@@ -388,6 +388,9 @@ struct PieceSink {
     piece.out.append(run.bytes);
     utf8.MergedUpTo(run.bytes.data() + run.bytes.size());
   }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
+    JudgeBlockNotClosed(static_cast<std::size_t>(open_index), piece.warnings);
+  }
   void ElementMerged(const ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
     if (!hit.line_break.empty()) utf8.MergedUpTo(hit.line_break.data() + hit.line_break.size());
     JudgeElementHit(hit, static_cast<std::size_t>(line_index), code_page, piece.warnings);

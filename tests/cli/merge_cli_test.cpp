@@ -410,7 +410,25 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"OverlongIsInvalid", "\xc0\xaf\n",
                     "<stdin>:1: warning: the input is not valid UTF-8 (byte 0xC0 at column 1); name its "
                     "encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},
-        WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""}),
+        WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""},
+        // A bare "&" breaks the table for XML tools, on either path.
+        WarningCase{"BareAmpersandOnTheUsualLine", "<text>H&amp;K</text>\nH&K\n",
+                    "<stdin>:1: warning: line 2 holds a bare \"&\" (one that begins no entity such as &amp; and no "
+                    "character reference such as &#38;), which XML tools refuse in the table; write it as &amp;\n"},
+        WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
+        // A variable the game fills in, dropped; colour prefixes may go.
+        WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing "
+                    "$location\n"},
+        // Blocks: warnings name the block's first line; a blank block is meant.
+        WarningCase{"BlockFoldsQuietly", "<text>One\nTwo</text>\n<<<\n\n>>>\n<text>A</text>\n<<<\n>>>\n", ""},
+        WarningCase{"BlockLosesACode", "<text>One\\n\nTwo</text>\n<<<\nIchi\nNi\n>>>\n",
+                    "<stdin>:1: warning: line 4 does not keep the game codes of the text it replaced: missing \\n\n"},
+        WarningCase{"BlockNeverClosed", "<text>One\nTwo</text>\n<<<\nIchi\n",
+                    "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
+                    "\"<text>\" (does the entry go on over several lines?)\n"
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" within 8 MiB of the entry above it, so "
+                    "it was kept as an ordinary line and the entry was merged as if it were not there\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Warnings, NameTheFile) {
