@@ -80,6 +80,10 @@ struct PageSink {
     out.append(run.bytes);
     lines_out += run.line_count;
   }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t output_offset) {
+    orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
+    output_lines.resize(warnings.size(), lines_out + static_cast<std::size_t>(output_offset));
+  }
 };
 
 // Past this many the list would only slow the page; the count says the rest.
