@@ -199,6 +199,7 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
       const orvane::cli::TableRefusal refusal = orvane::cli::RefusalOf(table, read);
       if (refusal == orvane::cli::TableRefusal::kNone) continue;
       val refused = val::object();
+      // Too large a table is told as one that cannot be read, with the reason.
       refused.set("kind", val(std::string(refusal == orvane::cli::TableRefusal::kCrOnly      ? "crOnly"
                                           : refusal == orvane::cli::TableRefusal::kNoEntries ? "noEntries"
                                                                                              : "unreadable")));
@@ -206,6 +207,9 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
       if (refusal == orvane::cli::TableRefusal::kUnterminated) {
         refused.set("line", val(static_cast<double>(read.faults.back().line_index + 1)));
         refused.set("text", val(orvane::cli::TableFaultText(read.faults.back())));
+      } else if (refusal == orvane::cli::TableRefusal::kTooLarge) {
+        refused.set("line", val(1.0));
+        refused.set("text", val(orvane::cli::TableRefusalText(refusal)));
       }
       val result = val::object();
       result.set("refused", refused);

@@ -133,7 +133,7 @@ TableRead ReadTable(std::string_view table) {
     }
     const std::optional<std::string_view> id = IdAttribute(table.substr(at + 7, tag_end - at - 8));
     TableEntry entry;
-    if (id) entry.id = *id;
+    if (id) entry.SetId(*id);
     at = tag_end;
     // <string id="x"/> has no content; otherwise the element runs to its
     // end tag, markup that is no element skipped.
@@ -166,7 +166,7 @@ TableRead ReadTable(std::string_view table) {
       }
       if (open != std::string_view::npos && table.compare(at, 7, "</text>") == 0) {
         entry.has_text = true;
-        entry.text = table.substr(open, at - open);
+        entry.SetText(table.substr(open, at - open));
         open = std::string_view::npos;
         at += 7;
         continue;
@@ -176,8 +176,8 @@ TableRead ReadTable(std::string_view table) {
     if (!id) {
       fault(TableFaultKind::kNoId, start_line);
     } else {
-      if (open != std::string_view::npos) fault(TableFaultKind::kNoTextEnd, entry.line_index, entry.id);
-      if (!ended && !unterminated) fault(TableFaultKind::kNoEndTag, start_line, entry.id);
+      if (open != std::string_view::npos) fault(TableFaultKind::kNoTextEnd, entry.line_index, entry.id());
+      if (!ended && !unterminated) fault(TableFaultKind::kNoEndTag, start_line, entry.id());
       read.entries.push_back(entry);
     }
     if (unterminated) {
@@ -206,6 +206,7 @@ std::string TableFaultText(const TableFault& fault) {
 }
 
 TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read) {
+  if (utf8_table.size() >= kMaxTableBytes) return TableRefusal::kTooLarge;
   // The merge reads lines ending in LF or CR LF: a table of CR-ended lines
   // would give a page of one line with nothing to fold back.
   if (utf8_table.find('\n') == std::string_view::npos && utf8_table.find('\r') != std::string_view::npos) {
@@ -218,6 +219,19 @@ TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read) {
     return TableRefusal::kNoEntries;
   }
   return TableRefusal::kNone;
+}
+
+std::string TableRefusalText(TableRefusal refusal) {
+  switch (refusal) {
+  case TableRefusal::kCrOnly:
+    return Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends");
+  case TableRefusal::kNoEntries:
+    return Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?");
+  case TableRefusal::kTooLarge: return Translate("this table is 4 GiB or larger, more than a page is made from");
+  case TableRefusal::kNone:
+  case TableRefusal::kUnterminated: break;
+  }
+  return std::string();
 }
 
 namespace {
@@ -320,7 +334,7 @@ public:
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (!entries[k].has_text) continue;
-      const std::size_t slot = SlotOf(entries[k].id);
+      const std::size_t slot = SlotOf(entries[k].id());
       const auto number = static_cast<std::uint32_t>(k);
       if (slots_[slot] == kNone) {
         slots_[slot] = number;
@@ -350,7 +364,7 @@ public:
   template <class Visit>
   void ForEachId(Visit visit) const {
     for (const std::uint32_t at : slots_) {
-      if (at != kNone) visit(entries_[at].id);
+      if (at != kNone) visit(entries_[at].id());
     }
   }
 
@@ -360,7 +374,7 @@ private:
   [[nodiscard]] std::size_t SlotOf(std::string_view id) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == kNone || entries_[slots_[slot]].id == id) return slot;
+      if (slots_[slot] == kNone || entries_[slots_[slot]].id() == id) return slot;
     }
   }
 
@@ -497,8 +511,8 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
   MergeScratch scratch;
   std::string line_form;
   const auto note = [&](PageNote::Kind kind, const TableEntry& entry, std::string_view previous = {}) {
-    page.notes.push_back({kind, 0, entry.id, previous});
-    note_offsets.push_back(lines.Start(offset_of(entry.text)));
+    page.notes.push_back({kind, 0, entry.id(), previous});
+    note_offsets.push_back(lines.Start(offset_of(entry.text())));
   };
   // Where the previous entry's text ends, and so its last line.
   std::size_t previous_end = std::string_view::npos;
@@ -507,8 +521,8 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     const TableEntry& entry = entries[k];
     if (!entry.has_text) continue;
     ++page.summary.entries;
-    const std::size_t text_begin = offset_of(entry.text);
-    const std::size_t text_end = text_begin + entry.text.size();
+    const std::size_t text_begin = offset_of(entry.text());
+    const std::size_t text_end = text_begin + entry.text().size();
     const std::size_t first_start = lines.Start(text_begin);
     const std::size_t first_end = lines.End(text_begin);
     const std::size_t closing_end = lines.End(text_end);
@@ -520,7 +534,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     const bool shares_line = [&] {
       if (previous_end != std::string_view::npos && lines.End(previous_end) >= first_start) return true;
       for (std::size_t j = k + 1; j < entries.size(); ++j) {
-        if (entries[j].has_text) return offset_of(entries[j].text) <= closing_end;
+        if (entries[j].has_text) return offset_of(entries[j].text()) <= closing_end;
       }
       return false;
     }();
@@ -528,7 +542,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     // A block replaces from the first "<text>" of the first line to the
     // "</text>" that the first "<" after it begins.
     const bool blocks =
-        !shares_line && first.find("<text>") + 6 == text_offset && entry.text.find('<') == std::string_view::npos;
+        !shares_line && first.find("<text>") + 6 == text_offset && entry.text().find('<') == std::string_view::npos;
     const std::size_t element_bytes = closing_end + closing_break.size() - first_start;
     // Why `content` cannot go in a block after this entry, or kNone.
     const auto block_fault = [&](std::string_view content, bool marked) {
@@ -542,20 +556,20 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     };
 
     std::size_t occurrence = english_by_id.OccurrenceOf(k);
-    const TableEntry* found = translation_by_id.Find(entry.id, occurrence);
+    const TableEntry* found = translation_by_id.Find(entry.id(), occurrence);
     if (found == nullptr && occurrence > 0) {
       // An id the English gives more often than the translations, with the
       // same text as the entry of its last translation: that translation.
-      const std::size_t translated_count = translation_by_id.Count(entry.id);
-      if (translated_count > 0 && english_by_id.Find(entry.id, translated_count - 1)->text == entry.text) {
+      const std::size_t translated_count = translation_by_id.Count(entry.id());
+      if (translated_count > 0 && english_by_id.Find(entry.id(), translated_count - 1)->text() == entry.text()) {
         occurrence = translated_count - 1;
-        found = translation_by_id.Find(entry.id, occurrence);
+        found = translation_by_id.Find(entry.id(), occurrence);
       }
     }
-    const TableEntry* const old = old_english ? old_by_id.Find(entry.id, occurrence) : nullptr;
+    const TableEntry* const old = old_english ? old_by_id.Find(entry.id(), occurrence) : nullptr;
     // A translation that is its English, now or when it was made, is none.
     const bool translated =
-        found != nullptr && found->text != entry.text && (old == nullptr || found->text != old->text);
+        found != nullptr && found->text() != entry.text() && (old == nullptr || found->text() != old->text());
     if (!translated) {
       ++page.summary.new_entries;
       // Untouched, the merge must give the English back: a block of it
@@ -563,15 +577,15 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       const std::optional<std::string_view> below = lines.Below(closing_end);
       const bool guard = closing_end != first_end || (below && MergeTakes(*below));
       if (!guard) continue;
-      if (block_fault(entry.text, false) == PageNote::Kind::kNone) {
-        insertions.emplace_back(closing_end, insert_break, true, entry.text, false);
+      if (block_fault(entry.text(), false) == PageNote::Kind::kNone) {
+        insertions.emplace_back(closing_end, insert_break, true, entry.text(), false);
       } else {
         note(PageNote::Kind::kNotGuarded, entry);
       }
       continue;
     }
-    const bool changed = old_english && (old == nullptr || old->text != entry.text);
-    const std::string_view translation = found->text;
+    const bool changed = old_english && (old == nullptr || old->text() != entry.text());
+    const std::string_view translation = found->text();
     line_form.clear();
     if (changed) {
       line_form = kReviewMark;
@@ -579,7 +593,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     }
     line_form += translation;
     if (!shares_line && entry.single_line() && found->single_line() &&
-        MergesBack(first, text_offset, entry.text.size(), line_form, line_form, scratch)) {
+        MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch)) {
       insertions.emplace_back(first_end, insert_break, false, translation, changed);
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
       insertions.emplace_back(closing_end, insert_break, true, translation, changed);
@@ -591,7 +605,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     if (changed) {
       ++page.summary.changed;
       if (old != nullptr) {
-        note(PageNote::Kind::kChanged, entry, old->text);
+        note(PageNote::Kind::kChanged, entry, old->text());
       } else {
         note(PageNote::Kind::kNotInOldEnglish, entry);
       }
@@ -610,11 +624,11 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       // Entries end before `at` are behind; the next one may hold it.
       while (next_entry < entries.size() &&
              (!entries[next_entry].has_text ||
-              lines.End(offset_of(entries[next_entry].text) + entries[next_entry].text.size()) < at)) {
+              lines.End(offset_of(entries[next_entry].text()) + entries[next_entry].text().size()) < at)) {
         ++next_entry;
       }
       const std::size_t start = lines.Start(at);
-      if (next_entry < entries.size() && lines.Start(offset_of(entries[next_entry].text)) <= at) continue;
+      if (next_entry < entries.size() && lines.Start(offset_of(entries[next_entry].text())) <= at) continue;
       const std::size_t end = lines.End(at);
       const std::string_view line = english.substr(start, end - start);
       const std::size_t text_begin = at - start + 6;

@@ -293,11 +293,8 @@ TableText ReadTableFile(const TableOption& table) {
   switch (RefusalOf(read_table.text, read)) {
   case TableRefusal::kNone: break;
   case TableRefusal::kCrOnly:
-    throw IoError(name + ": " +
-                  Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends"));
   case TableRefusal::kNoEntries:
-    throw IoError(name + ": " +
-                  Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"));
+  case TableRefusal::kTooLarge: throw IoError(name + ": " + TableRefusalText(RefusalOf(read_table.text, read)));
   case TableRefusal::kUnterminated:
     throw IoError(name + ":" + std::to_string(read.faults.back().line_index + 1) + ": " +
                   TableFaultText(read.faults.back()));

@@ -42,8 +42,8 @@ TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
   const std::vector<TableEntry> entries = ReadTable(table).entries;
   ASSERT_EQ(entries.size(), std::size(rows));
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    EXPECT_EQ(entries[k].id, rows[k].id);
-    EXPECT_EQ(entries[k].text, rows[k].text) << rows[k].id;
+    EXPECT_EQ(entries[k].id(), rows[k].id);
+    EXPECT_EQ(entries[k].text(), rows[k].text) << rows[k].id;
     EXPECT_EQ(entries[k].has_text, rows[k].has_text) << rows[k].id;
     if (rows[k].has_text) {
       EXPECT_EQ(entries[k].line_index, rows[k].line_index) << rows[k].id;
@@ -95,8 +95,8 @@ TEST(ReadTableTest, SkipsCommentsCdataAndInstructionsAndNamesWhatItCannotRead) {
     const TableRead read = ReadTable(row.table);
     ASSERT_EQ(read.entries.size(), row.entries.size()) << row.name;
     for (std::size_t k = 0; k < read.entries.size(); ++k) {
-      EXPECT_EQ(read.entries[k].id, row.entries[k].first) << row.name;
-      EXPECT_EQ(read.entries[k].text, row.entries[k].second) << row.name;
+      EXPECT_EQ(read.entries[k].id(), row.entries[k].first) << row.name;
+      EXPECT_EQ(read.entries[k].text(), row.entries[k].second) << row.name;
     }
     ASSERT_EQ(read.faults.size(), row.faults.size()) << row.name;
     for (std::size_t k = 0; k < read.faults.size(); ++k) {

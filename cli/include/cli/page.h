@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,13 +22,28 @@
 namespace orvane::cli {
 
 /// One entry of a table: a <string id="ID"> element and the content of the
-/// first <text> element inside it.
+/// first <text> element inside it, as views into the table, in few words
+/// (a table may hold a million of them).
 struct TableEntry {
-  std::string_view id;
-  std::string_view text;       // between "<text>" and "</text>", as it stands
+  [[nodiscard]] std::string_view id() const noexcept { return {id_data, id_byte_length}; }
+  /// Between "<text>" and "</text>", as it stands.
+  [[nodiscard]] std::string_view text() const noexcept { return {text_data, text_byte_length}; }
+  void SetId(std::string_view id) noexcept {
+    id_data = id.data();
+    id_byte_length = static_cast<std::uint32_t>(id.size());
+  }
+  void SetText(std::string_view text) noexcept {
+    text_data = text.data();
+    text_byte_length = static_cast<std::uint32_t>(text.size());
+  }
+  [[nodiscard]] bool single_line() const noexcept { return text().find('\n') == std::string_view::npos; }
+
+  const char* id_data = "";
+  const char* text_data = "";
+  std::uint32_t id_byte_length = 0;
+  std::uint32_t text_byte_length = 0;
   std::size_t line_index = 0;  // of the "<text>" line, from 0
   bool has_text = false;       // false when the element has no <text>...</text>
-  [[nodiscard]] bool single_line() const noexcept { return text.find('\n') == std::string_view::npos; }
 };
 
 /// Something in a table that keeps an entry from being read as written.
@@ -70,7 +86,15 @@ enum class TableRefusal {
   kCrOnly,        // its lines end in CR alone: the merge would see one line
   kNoEntries,     // no <string id="..."> with a <text>: an empty, binary or other file
   kUnterminated,  // markup never closed: the rest would be lost without a word
+  kTooLarge,      // kMaxTableBytes or more: entries are held in 32-bit lengths
 };
+
+/// The largest table a page is made from.
+inline constexpr std::size_t kMaxTableBytes = 0xFFFFFFFFU;
+
+/// The refusal in the messages' language, for those without a place
+/// (kCrOnly, kNoEntries, kTooLarge).
+[[nodiscard]] std::string TableRefusalText(TableRefusal refusal);
 
 /// The refusal of a table as UTF-8, kNone when a page may be made from it.
 [[nodiscard]] TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read);
