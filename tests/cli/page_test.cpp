@@ -266,9 +266,10 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
 // The English an entry was translated from goes with its mark, as
 // msgmerge --previous keeps it.
 TEST(MakePageTest, NamesTheEnglishAMarkedTranslationWasMadeFrom) {
-  const Page page = MakePage(Table(Entry("a", "New text") + Entry("b", "Two\n\t\tlines") + Entry("c", "C")),
-                             Table(Entry("a", "1") + Entry("b", "2") + Entry("c", "3")),
-                             Table(Entry("a", "Old text") + Entry("b", "Two\n\t\tlines, once")));
+  // The notes are views into the tables, which outlive them here.
+  const std::string english = Table(Entry("a", "New text") + Entry("b", "Two\n\t\tlines") + Entry("c", "C"));
+  const std::string old_english = Table(Entry("a", "Old text") + Entry("b", "Two\n\t\tlines, once"));
+  const Page page = MakePage(english, Table(Entry("a", "1") + Entry("b", "2") + Entry("c", "3")), old_english);
   ASSERT_EQ(page.notes.size(), 3U);
   EXPECT_EQ(page.notes[0].kind, PageNote::Kind::kChanged);
   EXPECT_EQ(page.notes[0].previous, "Old text");

@@ -155,7 +155,7 @@ struct PageNote {
   };
   Kind kind = Kind::kChanged;
   std::size_t page_line_index = 0;  // of its "<text>" line in the page, from 0
-  std::string_view id;
+  std::string_view id;              // a view into the English table, as `previous` is into the old one
   std::string_view previous;
 };
 
