@@ -73,13 +73,10 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       {"entities and references are no bare ampersand",
        {.replaced = "a", .translation = "&amp; &lt; &#38; &#x26; &nbsp;"},
        {}},
-      {"a reference cut short is bare", {.replaced = "a", .translation = "&#x; &#38"},
-       {WarningKind::kBareAmpersand}},
+      {"a reference cut short is bare", {.replaced = "a", .translation = "&#x; &#38"}, {WarningKind::kBareAmpersand}},
       {"a variable dropped", {.replaced = "at $location", .translation = "X"}, {WarningKind::kCodesDiffer}},
-      {"a variable altered", {.replaced = "$target here", .translation = "$target2 X"},
-       {WarningKind::kCodesDiffer}},
-      {"colour prefixes dropped on purpose", {.replaced = "$clr_1Name\\n$clr_2Hi", .translation = "Name\\nX"},
-       {}},
+      {"a variable altered", {.replaced = "$target here", .translation = "$target2 X"}, {WarningKind::kCodesDiffer}},
+      {"colour prefixes dropped on purpose", {.replaced = "$clr_1Name\\n$clr_2Hi", .translation = "Name\\nX"}, {}},
       {"a colour prefix broken", {.replaced = "$clr_2Hi", .translation = "$clr_X"}, {WarningKind::kCodesDiffer}},
   };
   for (Row row : rows) {
