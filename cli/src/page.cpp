@@ -160,7 +160,7 @@ TableRead ReadTable(std::string_view table) {
       if (StartsTag(table, at, "<string")) break;  // the next entry: this one is read up to it
       if (open == std::string_view::npos && !entry.has_text && table.compare(at, 6, "<text>") == 0) {
         open = at + 6;
-        entry.line_index = lines.LineAt(at);
+        entry.line_index = static_cast<std::uint32_t>(lines.LineAt(at));
         at = open;
         continue;
       }
@@ -453,22 +453,6 @@ private:
   std::string_view text_;
 };
 
-// What goes into the page after one line of the English table.
-struct Insertion {
-  std::size_t after = 0;       // where the text of the English line it follows ends
-  const char* text = nullptr;  // the translation, or the English text for an untranslated entry
-  std::uint32_t text_size = 0;
-  bool crlf = false;    // the line's break is CR LF; else LF (also for a last line without one)
-  bool block = false;   // in "<<<" and ">>>"; else one translation line
-  bool marked = false;  // kReviewMark before it
-  Insertion(std::size_t after_line, std::string_view line_break, bool in_block, std::string_view content,
-            bool with_mark)
-      : after(after_line), text(content.data()), text_size(static_cast<std::uint32_t>(content.size())),
-        crlf(line_break == "\r\n"), block(in_block), marked(with_mark) {}
-  [[nodiscard]] std::string_view content() const noexcept { return {text, text_size}; }
-  [[nodiscard]] std::string_view line_break() const noexcept { return crlf ? "\r\n" : "\n"; }
-};
-
 }  // namespace
 
 Page MakePage(std::string_view english, std::optional<std::string_view> translations,
@@ -506,14 +490,100 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
 
   const Lines lines(english);
   const auto offset_of = [&](std::string_view view) { return static_cast<std::size_t>(view.data() - english.data()); };
-  std::vector<Insertion> insertions;
-  std::vector<std::size_t> note_offsets;  // where in the English table each note's "<text>" line begins
+
+  // The page goes out in one pass, front to back: runs of the English table
+  // and what goes after their last lines, its declaration naming the page's
+  // encoding when asked.
+  std::string piece;
+  const auto emit = [&](std::string_view bytes) {
+    if (output.write) {
+      output.write(bytes);
+    } else {
+      page.text.append(bytes);
+    }
+  };
+  if (!output.write) page.text.reserve(english.size() + (translations ? translations->text.size() : 0) + 64);
+  LineCounter english_lines(english);
+  std::size_t lines_inserted = 0;
+  std::size_t at = 0;  // what of the English table is out
+  if (!output.declared_encoding.empty()) {
+    const std::size_t declaration_end = english.find("?>");
+    const bool put_first = !english.starts_with("<?xml") || declaration_end == std::string_view::npos;
+    const std::size_t first_break = english.find('\n');
+    std::size_t head_end =
+        put_first ? (first_break == std::string_view::npos ? english.size() : first_break + 1) : declaration_end + 2;
+    // The declaration's line holds no entry in any table this reads; if it
+    // did, the page would keep it as it stands.
+    const std::size_t first_text = english.find("<text>");
+    if (first_text == std::string_view::npos || lines.End(first_text) >= head_end) {
+      emit(WithDeclaredEncoding(english.substr(0, head_end), output.declared_encoding));
+      at = head_end;
+      if (put_first) lines_inserted = 1;
+    }
+  }
+  // `content` after the line whose text ends at `after`.
+  const auto insert = [&](std::size_t after, std::string_view line_break, bool block, std::string_view content,
+                          bool marked) {
+    if (line_break.empty()) line_break = "\n";  // a last line without a break still gets one
+    piece.assign(english.substr(at, after - at));
+    at = after;
+    piece.append(line_break);
+    if (block) {
+      piece.append(kBlockOpen);
+      piece.append(line_break);
+      lines_inserted += 3 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    } else {
+      ++lines_inserted;
+    }
+    if (marked) {
+      piece.append(kReviewMark);
+      if (!content.empty()) piece += ' ';
+    }
+    piece.append(content);
+    if (block) {
+      piece.append(line_break);
+      piece.append(kBlockClose);
+    }
+    emit(piece);
+  };
+  // Notes come in page order, each with the line its "<text>" line starts
+  // at: everything inserted so far stands above it.
+  const auto note_at = [&](PageNote::Kind kind, std::size_t line_start, std::string_view id,
+                           std::string_view previous) {
+    page.notes.push_back({kind, english_lines.LineAt(line_start) + lines_inserted, id, previous});
+  };
+  const auto note = [&](PageNote::Kind kind, const TableEntry& entry, std::string_view previous = {}) {
+    note_at(kind, lines.Start(offset_of(entry.text())), entry.id(), previous);
+  };
+  // A "<text>" outside every entry (in a comment, say) makes the merge take
+  // the line below it as well: guarded by a block of what stands between
+  // its tags, or named. `scanned` is where the search for them stands.
+  std::size_t scanned = 0;
+  const auto guard_outside_entries = [&](std::size_t until) {
+    for (std::size_t found = english.find("<text>", scanned); found != std::string_view::npos && found < until;
+         found = english.find("<text>", found + 6)) {
+      const std::size_t start = lines.Start(found);
+      const std::size_t end = lines.End(found);
+      const std::string_view line = english.substr(start, end - start);
+      const std::size_t text_begin = found - start + 6;
+      // Only the first "<text>" of a line counts, and only where the merge
+      // would take the line below.
+      const std::optional<std::string_view> below = lines.Below(end);
+      if (line.find("<text>") + 6 != text_begin || !below || !MergeTakes(*below)) continue;
+      const std::size_t close = line.find('<', text_begin);
+      const std::string_view between = line.substr(text_begin, close - text_begin);
+      if (close != std::string_view::npos && line.substr(close).starts_with("</text>") && FitsInBlock(between) &&
+          end >= at) {
+        insert(end, lines.BreakAt(end), true, between, false);
+      } else {
+        note_at(PageNote::Kind::kNotGuarded, start, {}, {});
+      }
+    }
+    scanned = std::max(scanned, until);
+  };
+
   MergeScratch scratch;
   std::string line_form;
-  const auto note = [&](PageNote::Kind kind, const TableEntry& entry, std::string_view previous = {}) {
-    page.notes.push_back({kind, 0, entry.id(), previous});
-    note_offsets.push_back(lines.Start(offset_of(entry.text())));
-  };
   // Where the previous entry's text ends, and so its last line.
   std::size_t previous_end = std::string_view::npos;
   const std::vector<TableEntry>& entries = english_read.entries;
@@ -526,6 +596,8 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     const std::size_t first_start = lines.Start(text_begin);
     const std::size_t first_end = lines.End(text_begin);
     const std::size_t closing_end = lines.End(text_end);
+    guard_outside_entries(first_start);
+    scanned = std::max(scanned, closing_end);
     const std::string_view closing_break = lines.BreakAt(closing_end);
     const std::string_view insert_break = closing_break.empty() ? std::string_view("\n") : closing_break;
     const std::string_view first = english.substr(first_start, first_end - first_start);
@@ -578,7 +650,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       const bool guard = closing_end != first_end || (below && MergeTakes(*below));
       if (!guard) continue;
       if (block_fault(entry.text(), false) == PageNote::Kind::kNone) {
-        insertions.emplace_back(closing_end, insert_break, true, entry.text(), false);
+        insert(closing_end, insert_break, true, entry.text(), false);
       } else {
         note(PageNote::Kind::kNotGuarded, entry);
       }
@@ -592,11 +664,12 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
       if (!translation.empty()) line_form += ' ';
     }
     line_form += translation;
+    bool block = false;
     if (!shares_line && entry.single_line() && found->single_line() &&
         MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch)) {
-      insertions.emplace_back(first_end, insert_break, false, translation, changed);
+      block = false;
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
-      insertions.emplace_back(closing_end, insert_break, true, translation, changed);
+      block = true;
     } else {
       ++page.summary.left_out;
       note(fault, entry);
@@ -612,128 +685,14 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     } else {
       ++page.summary.carried;
     }
-  }
-
-  // A "<text>" outside every entry (in a comment, say) makes the merge take
-  // the line below it as well: guarded by a block of what stands between
-  // its tags, or named.
-  {
-    std::vector<Insertion> guards;
-    std::size_t next_entry = 0;
-    for (std::size_t at = english.find("<text>"); at != std::string_view::npos; at = english.find("<text>", at + 6)) {
-      // Entries end before `at` are behind; the next one may hold it.
-      while (next_entry < entries.size() &&
-             (!entries[next_entry].has_text ||
-              lines.End(offset_of(entries[next_entry].text()) + entries[next_entry].text().size()) < at)) {
-        ++next_entry;
-      }
-      const std::size_t start = lines.Start(at);
-      if (next_entry < entries.size() && lines.Start(offset_of(entries[next_entry].text())) <= at) continue;
-      const std::size_t end = lines.End(at);
-      const std::string_view line = english.substr(start, end - start);
-      const std::size_t text_begin = at - start + 6;
-      // Only the first "<text>" of a line counts, and only where the merge
-      // would take the line below.
-      const std::optional<std::string_view> below = lines.Below(end);
-      if (line.find("<text>") + 6 != text_begin || !below || !MergeTakes(*below)) continue;
-      const std::size_t close = line.find('<', text_begin);
-      const std::string_view between = line.substr(text_begin, close - text_begin);
-      if (close != std::string_view::npos && line.substr(close).starts_with("</text>") && FitsInBlock(between)) {
-        guards.emplace_back(end, lines.BreakAt(end), true, between, false);
-      } else {
-        page.notes.push_back({PageNote::Kind::kNotGuarded, 0, {}, {}});
-        note_offsets.push_back(start);
-      }
-    }
-    if (!guards.empty()) {
-      std::vector<Insertion> all;
-      all.reserve(insertions.size() + guards.size());
-      std::merge(insertions.begin(), insertions.end(), guards.begin(), guards.end(), std::back_inserter(all),
-                 [](const Insertion& a, const Insertion& b) { return a.after < b.after; });
-      insertions = std::move(all);
-    }
-  }
-  // Notes in page order.
-  if (!std::is_sorted(note_offsets.begin(), note_offsets.end())) {
-    std::vector<std::size_t> order(page.notes.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return note_offsets[a] < note_offsets[b]; });
-    std::vector<PageNote> notes;
-    std::vector<std::size_t> offsets;
-    for (const std::size_t k : order) {
-      notes.push_back(page.notes[k]);
-      offsets.push_back(note_offsets[k]);
-    }
-    page.notes = std::move(notes);
-    note_offsets = std::move(offsets);
-  }
-
-  // The English table in runs between insertions, its declaration naming
-  // the page's encoding when asked; the notes learn their page lines on
-  // the way.
-  std::string piece;
-  const auto emit = [&](std::string_view bytes) {
-    if (output.write) {
-      output.write(bytes);
+    if (block) {
+      insert(closing_end, insert_break, true, translation, changed);
     } else {
-      page.text.append(bytes);
+      insert(first_end, insert_break, false, translation, changed);
     }
-  };
-  if (!output.write) {
-    std::size_t written = 0;
-    for (const Insertion& insertion : insertions) {
-      written += insertion.content().size() + 3 * insertion.line_break().size() + kBlockOpen.size() +
-                 kBlockClose.size() + kReviewMark.size() + 1;
-    }
-    page.text.reserve(english.size() + written + 64);
   }
-  LineCounter english_lines(english);
-  std::size_t lines_inserted = 0;
-  std::size_t at = 0;
-  if (!output.declared_encoding.empty()) {
-    const std::size_t declaration_end = english.find("?>");
-    const bool put_first = !english.starts_with("<?xml") || declaration_end == std::string_view::npos;
-    const std::size_t first_break = english.find('\n');
-    std::size_t head_end =
-        put_first ? (first_break == std::string_view::npos ? english.size() : first_break + 1) : declaration_end + 2;
-    if (!insertions.empty()) head_end = std::min(head_end, insertions.front().after);
-    emit(WithDeclaredEncoding(english.substr(0, head_end), output.declared_encoding));
-    at = head_end;
-    if (put_first) lines_inserted = 1;
-  }
-  std::size_t next_note = 0;
-  const auto place_notes_before = [&](std::size_t offset) {
-    for (; next_note < page.notes.size() && note_offsets[next_note] < offset; ++next_note) {
-      page.notes[next_note].page_line_index = english_lines.LineAt(note_offsets[next_note]) + lines_inserted;
-    }
-  };
-  for (const Insertion& insertion : insertions) {
-    piece.assign(english.substr(at, insertion.after - at));
-    at = insertion.after;
-    place_notes_before(at);
-    piece.append(insertion.line_break());
-    if (insertion.block) {
-      piece.append(kBlockOpen);
-      piece.append(insertion.line_break());
-      lines_inserted +=
-          3 + static_cast<std::size_t>(std::count(insertion.content().begin(), insertion.content().end(), '\n'));
-    } else {
-      ++lines_inserted;
-    }
-    if (insertion.marked) {
-      piece.append(kReviewMark);
-      if (insertion.text_size > 0) piece += ' ';
-    }
-    piece.append(insertion.content());
-    if (insertion.block) {
-      piece.append(insertion.line_break());
-      piece.append(kBlockClose);
-    }
-    emit(piece);
-  }
+  guard_outside_entries(english.size());
   emit(english.substr(at));
-  place_notes_before(english.size() + 1);
   return page;
 }
 

@@ -22,7 +22,7 @@
 namespace orvane::cli {
 
 /// One entry of a table: a <string id="ID"> element and the content of the
-/// first <text> element inside it, as views into the table, in few words
+/// first <text> element inside it, as views into the table, in 32 bytes
 /// (a table may hold a million of them).
 struct TableEntry {
   [[nodiscard]] std::string_view id() const noexcept { return {id_data, id_byte_length}; }
@@ -42,8 +42,8 @@ struct TableEntry {
   const char* text_data = "";
   std::uint32_t id_byte_length = 0;
   std::uint32_t text_byte_length = 0;
-  std::size_t line_index = 0;  // of the "<text>" line, from 0
-  bool has_text = false;       // false when the element has no <text>...</text>
+  std::uint32_t line_index = 0;  // of the "<text>" line, from 0 (a table is below kMaxTableBytes)
+  bool has_text = false;         // false when the element has no <text>...</text>
 };
 
 /// Something in a table that keeps an entry from being read as written.
