@@ -140,6 +140,7 @@ TableRead ReadTable(std::string_view table) {
     bool ended = table[tag_end - 2] == '/';
     std::size_t open = std::string_view::npos;
     bool unterminated = false;
+    std::size_t text_line = 0;
     while (!ended) {
       at = table.find('<', at);
       if (at == std::string_view::npos) break;
@@ -158,15 +159,14 @@ TableRead ReadTable(std::string_view table) {
         break;
       }
       if (StartsTag(table, at, "<string")) break;  // the next entry: this one is read up to it
-      if (open == std::string_view::npos && !entry.has_text && table.compare(at, 6, "<text>") == 0) {
+      if (open == std::string_view::npos && !entry.has_text() && table.compare(at, 6, "<text>") == 0) {
         open = at + 6;
-        entry.line_index = static_cast<std::uint32_t>(lines.LineAt(at));
+        text_line = lines.LineAt(at);
         at = open;
         continue;
       }
       if (open != std::string_view::npos && table.compare(at, 7, "</text>") == 0) {
-        entry.has_text = true;
-        entry.SetText(table.substr(open, at - open));
+        entry.SetText(table.substr(open, at - open), text_line);
         open = std::string_view::npos;
         at += 7;
         continue;
@@ -176,7 +176,7 @@ TableRead ReadTable(std::string_view table) {
     if (!id) {
       fault(TableFaultKind::kNoId, start_line);
     } else {
-      if (open != std::string_view::npos) fault(TableFaultKind::kNoTextEnd, entry.line_index, entry.id());
+      if (open != std::string_view::npos) fault(TableFaultKind::kNoTextEnd, text_line, entry.id());
       if (!ended && !unterminated) fault(TableFaultKind::kNoEndTag, start_line, entry.id());
       read.entries.push_back(entry);
     }
@@ -215,7 +215,8 @@ TableRefusal RefusalOf(std::string_view utf8_table, const TableRead& read) {
   if (read.unterminated()) return TableRefusal::kUnterminated;
   // An empty file, a binary one, a page or some other text named in error:
   // a page made from it would silently carry nothing.
-  if (std::none_of(read.entries.begin(), read.entries.end(), [](const TableEntry& entry) { return entry.has_text; })) {
+  if (std::none_of(read.entries.begin(), read.entries.end(),
+                   [](const TableEntry& entry) { return entry.has_text(); })) {
     return TableRefusal::kNoEntries;
   }
   return TableRefusal::kNone;
@@ -227,7 +228,7 @@ std::string TableRefusalText(TableRefusal refusal) {
     return Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends");
   case TableRefusal::kNoEntries:
     return Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?");
-  case TableRefusal::kTooLarge: return Translate("this table is 4 GiB or larger, more than a page is made from");
+  case TableRefusal::kTooLarge: return Translate("this table is 2 GiB or larger, more than a page is made from");
   case TableRefusal::kNone:
   case TableRefusal::kUnterminated: break;
   }
@@ -325,24 +326,27 @@ public:
   IdIndex(const std::vector<TableEntry>& entries, bool occurrences) : entries_(entries), next_(entries.size(), kNone) {
     std::size_t capacity = 16;
     while (capacity < 2 * entries.size()) capacity *= 2;
+    // While it is built, each slot holds the last entry of its id and each
+    // entry the one before it; the chains are then turned round.
     slots_.assign(capacity, kNone);
-    std::vector<std::uint32_t> tail(capacity, kNone);  // the last entry of each id, by slot
-    std::vector<std::uint32_t> counts;                 // of each id, by slot
-    if (occurrences) {
-      counts.assign(capacity, 0);
-      occurrence_.assign(entries.size(), 0);
-    }
+    if (occurrences) occurrence_.assign(entries.size(), 0);
     for (std::size_t k = 0; k < entries.size(); ++k) {
-      if (!entries[k].has_text) continue;
+      if (!entries[k].has_text()) continue;
       const std::size_t slot = SlotOf(entries[k].id());
       const auto number = static_cast<std::uint32_t>(k);
-      if (slots_[slot] == kNone) {
-        slots_[slot] = number;
-      } else {
-        next_[tail[slot]] = number;
+      if (occurrences && slots_[slot] != kNone) occurrence_[k] = occurrence_[slots_[slot]] + 1;
+      next_[k] = slots_[slot];
+      slots_[slot] = number;
+    }
+    for (std::uint32_t& slot : slots_) {
+      std::uint32_t before = kNone;
+      for (std::uint32_t at = slot; at != kNone;) {
+        const std::uint32_t earlier = next_[at];
+        next_[at] = before;
+        before = at;
+        at = earlier;
       }
-      tail[slot] = number;
-      if (occurrences) occurrence_[k] = counts[slot]++;
+      slot = before;
     }
   }
 
@@ -589,7 +593,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
   const std::vector<TableEntry>& entries = english_read.entries;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const TableEntry& entry = entries[k];
-    if (!entry.has_text) continue;
+    if (!entry.has_text()) continue;
     ++page.summary.entries;
     const std::size_t text_begin = offset_of(entry.text());
     const std::size_t text_end = text_begin + entry.text().size();
@@ -606,7 +610,7 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     const bool shares_line = [&] {
       if (previous_end != std::string_view::npos && lines.End(previous_end) >= first_start) return true;
       for (std::size_t j = k + 1; j < entries.size(); ++j) {
-        if (entries[j].has_text) return offset_of(entries[j].text()) <= closing_end;
+        if (entries[j].has_text()) return offset_of(entries[j].text()) <= closing_end;
       }
       return false;
     }();

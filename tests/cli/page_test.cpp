@@ -44,9 +44,9 @@ TEST(ReadTableEntriesTest, FindsEachIdAndTheTextOfItsFirstTextElement) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     EXPECT_EQ(entries[k].id(), rows[k].id);
     EXPECT_EQ(entries[k].text(), rows[k].text) << rows[k].id;
-    EXPECT_EQ(entries[k].has_text, rows[k].has_text) << rows[k].id;
+    EXPECT_EQ(entries[k].has_text(), rows[k].has_text) << rows[k].id;
     if (rows[k].has_text) {
-      EXPECT_EQ(entries[k].line_index, rows[k].line_index) << rows[k].id;
+      EXPECT_EQ(entries[k].line_index(), rows[k].line_index) << rows[k].id;
     }
     EXPECT_EQ(entries[k].single_line(), rows[k].single_line) << rows[k].id;
   }

@@ -22,28 +22,36 @@
 namespace orvane::cli {
 
 /// One entry of a table: a <string id="ID"> element and the content of the
-/// first <text> element inside it, as views into the table, in 32 bytes
-/// (a table may hold a million of them).
+/// first <text> element inside it, as views into the table, in 24 bytes
+/// (a table may hold a million of them; it is below kMaxTableBytes).
 struct TableEntry {
   [[nodiscard]] std::string_view id() const noexcept { return {id_data, id_byte_length}; }
   /// Between "<text>" and "</text>", as it stands.
-  [[nodiscard]] std::string_view text() const noexcept { return {text_data, text_byte_length}; }
+  [[nodiscard]] std::string_view text() const noexcept { return {id_data + text_offset, text_byte_length}; }
+  /// False when the element has no <text>...</text>.
+  [[nodiscard]] bool has_text() const noexcept { return (line_and_flag & kHasText) != 0; }
+  /// Of the "<text>" line, from 0.
+  [[nodiscard]] std::size_t line_index() const noexcept { return line_and_flag & ~kHasText; }
+  [[nodiscard]] bool single_line() const noexcept { return text().find('\n') == std::string_view::npos; }
+
   void SetId(std::string_view id) noexcept {
     id_data = id.data();
     id_byte_length = static_cast<std::uint32_t>(id.size());
   }
-  void SetText(std::string_view text) noexcept {
-    text_data = text.data();
+  /// After SetId: the text stands after the id in the table.
+  void SetText(std::string_view text, std::size_t line_index) noexcept {
+    text_offset = static_cast<std::uint32_t>(text.data() - id_data);
     text_byte_length = static_cast<std::uint32_t>(text.size());
+    line_and_flag = static_cast<std::uint32_t>(line_index) | kHasText;
   }
-  [[nodiscard]] bool single_line() const noexcept { return text().find('\n') == std::string_view::npos; }
 
+private:
+  static constexpr std::uint32_t kHasText = 0x80000000U;
   const char* id_data = "";
-  const char* text_data = "";
   std::uint32_t id_byte_length = 0;
+  std::uint32_t text_offset = 0;  // from id_data
   std::uint32_t text_byte_length = 0;
-  std::uint32_t line_index = 0;  // of the "<text>" line, from 0 (a table is below kMaxTableBytes)
-  bool has_text = false;         // false when the element has no <text>...</text>
+  std::uint32_t line_and_flag = 0;  // line_index and, in the top bit, has_text
 };
 
 /// Something in a table that keeps an entry from being read as written.
@@ -86,11 +94,11 @@ enum class TableRefusal {
   kCrOnly,        // its lines end in CR alone: the merge would see one line
   kNoEntries,     // no <string id="..."> with a <text>: an empty, binary or other file
   kUnterminated,  // markup never closed: the rest would be lost without a word
-  kTooLarge,      // kMaxTableBytes or more: entries are held in 32-bit lengths
+  kTooLarge,      // kMaxTableBytes or more: entries are held in 31-bit lengths
 };
 
 /// The largest table a page is made from.
-inline constexpr std::size_t kMaxTableBytes = 0xFFFFFFFFU;
+inline constexpr std::size_t kMaxTableBytes = 0x7FFFFFFFU;
 
 /// The refusal in the messages' language, for those without a place
 /// (kCrOnly, kNoEntries, kTooLarge).
