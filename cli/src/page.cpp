@@ -324,8 +324,8 @@ class IdIndex {
 public:
   /// With `occurrences`, OccurrenceOf answers.
   IdIndex(const std::vector<TableEntry>& entries, bool occurrences) : entries_(entries), next_(entries.size(), kNone) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * entries.size()) capacity *= 2;
+    // Two slots in three full at most: probes stay short.
+    const std::size_t capacity = std::max<std::size_t>(16, entries.size() + entries.size() / 2);
     // While it is built, each slot holds the last entry of its id and each
     // entry the one before it; the chains are then turned round.
     slots_.assign(capacity, kNone);
@@ -376,8 +376,13 @@ private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
   // The slot of `id`: its own, or the empty one where it would go.
   [[nodiscard]] std::size_t SlotOf(std::string_view id) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
+    // The hash scaled to the slots (multiply and shift), then the next free one.
+    // Mixed into the high half, where a 32-bit size_t's hash has nothing.
+    const std::uint64_t hash =
+        static_cast<std::uint64_t>(std::hash<std::string_view>{}(id)) * std::uint64_t{0x9E3779B97F4A7C15};
+    // (Fewer than 2^32 slots: a table is below kMaxTableBytes.)
+    std::size_t slot = static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >> 32);
+    for (;; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
       if (slots_[slot] == kNone || entries_[slots_[slot]].id() == id) return slot;
     }
   }
