@@ -117,6 +117,8 @@ TEST(BlockTest, FoldsTheElementsLines) {
        "<text>A<b/></text>\n<<<\nz\n>>>\n"},
       {"Shift_JIS: a < hidden by a lead byte does not close the element",
        "<text>\x81<\n</text>\n<<<\n\x82\xa0\n>>>\n", "<text>\x82\xa0</text>\n", {}, &kSjis},
+      {"Shift_JIS: so does a </text> hidden by one, with markup below",
+       "<text>abc\x82</text>\n</text>\n<<<\nz\n>>>\n", "<text>z</text>\n", {}, &kSjis},
   };
   for (const BlockRow& row : rows) {
     const BytesSink<false> sink = Pass(row.page, *row.code_page);
