@@ -212,6 +212,13 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   while (candidate < end_ && *candidate != '\n' && IsWhiteSpace(*candidate)) ++candidate;
   if (candidate < end_ && *candidate == '<') {
     if (candidate == below && IsBlockOpenAt(below, end_)) return scan;
+    // A "</text>" that does not start a character leaves the element open,
+    // and a "</text>" line below may close it and take a block.
+    if (!code_page.is_single_byte() && end_ - candidate >= 7 && std::memcmp(candidate, kClose.data(), 7) == 0 &&
+        !IsCharBoundary({at_, static_cast<std::size_t>(close - at_)}, static_cast<std::size_t>(close - at_),
+                        code_page)) {
+      return scan;
+    }
     scan.kind = ElementScan::Kind::kMarkupBelow;
     scan.passed = {{at_, static_cast<std::size_t>(below - at_)}, 1};
     at_ = below;

@@ -109,3 +109,16 @@ test('an English table read in another encoding gets a declaration naming UTF-8,
   assert.deepEqual(page.notes.map((note) => note.line), [8]);
   assert.match(page.notes[0].text, /Pistol/);
 });
+
+test('merge folds a block as orvane-merge does, and lists the warnings of the block form', () => {
+  const page = '<text>One\\n\r\n  Two</text>\r\n<<<\r\n一\r\n\r\n二\r\n>>>\r\n<text>A</text>\n<<<\nH&K\n';
+  const merged = module.merge(utf8(page), 65001, false);
+  assert.equal(text(merged.bytes), '<text>一\r\n\r\n二</text>\r\n<text>A</text>\n<<<\nH&K\n');
+  assert.equal(merged.merged, 1);
+  assert.deepEqual(merged.warnings.map((w) => [w.line, w.outputLine]), [[1, 1], [9, 5]]);
+  assert.match(merged.warnings[0].text, /^line 4 does not keep the game codes.*missing \\n$/);
+  assert.match(merged.warnings[1].text, /"<<<"/);
+  // A bare "&" in a translation, warned as the filter warns it.
+  const amp = module.merge(utf8('<text>A</text>\nH&K\n'), 65001, false);
+  assert.match(amp.warnings[0].text, /bare "&"/);
+});
