@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(65535, 'p') + "\r\n<text>b</text>"},
         ExecuteCase{"LineJustPastTheSizeWordLimit", std::string(65536, 'q') + "\r\n<text>a</text>\r\nb",
                     std::string(65536, 'q') + "\r\n<text>b</text>"},
+        // An entry over several lines folded from its block, blank line and
+        // indentation as the translator wrote them.
+        ExecuteCase{"BlockOverSeveralLines",
+                    "\t\t<text>Heavy.\\n\r\n\t\tKeep dry.</text>\r\n<<<\r\n重い。\r\n\r\n  \\n乾燥\r\n>>>\r\n</string>",
+                    "\t\t<text>重い。\r\n\r\n  \\n乾燥</text>\r\n</string>"},
         // Several long lines in one pass, each read whole and in its place.
         ExecuteCase{"ManyLongLines",
                     std::string(70000, 'r') + "\r\n<text>" + std::string(66000, 's') + "</text>\r\n" +

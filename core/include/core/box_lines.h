@@ -25,6 +25,7 @@ public:
     empty_last_ = false;
     return SourceLine(std::string_view(end_, 0));
   }
+  [[nodiscard]] std::size_t Position() const noexcept { return lines_.Position(); }
   [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
     return line.empty() ? -1 : lines_.FirstTextTagBytes(line);
   }
