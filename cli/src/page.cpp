@@ -12,6 +12,7 @@
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
+#include "core/utf8_check.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {

@@ -76,40 +76,59 @@ constexpr std::uint8_t kTwoConts = 1 << 7;
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
 // By the high nibble of the byte before.
-alignas(16) constexpr std::uint8_t kByteOneHigh[16] = {
-    kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong, kTwoConts,
-    kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr std::uint8_t kByteOneHigh[16] = {kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTooLong,
+                                                       kTwoConts,
+                                                       kTwoConts,
+                                                       kTwoConts,
+                                                       kTwoConts,
+                                                       kTooShort | kOverlong2,
+                                                       kTooShort,
+                                                       kTooShort | kOverlong3 | kSurrogate,
+                                                       kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
 
 // By the low nibble of the byte before.
-alignas(16) constexpr std::uint8_t kByteOneLow[16] = {
-    kCarry | kOverlong3 | kOverlong2 | kOverlong4,  kCarry | kOverlong2,
-    kCarry,                                         kCarry,
-    kCarry | kTooLarge,                             kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,             kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,             kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,             kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,             kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
-    kCarry | kTooLarge | kTooLarge1000,             kCarry | kTooLarge | kTooLarge1000};
+alignas(16) constexpr std::uint8_t kByteOneLow[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                                      kCarry | kOverlong2,
+                                                      kCarry,
+                                                      kCarry,
+                                                      kCarry | kTooLarge,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                                      kCarry | kTooLarge | kTooLarge1000,
+                                                      kCarry | kTooLarge | kTooLarge1000};
 
 // By the high nibble of the byte itself.
-alignas(16) constexpr std::uint8_t kByteTwoHigh[16] = {
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooShort,
-    kTooShort,
-    kTooShort,
-    kTooShort};
+alignas(16) constexpr std::uint8_t kByteTwoHigh[16] = {kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 |
+                                                           kOverlong4,
+                                                       kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+                                                       kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                                                       kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort,
+                                                       kTooShort};
 
 // What the last three bytes of a group may be at most without leaving a
 // character open: below F0, E0 and C0, from the third last on. A block
@@ -125,7 +144,8 @@ alignas(64) constexpr std::uint8_t kOpenLimits[64] = {
 // Each width: its operations, then the block check compiled for its
 // instructions alone, so that a narrower processor never meets a wider one.
 #if defined(__clang__)
-#define ORVANE_BEGIN_TARGET(isa) _Pragma(ORVANE_STRING(clang attribute push(__attribute__((target(isa))), apply_to = function)))
+#define ORVANE_BEGIN_TARGET(isa) \
+  _Pragma(ORVANE_STRING(clang attribute push(__attribute__((target(isa))), apply_to = function)))
 #define ORVANE_END_TARGET _Pragma("clang attribute pop")
 #else
 #define ORVANE_BEGIN_TARGET(isa) _Pragma("GCC push_options") _Pragma(ORVANE_STRING(GCC target(isa)))

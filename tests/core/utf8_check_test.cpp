@@ -65,7 +65,8 @@ TEST(FirstInvalidUtf8Test, EveryWidthAgreesWithTheByteByByteCheck) {
       bytes = valid;
     }
     const std::optional<std::size_t> expected = internal::FirstInvalidUtf8ByteByByte(bytes);
-    for (const NamedCheck& check : checks) ASSERT_EQ(check.first_invalid(bytes), expected) << check.name << ", round " << round;
+    for (const NamedCheck& check : checks)
+      ASSERT_EQ(check.first_invalid(bytes), expected) << check.name << ", round " << round;
   }
 }
 
@@ -105,24 +106,24 @@ TEST(FirstInvalidUtf8Test, TheEdgesAreFoundWhereverTheyStand) {
     std::size_t offset;
   };
   const Row rows[] = {
-      {"\xc0\xaf", 0},              // overlong two-byte form
-      {"\xc1\xbf", 0},              // overlong two-byte form
-      {"\xe0\x9f\xbf", 0},          // overlong three-byte form
-      {"\xed\xa0\x80", 0},          // surrogate
-      {"\xf0\x8f\xbf\xbf", 0},      // overlong four-byte form
-      {"\xf4\x90\x80\x80", 0},      // past U+10FFFF
-      {"\xf5\x80\x80\x80", 0},      // a lead byte past F4
-      {"\xff", 0},                  // never a UTF-8 byte
-      {"\x80", 0},                  // a continuation with no lead
-      {"a\xe6\x97", 1},             // cut short by the end
-      {"\xe6\x97\xa5\x97", 3},      // one continuation too many
-      {"\xc2\x41", 0},              // two-byte lead, then ASCII
-      {"\xe0\xa0\x41", 0},          // three-byte lead, one continuation, then ASCII
-      {"\xe6\x41\x41", 0},          // three-byte lead, then ASCII
-      {"\xf0\x90\x80\x41", 0},      // four-byte lead, two continuations, then ASCII
-      {"\xf1\x80\x41\x41", 0},      // four-byte lead, one continuation, then ASCII
-      {"\xf4\x8f\xbf", 0},          // four-byte lead cut short
-      {"\xe6\x97\xa5\xc3", 3},      // a lead byte last
+      {"\xc0\xaf", 0},          // overlong two-byte form
+      {"\xc1\xbf", 0},          // overlong two-byte form
+      {"\xe0\x9f\xbf", 0},      // overlong three-byte form
+      {"\xed\xa0\x80", 0},      // surrogate
+      {"\xf0\x8f\xbf\xbf", 0},  // overlong four-byte form
+      {"\xf4\x90\x80\x80", 0},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", 0},  // a lead byte past F4
+      {"\xff", 0},              // never a UTF-8 byte
+      {"\x80", 0},              // a continuation with no lead
+      {"a\xe6\x97", 1},         // cut short by the end
+      {"\xe6\x97\xa5\x97", 3},  // one continuation too many
+      {"\xc2\x41", 0},          // two-byte lead, then ASCII
+      {"\xe0\xa0\x41", 0},      // three-byte lead, one continuation, then ASCII
+      {"\xe6\x41\x41", 0},      // three-byte lead, then ASCII
+      {"\xf0\x90\x80\x41", 0},  // four-byte lead, two continuations, then ASCII
+      {"\xf1\x80\x41\x41", 0},  // four-byte lead, one continuation, then ASCII
+      {"\xf4\x8f\xbf", 0},      // four-byte lead cut short
+      {"\xe6\x97\xa5\xc3", 3},  // a lead byte last
   };
   for (const NamedCheck& check : EveryCheck()) {
     for (const Row& row : rows) {
