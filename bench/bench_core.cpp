@@ -21,7 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
 #include "cli/pipeline.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
+#include "cli/review_mark.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "cli/checks.h"
+#include "cli/review_mark.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"

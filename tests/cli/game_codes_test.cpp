@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
 #include "cli/diagnostics.h"
 #include "core/code_page.h"
 #include "core/merge.h"

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/markup_checks.h"
+#include "cli/review_mark.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"

@@ -1,4 +1,5 @@
-// What the filter looks at beyond the merge itself.
+// The codes the game interprets in a text (colours, line breaks, key names,
+// variables, printf conversions), and how two texts' codes differ.
 #pragma once
 
 #include <cstddef>
@@ -6,38 +7,8 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "core/merge.h"
 
 namespace orvane::cli {
-
-/// Whether the tags of `before` are, in order, among the tags of `after`.
-/// A tag is a "<" up to the next ">", both at character boundaries; a "<"
-/// with no ">" after it starts no tag. Linear in the two lengths.
-[[nodiscard]] bool TagsStand(std::string_view before, std::string_view after, const CodePage& code_page);
-
-/// Whether a merge left the markup of its line as it was (TagsStand of the
-/// line before and after), answered without looking at the merged line when
-/// a single replacement cannot have touched a tag.
-[[nodiscard]] bool MarkupStands(const MergeEvent& event, const CodePage& code_page);
-
-/// Whether the "<text>" line of a merge has a "<" after its "<text>": a
-/// closing tag, as opposed to an entry that goes on over the lines below.
-[[nodiscard]] bool HasClosingTag(const MergeEvent& event, const CodePage& code_page);
-
-/// What orvane-page writes before an old translation whose English text has
-/// changed since: ASCII, so every code page holds it, and no "<", so the
-/// merge still takes the line as a translation and warns about it.
-inline constexpr std::string_view kReviewMark = "(fuzzy)";
-
-/// Whether a translation, its leading white space gone, carries kReviewMark.
-[[nodiscard]] constexpr bool IsMarkedForReview(std::string_view translation) noexcept {
-  return translation.starts_with(kReviewMark);
-}
-
-/// Whether `text` holds a "&" that begins neither an entity ("&" a name
-/// ";", "&amp;") nor a character reference ("&#38;", "&#x26;"): XML tools
-/// refuse it, though the game reads it.
-[[nodiscard]] bool HoldsBareAmpersand(std::string_view text) noexcept;
 
 /// The codes the game interprets in `text`, in order, as views into it:
 ///  - colour codes, "%c[" up to the next "]" ("%c[ui_gray_2]"); a "%c["

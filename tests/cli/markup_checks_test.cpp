@@ -1,9 +1,9 @@
-// The filter's checks, called directly.
+// The markup checks of a merge, called directly.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/checks.h"
+#include "cli/markup_checks.h"
 #include "core/code_page.h"
 #include "core/merge.h"
 
