@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace orvane::cli {
+
 /// What orvane-page writes before an old translation whose English text has
 /// changed since: ASCII, so every code page holds it, and no "<", so the
 /// merge still takes the line as a translation and warns about it.
