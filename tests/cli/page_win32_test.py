@@ -42,10 +42,12 @@ class PageUnderWine(unittest.TestCase):
                                       env=dict(os.environ, LANGUAGE='en'))
 
             made = run(page_exe, english, '--translations=' + japanese, '-o', page)
-            if made.returncode != 0 or b'3 entries: 3 carried, 0 changed, 0 new, 0 gone, 0 left out' not in made.stderr:
+            if made.returncode != 0 or b'3 entries: 2 carried, 0 changed, 1 new, 0 gone, 0 left out' not in made.stderr:
                 failures.append(f'orvane-page.exe said ({made.returncode}) {made.stderr!r}')
             merged = run(merge_exe, '--encoding=utf-8', page)
-            if merged.stdout != jpn.encode('utf-8'):
+            # A translation equal to its English counts as new; the page in
+            # UTF-8 declares the encoding it is written in.
+            if merged.stdout != jpn.replace('windows-1251', 'UTF-8').encode('utf-8'):
                 failures.append(f'the page folded back is {merged.stdout!r}')
             with open(page, 'wb') as f:
                 f.write(b'precious')
