@@ -105,7 +105,8 @@ std::size_t SafeCut(std::string_view bytes) noexcept {
 // Cuts the input into pieces, reading it in blocks.
 class Reader {
 public:
-  Reader(Input& input, bool utf8, std::string start) noexcept : input_(input), utf8_(utf8), carry_(std::move(start)) {}
+  Reader(Input& input, const CodePage& code_page, std::string start) noexcept
+      : input_(input), code_page_(code_page), utf8_(code_page.number() == 65001), carry_(std::move(start)) {}
 
   /// Fills `piece` with the next piece; false when the input is over.
   bool Fill(Piece& piece) {
@@ -150,7 +151,9 @@ public:
         done_ = true;
         return true;
       }
-      if (const std::size_t cut = SafeCut(bytes); cut > 0) {
+      // Most pages have a line without "<text>" near the end of a block;
+      // a page of nothing but "<text>" lines is cut where its pairing says.
+      if (std::size_t cut = SafeCut(bytes); cut > 0 || (cut = LastFreshLineStart(bytes, code_page_)) > 0) {
         carry_.assign(bytes.substr(cut));
         piece.size = cut;
         return true;
@@ -186,6 +189,7 @@ private:
   }
 
   Input& input_;
+  const CodePage& code_page_;
   bool utf8_;
   std::string carry_;  // the start of the next piece
   bool at_end_ = false;
@@ -395,7 +399,7 @@ private:
 class Crew {
 public:
   Crew(Input& input, Output& output, const PipelineSettings& settings, std::string start)
-      : reader_(input, settings.check_utf8, std::move(start)), writer_(output, settings), settings_(settings) {}
+      : reader_(input, settings.code_page, std::move(start)), writer_(output, settings), settings_(settings) {}
 
   PipelineReport Run() {
     std::vector<std::thread> threads;

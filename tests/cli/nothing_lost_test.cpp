@@ -296,6 +296,36 @@ TEST(Memory, ALargePageTakesAFewMegabytes) {
   }
 }
 
+// No line of these pages is without "<text>" and none begins with "<": the
+// pieces are cut where the pairing of the lines says, and the text streams.
+TEST(Memory, PagesOfNothingButTextLinesTakeAFewMegabytes) {
+  struct Row {
+    const char* name;
+    std::string encoding;
+    std::string lines;   // repeated to make the page
+    std::string merged;  // what the merge makes of them
+  };
+  const Row rows[] = {
+      {"nothing to replace", "--encoding=utf-8", "a<text>b</text>\na<text>b</text>\n", "a<text>b</text>\n"},
+      // "\x81<" is one character there: no line holds a tag.
+      {"Shift_JIS", "--encoding=cp932", "\x81<text>x</text>\n", "\x81<text>x</text>\n"},
+  };
+  for (const Row& row : rows) {
+    std::string page;
+    std::string expected;
+    while (page.size() < (96u << 20)) {
+      page += row.lines;
+      expected += row.merged;
+    }
+    const Result r = RunMerge({row.encoding, "-q"}, {.input = page, .measure_memory = true});
+    EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+    EXPECT_TRUE(r.out == expected) << row.name;
+    if (kMemoryIsMeasurable) {
+      EXPECT_LT(r.max_rss_kb, 64 * 1024) << row.name << ": peak memory in KiB";
+    }
+  }
+}
+
 TEST(Memory, LongLinesStreamAndLongHeldLinesAreWhole) {
   const std::string long_plain(9u << 20, 'p');  // past the length up to which a line is held
   const std::string input = long_plain + "\n<text>a</text>\nb\n" + long_plain;
