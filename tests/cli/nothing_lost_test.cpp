@@ -346,6 +346,36 @@ TEST(Memory, TagFarIntoAStreamedLineIsAnErrorAndOutIsKept) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
 }
 
+// How far into a long line "<text>" stands is judged on characters: in
+// Shift_JIS "\x81<" is one character, and the "<text>" bytes after its "\x81"
+// are no tag, at whatever place of the line the reading cuts it.
+TEST(Memory, TagFarIntoALongLineIsFoundOnCharacterBoundaries) {
+  struct Row {
+    const char* name;
+    std::size_t plain_bytes;  // before the end of the line
+    std::string line_end;
+    bool refused;
+  };
+  const std::size_t block = 8u << 20;  // where the reading first cuts such a line
+  const Row rows[] = {
+      {"no tag, far in", 9u << 20, "\x81<text>x</text>\nnext\n", false},
+      {"no tag, its second byte just after the cut", block - 6, "\x81<text>x</text>\nnext\n", false},
+      {"no tag, its lead byte the last before the cut", block - 1, "\x81<text>x</text>\nnext\n", false},
+      {"a tag after a double-byte character at the cut", block - 5, "\x81\x81<text>x</text>\nnext\n", true},
+      {"a tag, far in", 9u << 20, "<text>x</text>\nnext\n", true},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const std::string text = std::string(row.plain_bytes, 'a') + row.line_end;
+    const std::string page = dir.File("page.xml", text);
+    const Result r = RunMerge({"--encoding=cp932", page});
+    EXPECT_EQ(r.status, row.refused ? 2 : 0) << row.name << ": " << r.err;
+    if (!row.refused) {
+      EXPECT_TRUE(r.out == text) << row.name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names and locales.
 
