@@ -102,6 +102,87 @@ TEST(OutputNodes, StandardOutputByNameIsWrittenToDirectly) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"stdout"}));
 }
 
+// OUT spelled as a name of standard input or output does what "-o -" or the
+// file itself does, or is refused; standard output that is the input file is
+// refused, as cat refuses it. Nothing is lost either way.
+TEST(OutputNames, EverySpellingOfAStandardStreamKeepsTheText) {
+  enum class Stdout { kPipe, kClosed, kAppendToLog, kAppendToPage };
+  struct Row {
+    std::string out;  // after -o; empty: no -o
+    bool page_on_stdin;
+    Stdout stdout_is;
+    int status;
+    std::string page_after;
+    std::string log_after;
+    std::string read_from_stdout;
+  };
+  const std::string log = "earlier\n";
+  const std::vector<Row> rows = {
+      // The input named as OUT is replaced, as -o with its own name replaces it.
+      {"/dev/stdin", true, Stdout::kPipe, 0, kMerged, log, ""},
+      {"/dev/fd/0", true, Stdout::kPipe, 0, kMerged, log, ""},
+      {"/proc/self/fd/0", true, Stdout::kPipe, 0, kMerged, log, ""},
+      // Standard output closed: an error by any name.
+      {"", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/dev/stdout", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/dev/fd/1", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/proc/self/fd/1", false, Stdout::kClosed, 2, kPage, log, ""},
+      // Appending standard output appends by any name.
+      {"-", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/dev/stdout", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/dev/fd/1", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/proc/self/fd/1", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      // A pipe by any name.
+      {"/dev/stdout", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      {"/dev/fd/1", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      {"/proc/self/fd/1", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      // Standard output is the input file.
+      {"", false, Stdout::kAppendToPage, 2, kPage, log, ""},
+      {"", true, Stdout::kAppendToPage, 2, kPage, log, ""},
+      {"/dev/stdout", false, Stdout::kAppendToPage, 2, kPage, log, ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const std::string page = dir.File("page.xml", kPage);
+    const std::string log_file = dir.File("log", log);
+    std::vector<std::string> arguments = {"--encoding=utf-8"};
+    if (!row.out.empty()) arguments.insert(arguments.end(), {"-o", row.out});
+    if (!row.page_on_stdin) arguments.push_back(page);
+    RunOptions options;
+    if (row.page_on_stdin) options.stdin_path = page;
+    if (row.stdout_is == Stdout::kClosed) options.closed_fds = {1};
+    if (row.stdout_is == Stdout::kAppendToLog || row.stdout_is == Stdout::kAppendToPage) {
+      options.stdout_path = row.stdout_is == Stdout::kAppendToLog ? log_file : page;
+      options.stdout_append = true;
+    }
+    const std::string name = "-o " + row.out + (row.page_on_stdin ? " < page" : " page") + " stdout " +
+                             std::to_string(static_cast<int>(row.stdout_is));
+    const Result r = RunMerge(arguments, options);
+    EXPECT_EQ(r.status, row.status) << name << ": " << r.err;
+    EXPECT_EQ(Slurp(page), row.page_after) << name;
+    EXPECT_EQ(Slurp(log_file), row.log_after) << name;
+    EXPECT_EQ(r.out, row.read_from_stdout) << name;
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"log", "page.xml"})) << name;
+    if (row.stdout_is == Stdout::kAppendToPage) {
+      const std::string input = row.page_on_stdin ? "<stdin>" : page;
+      const std::string output = row.out.empty() ? "<stdout>" : row.out;
+      EXPECT_EQ(r.err, "orvane-merge: " + output + ": this output is the input " + input +
+                           ", which writing into it while it is read would destroy; name the file with -o to have "
+                           "it replaced\n")
+          << name;
+    }
+  }
+}
+
+// A pipe read as the input is never written into, by any name of it.
+TEST(OutputNames, TheInputPipeIsNeverOut) {
+  for (const char* out : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    const Result r = RunMerge({"--encoding=utf-8", "-o", out}, {.input = kPage});
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_EQ(r.out, "") << out;
+  }
+}
+
 TEST(OutputNodes, FifoIsWrittenIntoAndStaysAFifo) {
   TempDir dir;
   const fs::path fifo = dir.path() / "pipe";
