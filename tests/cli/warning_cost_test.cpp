@@ -13,6 +13,12 @@
 #include "core/code_page.h"
 #include "core/merge.h"
 
+// The replaced operators below are a malloc and free pair, which GCC takes
+// for a mismatch where it inlines them into a new expression.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<std::size_t> g_allocations{0};
