@@ -1,8 +1,8 @@
 // floor_merge [FILE]: the simplest sensible merge, without any check, as a
 // yardstick for orvane-merge's speed: 1 MiB blocks read and written with
-// read() and write(), lines found with memchr, "<text>" with memmem, and a
-// "<text>" line whose line below does not begin with "<" written as its
-// start up to the text, the line below and "</text>". It gives orvane-merge's
+// read() and write(), lines found with memchr, "<text>" with memchr and
+// memcmp, and a "<text>" line whose line below does not begin with "<"
+// written as its start up to the text, the line below and "</text>". It gives orvane-merge's
 // output on the usual entries (not on those the filter warns about, such as
 // an empty element or one over several lines) and does nothing else: no code
 // pages, no warnings, no threads, no care for a full disk.
@@ -50,6 +50,18 @@ void Put(const char* bytes, std::size_t count) {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The first "<text>" in the bytes, or null: memchr for its "<", memcmp for the rest.
+const char* FindTextTag(const char* bytes, std::size_t length) {
+  const char* const end = bytes + length;
+  for (const char* at = bytes; end - at >= 6;) {
+    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at) - 5));
+    if (at == nullptr) return nullptr;
+    if (std::memcmp(at + 1, "text>", 5) == 0) return at;
+    ++at;
+  }
+  return nullptr;
+}
+
 // The length of a line's text without its break.
 std::size_t TextLength(const char* line, std::size_t length) {
   if (length > 0 && line[length - 1] == '\n') --length;
@@ -67,7 +79,7 @@ void Line(const char* line, std::size_t length) {
     const std::size_t text = TextLength(line, length);
     while (first < text && IsSpace(line[first])) ++first;
     if (first == text || line[first] != '<') {
-      const char* tag = static_cast<const char*>(memmem(g_pending.data, g_pending.size, "<text>", 6));
+      const char* tag = FindTextTag(g_pending.data, g_pending.size);
       std::size_t start = static_cast<std::size_t>(tag - g_pending.data) + 6;
       while (start < g_pending.size && IsSpace(g_pending.data[start])) ++start;
       Put(g_pending.data, start);
@@ -78,7 +90,7 @@ void Line(const char* line, std::size_t length) {
     }
     Put(g_pending.data, g_pending.size);
   }
-  if (memmem(line, length, "<text>", 6) != nullptr) {
+  if (FindTextTag(line, length) != nullptr) {
     g_pending.size = 0;
     g_pending.Append(line, length);
     g_have_pending = true;

@@ -13,6 +13,7 @@
 #   BENCH_PAGES="generated real"   BENCH_ENCODINGS="utf-8 cp932"
 #   BENCH_OUT="disk memory"   where OUT is: a folder of the build tree, and /dev/shm
 #   BENCH_O=1              also with -o OUT (synced before it replaces OUT)
+#   BENCH_CORE=N           the core of the one-core runs (default: the last)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 size_mb="${1:-200}"

@@ -12,6 +12,7 @@ highest): the filter's wall time against cat's, its CPU time (user +
 system) on one core against the floor's, and its CPU time on all cores
 against one; and the filter's peak memory. With -o, orvane-merge writes
 with -o OUT (synced before it replaces OUT) instead of to standard output.
+The one-core runs take BENCH_CORE, by default the last core.
 Each run goes through /usr/bin/time, which reads the peak of the program
 itself, not of this interpreter.
 """
@@ -54,12 +55,15 @@ def main():
     out_path = os.path.join(out_folder, "bench-out")
     peak_path = out_path + ".peak"
     merge_command = [merge, f"--encoding={encoding}", "-q"] + (["-o", out_path + ".o"] if use_o else []) + [page]
+    # One core for the one-core runs: BENCH_CORE, else the last one, which
+    # the system's own work leaves alone more often than core 0.
+    core = os.environ.get("BENCH_CORE", str(max(os.sched_getaffinity(0))))
     commands = {
         "cat": ["cat", page],
         "rw": ["dd", f"if={page}", "bs=1M", "status=none"],
-        "floor": ["taskset", "-c", "0", floor, page],
+        "floor": ["taskset", "-c", core, floor, page],
         "all": merge_command,
-        "one": ["taskset", "-c", "0"] + merge_command,
+        "one": ["taskset", "-c", core] + merge_command,
     }
     results = {name: [] for name in commands}
     for _ in range(int(runs)):
