@@ -49,7 +49,10 @@ std::string_view WarningList::Keep(std::string_view text) {
 
 void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
                                  const CodePage& code_page, std::size_t translation_offset) {
-  warnings_.reserve(warnings_.size() + 1);
+  // Room for the warning first, so that the texts are not kept for a
+  // warning that cannot be added; grown as push_back grows it, since room
+  // for one more at a time copies the whole list on every warning.
+  if (warnings_.size() == warnings_.capacity()) warnings_.reserve(std::max<std::size_t>(16, 2 * warnings_.size()));
   const std::string_view kept_replaced = Keep(replaced);
   const std::string_view kept_translation = Keep(translation);
   warnings_.push_back(

@@ -1,6 +1,7 @@
 #include "core/merge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace orvane {
@@ -204,6 +205,38 @@ MbString MergeTranslationLine(MbString line, MbString translation, const CodePag
   MergeScratch scratch;
   (void)MergeInto(line.view(), translation.view(), code_page, scratch);
   return std::move(scratch.merged);
+}
+
+std::size_t LastFreshLineStart(std::string_view bytes, const CodePage& code_page) {
+  const auto line_end = [bytes](std::size_t from) -> std::size_t {
+    const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    return found == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
+  };
+  std::size_t fresh = 0;
+  std::size_t at = 0;  // the start of a fresh current line
+  while (at < bytes.size()) {
+    const std::size_t end = line_end(at);
+    if (end == 0) break;
+    std::size_t text_end = end - 1;
+    if (text_end > at && bytes[text_end - 1] == '\r') --text_end;
+    if (!IsTextLine(bytes.substr(at, text_end - at), code_page)) {
+      at = fresh = end;
+      continue;
+    }
+    // The line below decides: markup is a fresh current line itself, and
+    // anything else is the translation, whose line must be whole.
+    std::size_t first = end;
+    while (first < bytes.size() && bytes[first] != '\n' && IsWhiteSpace(bytes[first])) ++first;
+    if (first == bytes.size()) break;
+    if (IsMarkup(std::string_view(&bytes[first], 1))) {
+      at = fresh = end;
+      continue;
+    }
+    const std::size_t below_end = line_end(end);
+    if (below_end == 0) break;
+    at = fresh = below_end;
+  }
+  return fresh;
 }
 
 MbString ConvertLines(LineSource& source, const CodePage& code_page) {

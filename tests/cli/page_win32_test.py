@@ -37,8 +37,8 @@ class PageUnderWine(unittest.TestCase):
             with open(japanese, 'wb') as f:
                 f.write(jpn.encode('utf-8'))
 
-            def run(program, *args):
-                return subprocess.run([wine_run, program, *args], capture_output=True, timeout=60,
+            def run(program, *args, stdin=None):
+                return subprocess.run([wine_run, program, *args], capture_output=True, timeout=60, stdin=stdin,
                                       env=dict(os.environ, LANGUAGE='en'))
 
             made = run(page_exe, english, '--translations=' + japanese, '-o', page)
@@ -66,6 +66,17 @@ class PageUnderWine(unittest.TestCase):
                 if over.returncode != 2 or b'the page would replace the table' not in over.stderr \
                         or table_name.encode() not in over.stderr:
                     failures.append(f'-o {out} gave ({over.returncode}) {over.stderr!r}')
+            # The same file read as standard input is a table too.
+            for args in [['-', '--translations=' + japanese, '-o', english],
+                         [japanese, '--translations=-', '-o', os.path.join(work, '.', 'ENG.xml')]]:
+                with open(english, 'rb') as table_on_stdin:
+                    over = run(page_exe, *args, stdin=table_on_stdin)
+                if over.returncode != 2 or b'the page would replace the table <stdin>' not in over.stderr:
+                    failures.append(f'{args} with the English table on standard input gave ({over.returncode}) '
+                                    f'{over.stderr!r}')
+            with open(english, 'rb') as f:
+                if f.read() != table(['Sako TRG-42', '%c[d_cyan] \u2022 heavy\\n', 'Portable Dynamo']).encode('cp1251'):
+                    failures.append('a run with -o naming the English table on standard input changed it')
             with open(japanese, 'rb') as f:
                 if f.read() != jpn.encode('utf-8'):
                     failures.append('a run with -o naming the translations changed them')
