@@ -145,8 +145,8 @@ struct RecordingSink {
       CHECK(there.empty() == (before_codes == after_codes), line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
-    merges.push_back({event.block, static_cast<std::size_t>(event.end_index), static_cast<std::size_t>(event.line_index),
-                      static_cast<std::size_t>(event.translation_index),
+    merges.push_back({event.block, static_cast<std::size_t>(event.end_index),
+                      static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),
                       std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
   }
@@ -261,8 +261,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   for (std::size_t i = 0; i < n; ++i, ++k) {
     CHECK(k < sink.out.size(), i);
     const std::string_view line = lines[i];
-    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i &&
-        sink.merges[next_merge].block) {
+    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i && sink.merges[next_merge].block) {
       // A fold: the model's lines, and the lines it consumed are gone.
       const std::vector<std::string>& fold = folds[next_merge];
       const Recorded& merge = sink.merges[next_merge++];

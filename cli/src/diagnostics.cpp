@@ -52,8 +52,8 @@ void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replac
   warnings_.reserve(warnings_.size() + 1);
   const std::string_view kept_replaced = Keep(replaced);
   const std::string_view kept_translation = Keep(translation);
-  warnings_.push_back({WarningKind::kCodesDiffer, line_index, translation_offset, kept_replaced, kept_translation,
-                       code_page.number()});
+  warnings_.push_back(
+      {WarningKind::kCodesDiffer, line_index, translation_offset, kept_replaced, kept_translation, code_page.number()});
 }
 
 void WarningList::clear() noexcept {

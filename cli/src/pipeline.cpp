@@ -128,9 +128,7 @@ bool MayBegin(std::string_view bytes, std::size_t cut, std::string_view text, bo
 class BlockSpans {
 public:
   BlockSpans(std::string_view bytes, const CodePage& code_page)
-      : bytes_(bytes),
-        code_page_(code_page),
-        openings_(LinesThatAre(bytes, kBlockOpen, true)),
+      : bytes_(bytes), code_page_(code_page), openings_(LinesThatAre(bytes, kBlockOpen, true)),
         closings_(LinesThatAre(bytes, kBlockClose, false)) {}
 
   /// For the cut at the start of a line whose line above begins at `above`.
@@ -516,7 +514,8 @@ private:
 class Crew {
 public:
   Crew(Input& input, Output& output, const PipelineSettings& settings, std::string start)
-      : reader_(input, settings.check_utf8, settings.code_page, std::move(start)), writer_(output, settings), settings_(settings) {}
+      : reader_(input, settings.check_utf8, settings.code_page, std::move(start)), writer_(output, settings),
+        settings_(settings) {}
 
   PipelineReport Run() {
     std::vector<std::thread> threads;

@@ -39,9 +39,7 @@ struct BytesSink {
     not_closed.push_back(open_index);
     not_closed_offsets.push_back(output_offset);
   }
-  void ElementMerged(const ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/)
-    requires kLean
-  {
+  void ElementMerged(const ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) requires kLean {
     blocks.push_back(false);
     out.append(hit.line.substr(0, hit.text_offset));
     out.append(hit.translation);
@@ -83,11 +81,9 @@ TEST(BlockTest, FoldsTheElementsLines) {
        "\t<string id=\"a\">\n\t\t<text>One\\n\n\t\tTwo</text>\n<<<\n一\n二\n>>>\n\t</string>\n",
        "\t<string id=\"a\">\n\t\t<text>一\n二</text>\n\t</string>\n"},
       {"every line keeps its own break, the last takes that of >>>",
-       "<text>One\r\nTwo</text>\r\n<<<\r\na\nb\r\n>>>\n</string>",
-       "<text>a\nb</text>\n</string>"},
+       "<text>One\r\nTwo</text>\r\n<<<\r\na\nb\r\n>>>\n</string>", "<text>a\nb</text>\n</string>"},
       {"nothing is trimmed: blank lines, indentation, trailing white space",
-       "<text>One\nTwo</text>\n<<<\n  a \n\n\t\tb\t\n>>>\n",
-       "<text>  a \n\n\t\tb\t</text>\n"},
+       "<text>One\nTwo</text>\n<<<\n  a \n\n\t\tb\t\n>>>\n", "<text>  a \n\n\t\tb\t</text>\n"},
       {"a one-line element takes a block: a translation that begins with white space",
        "<text>Hello</text>\n<<<\n  hi\n>>>\n\n</string>\n", "<text>  hi</text>\n\n</string>\n"},
       {"an empty block leaves the element empty", "<text>Hello</text>\n<<<\n>>>\n", "<text></text>\n"},
@@ -101,24 +97,32 @@ TEST(BlockTest, FoldsTheElementsLines) {
       {"the block may hold markup, <text> lines and <<< lines",
        "<text>A</text>\n<<<\n<text>B</text>\n<<<\nC\n>>>\n<text>D</text>\nd\n",
        "<text><text>B</text>\n<<<\nC</text>\n<text>d</text>\n"},
-      {"two folds in a row, then a usual merge", "<text>A\nB</text>\n<<<\na\n>>>\n<text>C\nD</text>\n<<<\nc\n>>>\n<text>E</text>\ne\n",
+      {"two folds in a row, then a usual merge",
+       "<text>A\nB</text>\n<<<\na\n>>>\n<text>C\nD</text>\n<<<\nc\n>>>\n<text>E</text>\ne\n",
        "<text>a</text>\n<text>c</text>\n<text>e</text>\n"},
       {"<<< not directly below the closing line is an ordinary line", "<text>A</text>\nx\n<<<\ny\n>>>\n",
        "<text>x</text>\n<<<\ny\n>>>\n"},
       {"<<< with white space is no block", "<text>A</text>\n<<< \ny\n>>>\n", "<text>A</text>\n<<< \ny\n>>>\n"},
-      {">>> with white space closes nothing", "<text>A</text>\n<<<\ny\n >>>\n",
-       "<text>A</text>\n<<<\ny\n >>>\n", {1}},
+      {">>> with white space closes nothing", "<text>A</text>\n<<<\ny\n >>>\n", "<text>A</text>\n<<<\ny\n >>>\n", {1}},
       {"<<< with no >>>: the lines merge as without it, and the pass says so",
-       "<text>One\nTwo</text>\n<<<\nz\n", "<text>Two</text>\n<<<\nz\n", {2}},
-      {"an element whose first < below is not </text> takes no block",
-       "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n", "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n"},
+       "<text>One\nTwo</text>\n<<<\nz\n",
+       "<text>Two</text>\n<<<\nz\n",
+       {2}},
+      {"an element whose first < below is not </text> takes no block", "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n",
+       "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n"},
       {"an element never closed takes no block", "<text>One\nTwo\n", "<text>Two\n"},
       {"a <text> line whose first < is another tag takes no block", "<text>A<b/></text>\n<<<\nz\n>>>\n",
        "<text>A<b/></text>\n<<<\nz\n>>>\n"},
       {"Shift_JIS: a < hidden by a lead byte does not close the element",
-       "<text>\x81<\n</text>\n<<<\n\x82\xa0\n>>>\n", "<text>\x82\xa0</text>\n", {}, &kSjis},
+       "<text>\x81<\n</text>\n<<<\n\x82\xa0\n>>>\n",
+       "<text>\x82\xa0</text>\n",
+       {},
+       &kSjis},
       {"Shift_JIS: so does a </text> hidden by one, with markup below",
-       "<text>abc\x82</text>\n</text>\n<<<\nz\n>>>\n", "<text>z</text>\n", {}, &kSjis},
+       "<text>abc\x82</text>\n</text>\n<<<\nz\n>>>\n",
+       "<text>z</text>\n",
+       {},
+       &kSjis},
   };
   for (const BlockRow& row : rows) {
     const BytesSink<false> sink = Pass(row.page, *row.code_page);

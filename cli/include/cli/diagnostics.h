@@ -84,13 +84,13 @@ private:
 
 /// A merge that replaced text, as the path that merged it saw it.
 struct Replacement {
-  std::size_t line_index = 0;    // the "<text>" line, from 0
-  std::string_view replaced;     // the untranslated text, as the line holds it
-  std::string_view translation;  // without its leading white space
-  bool has_closing_tag = true;   // HasClosingTag; asked for only with a translation that is not blank
-  bool markup_stands = true;     // MarkupStands
-  bool code_bytes = true;        // false when neither text holds a byte a game code begins with
-  bool block = false;            // folded from a block, whose blank text is written on purpose
+  std::size_t line_index = 0;          // the "<text>" line, from 0
+  std::string_view replaced;           // the untranslated text, as the line holds it
+  std::string_view translation;        // without its leading white space
+  bool has_closing_tag = true;         // HasClosingTag; asked for only with a translation that is not blank
+  bool markup_stands = true;           // MarkupStands
+  bool code_bytes = true;              // false when neither text holds a byte a game code begins with
+  bool block = false;                  // folded from a block, whose blank text is written on purpose
   std::size_t translation_offset = 1;  // from the "<text>" line to the translation's first line
 };
 

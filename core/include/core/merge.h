@@ -257,17 +257,16 @@ void FoldBlock(Lines& lines, Sink& sink, BlockScratch& scratch, SourceLine curre
   merged.Append(element.substr(close));
   Record(scratch.lines, {line_begin, merged.byte_length(), SourceLine(lines.Next()).line_break});
   const std::string_view folded = merged.view();
-  const MergeEvent event{
-      .line_index = index,
-      .translation_index = plan.close_index + 2,
-      .original = element,
-      .translation = folded.substr(end.text_begin, translation_end - end.text_begin),
-      .outcome = {.untranslated = element.substr(end.text_begin, close - end.text_begin),
-                  .merged = folded,
-                  .replacements = 1,
-                  .first_offset = static_cast<std::ptrdiff_t>(end.text_begin)},
-      .block = true,
-      .end_index = plan.end_index};
+  const MergeEvent event{.line_index = index,
+                         .translation_index = plan.close_index + 2,
+                         .original = element,
+                         .translation = folded.substr(end.text_begin, translation_end - end.text_begin),
+                         .outcome = {.untranslated = element.substr(end.text_begin, close - end.text_begin),
+                                     .merged = folded,
+                                     .replacements = 1,
+                                     .first_offset = static_cast<std::ptrdiff_t>(end.text_begin)},
+                         .block = true,
+                         .end_index = plan.end_index};
   sink.Merged(event);
   const bool is_last = !lines.HasNext();
   for (std::size_t k = 0; k < scratch.lines.size(); ++k) {
