@@ -116,6 +116,11 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
   }
   if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
   if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
+  // A block holding its English is how orvane-page writes an entry still to
+  // translate; a translation line copied from it is a translator's slip.
+  if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {
+    warnings.Add(WarningKind::kCopiedEnglish, line_index, below);
+  }
   if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
   // A blank translation has lost every code, and its own warning says so.
   if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
@@ -157,6 +162,9 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
   case WarningKind::kBareAmpersand:
     pattern = Translate("line %1 holds a bare \"&\" (one that begins no entity such as &amp; and no character "
                         "reference such as &#38;), which XML tools refuse in the table; write it as &amp;");
+    break;
+  case WarningKind::kCopiedEnglish:
+    pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");
     break;
   case WarningKind::kBlockNotClosed:
     return Format(Translate("no \">>>\" line closes this \"<<<\" within %1 MiB of the entry above it, so it "

@@ -184,6 +184,40 @@ std::ptrdiff_t FindClosingTag(std::string_view line, const CodePage& code_page) 
   return line.substr(static_cast<std::size_t>(open)).starts_with("</text>") ? open : kNotClosing;
 }
 
+std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, const CodePage& code_page) {
+  std::size_t at = line_start;
+  // The next whole line, or false when it is cut short or missing.
+  std::string_view text;
+  const auto next_line = [&] {
+    const std::size_t line_feed = bytes.find('\n', at);
+    if (line_feed == std::string_view::npos) return false;
+    const std::size_t text_end = line_feed > at && bytes[line_feed - 1] == '\r' ? line_feed - 1 : line_feed;
+    text = bytes.substr(at, text_end - at);
+    at = line_feed + 1;
+    return true;
+  };
+  const auto too_far = [&] { return at - line_start > kBlockBytes; };
+  if (!next_line()) return kFoldUndecided;
+  const ElementEnd end = FindElementEnd(text, code_page);
+  if (end.kind == ElementEnd::Kind::kOther) return kNoFold;
+  if (end.kind == ElementEnd::Kind::kOpen) {
+    for (;;) {
+      if (too_far()) return kNoFold;
+      if (!next_line()) return kFoldUndecided;
+      const std::ptrdiff_t close = FindClosingTag(text, code_page);
+      if (close == kNotClosing) return kNoFold;
+      if (close >= 0) break;
+    }
+  }
+  if (!next_line()) return kFoldUndecided;
+  if (text != kBlockOpen) return kNoFold;
+  for (;;) {
+    if (too_far()) return kNoFold;
+    if (!next_line()) return kFoldUndecided;
+    if (text == kBlockClose) return too_far() ? kNoFold : static_cast<std::ptrdiff_t>(at);
+  }
+}
+
 MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch) {
   MergeOutcome outcome;

@@ -40,6 +40,13 @@ inline constexpr std::string_view kReviewMark = "(fuzzy)";
 /// refuse it, though the game reads it.
 [[nodiscard]] bool HoldsBareAmpersand(std::string_view text) noexcept;
 
+/// Whether a translation line is its English copied where a translator
+/// would have translated it: the same bytes as the text it replaces, with
+/// a word of two small ASCII letters or more in it ("within", "soon").
+/// Names and model numbers ("Clear Sky", "AK-74M") stay as they are on
+/// purpose, and are not taken for copies.
+[[nodiscard]] bool IsCopiedEnglish(std::string_view replaced, std::string_view translation) noexcept;
+
 /// The codes the game interprets in `text`, in order, as views into it:
 ///  - colour codes, "%c[" up to the next "]" ("%c[ui_gray_2]"); a "%c["
 ///    with no "]" after it is the broken code "%c[";
