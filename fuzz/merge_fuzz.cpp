@@ -345,6 +345,19 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   CHECK(buffer_sink.bytes == expected_bytes, n);
   CHECK(buffer_lines.taken() == n, n);
 
+  // Where the filter cuts a page that no plain line cuts: the two parts
+  // merged apart give the whole page's merge.
+  const std::size_t cut = orvane::LastFreshLineStart(buffer, code_page);
+  CHECK(cut <= buffer.size() && (cut == 0 || buffer[cut - 1] == '\n'), cut);
+  std::string parts;
+  for (const std::string_view part : {buffer.substr(0, cut), buffer.substr(cut)}) {
+    LeanSink part_sink(code_page);
+    orvane::BufferLineCursor part_lines(part);
+    orvane::RunMergePass(part_lines, code_page, part_sink, scratch);
+    parts += part_sink.bytes;
+  }
+  CHECK(parts == expected_bytes, cut);
+
   // The lean path gives what the general one gives, warnings included.
   LeanSink lean_sink(code_page);
   orvane::BufferLineCursor lean_lines(buffer);

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Times orvane-merge against `cat FILE > OUT` and a read/write loop.
+"""Times orvane-merge against cat, a read/write loop and the simplest merge.
 
-usage: bench_filter.py MERGE PAGE ENCODING [RUNS] [--cores=LIST] [-o]
+usage: bench_filter.py MERGE FLOOR PAGE ENCODING RUNS OUT_FOLDER [-o]
 
-Runs of cat, of the read/write loop (`dd bs=2M`: cat itself copies in the
-kernel, with copy_file_range) and of the filter take turns, each writing a
-fresh OUT. The report gives the medians of the runs and of the filter's
-paired ratios of wall time and of CPU time (user + system) to each
-yardstick, with their spread (lowest to highest), and the filter's peak
-memory. Each run goes through /usr/bin/time, which reads the peak of the
-program itself: a child forked from this interpreter would count the
-interpreter's pages (a floor of about 14 MiB), time's own is about 1 MiB.
+In each round, in turn and each writing a fresh OUT in OUT_FOLDER (a disk
+or memory): `cat PAGE` (which copies inside the kernel), `dd bs=1M` (a plain
+read()/write() loop with 1 MiB buffers), FLOOR (the simplest merge, one core,
+no checks), and orvane-merge on all cores and on one. The report gives the
+medians of the runs and of the paired ratios with their spread (lowest to
+highest): the filter's wall time against cat's, its CPU time (user +
+system) on one core against the floor's, and its CPU time on all cores
+against one; and the filter's peak memory. With -o, orvane-merge writes
+with -o OUT (synced before it replaces OUT) instead of to standard output.
+The one-core runs take BENCH_CORE, by default the last core.
+Each run goes through /usr/bin/time, which reads the peak of the program
+itself, not of this interpreter.
 """
 import os
 import statistics
@@ -21,10 +25,11 @@ import time
 TIME = "/usr/bin/time"
 
 
-def run(command, out_path, peak_path):
-    """Wall seconds, CPU seconds and peak KiB of one run writing out_path."""
-    if os.path.exists(out_path):
-        os.unlink(out_path)
+def run(command, out_path, peak_path, use_o):
+    """Wall seconds, CPU seconds and peak KiB of one run writing a fresh out_path."""
+    for path in (out_path, out_path + ".o"):
+        if os.path.exists(path):
+            os.unlink(path)
     os.sync()  # no dirty pages of the run before slow this one down
     with open(out_path, "wb") as out:
         start = time.perf_counter()
@@ -45,43 +50,45 @@ def spread(values, digits=2):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("-")]
-    flags = [a for a in sys.argv[1:] if a.startswith("-")]
-    merge, page, encoding = args[:3]
-    runs = int(args[3]) if len(args) > 3 else 11
-    prefix = []
-    for flag in flags:
-        if flag.startswith("--cores="):
-            prefix = ["taskset", "-c", flag.split("=", 1)[1]]
-    use_o = "-o" in flags
-    out_path = os.path.join(os.path.dirname(page), "bench-out")
+    use_o = "-o" in sys.argv[1:]
+    merge, floor, page, encoding, runs, out_folder = args[:6]
+    out_path = os.path.join(out_folder, "bench-out")
     peak_path = out_path + ".peak"
+    merge_command = [merge, f"--encoding={encoding}", "-q"] + (["-o", out_path + ".o"] if use_o else []) + [page]
+    # One core for the one-core runs: BENCH_CORE, else the last one, which
+    # the system's own work leaves alone more often than core 0.
+    core = os.environ.get("BENCH_CORE", str(max(os.sched_getaffinity(0))))
     commands = {
-        "cat": prefix + ["cat", page],
-        "rw": prefix + ["dd", f"if={page}", "bs=2M", "status=none"],
-        "merge": prefix + [merge, f"--encoding={encoding}", "-q"] + (["-o", out_path + ".o"] if use_o else []) + [page],
+        "cat": ["cat", page],
+        "rw": ["dd", f"if={page}", "bs=1M", "status=none"],
+        "floor": ["taskset", "-c", core, floor, page],
+        "all": merge_command,
+        "one": ["taskset", "-c", core] + merge_command,
     }
     results = {name: [] for name in commands}
-    for _ in range(runs):
+    for _ in range(int(runs)):
         for name, command in commands.items():
-            if os.path.exists(out_path + ".o"):
-                os.unlink(out_path + ".o")
-            results[name].append(run(command, out_path, peak_path))
+            results[name].append(run(command, out_path, peak_path, use_o))
     for path in (out_path, out_path + ".o", peak_path):
         if os.path.exists(path):
             os.unlink(path)
 
-    def median_ms(name, k):
-        return statistics.median(r[k] for r in results[name]) * 1000
+    def ms(name):
+        wall = statistics.median(r[0] for r in results[name]) * 1000
+        cpu = statistics.median(r[1] for r in results[name]) * 1000
+        return f"{wall:.0f}/{cpu:.0f}"
 
-    def ratios(name, k):
-        return [m[k] / max(y[k], 1e-3) for m, y in zip(results["merge"], results[name])]
+    def ratios(name, other, k):
+        return [m[k] / max(y[k], 1e-3) for m, y in zip(results[name], results[other])]
 
-    print(f"  ms, wall/CPU:  cat {median_ms('cat', 0):.0f}/{median_ms('cat', 1):.0f}   "
-          f"dd {median_ms('rw', 0):.0f}/{median_ms('rw', 1):.0f}   "
-          f"orvane-merge{' -o' if use_o else ''} {median_ms('merge', 0):.0f}/{median_ms('merge', 1):.0f}   "
-          f"peak {max(r[2] for r in results['merge']) / 1024:.1f} MiB")
-    print(f"  vs cat: wall {spread(ratios('cat', 0))}x  CPU {spread(ratios('cat', 1))}x   "
-          f"vs dd: wall {spread(ratios('rw', 0))}x  CPU {spread(ratios('rw', 1))}x")
+    print(f"  ms, wall/CPU:  cat {ms('cat')}   dd bs=1M {ms('rw')}   floor {ms('floor')}   "
+          f"orvane-merge{' -o' if use_o else ''}: all cores {ms('all')}, one core {ms('one')}   "
+          f"peak {max(r[2] for r in results['all'] + results['one']) / 1024:.1f} MiB")
+    print(f"  dd vs cat: wall {spread(ratios('rw', 'cat', 0))}x")
+    print(f"  all cores vs cat: wall {spread(ratios('all', 'cat', 0))}x   "
+          f"CPU vs one core: {spread(ratios('all', 'one', 1))}x")
+    print(f"  one core vs cat: wall {spread(ratios('one', 'cat', 0))}x   "
+          f"vs floor: CPU {spread(ratios('one', 'floor', 1))}x  wall {spread(ratios('one', 'floor', 0))}x")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "cli/copied_english.h"
 #include "cli/game_codes.h"
 #include "cli/markup_checks.h"
 #include "cli/review_mark.h"
@@ -51,7 +52,10 @@ std::string_view WarningList::Keep(std::string_view text) {
 
 void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
                                  const CodePage& code_page, std::size_t translation_offset) {
-  warnings_.reserve(warnings_.size() + 1);
+  // Room for the warning first, so that the texts are not kept for a
+  // warning that cannot be added; grown as push_back grows it, since room
+  // for one more at a time copies the whole list on every warning.
+  if (warnings_.size() == warnings_.capacity()) warnings_.reserve(std::max<std::size_t>(16, 2 * warnings_.size()));
   const std::string_view kept_replaced = Keep(replaced);
   const std::string_view kept_translation = Keep(translation);
   warnings_.push_back(
@@ -115,6 +119,11 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
   }
   if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
   if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
+  // A block holding its English is how orvane-page writes an entry still to
+  // translate; a translation line copied from it is a translator's slip.
+  if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {
+    warnings.Add(WarningKind::kCopiedEnglish, line_index, below);
+  }
   if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
   // A blank translation has lost every code, and its own warning says so.
   if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
@@ -156,6 +165,9 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
   case WarningKind::kBareAmpersand:
     pattern = Translate("line %1 holds a bare \"&\" (one that begins no entity such as &amp; and no character "
                         "reference such as &#38;), which XML tools refuse in the table; write it as &amp;");
+    break;
+  case WarningKind::kCopiedEnglish:
+    pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");
     break;
   case WarningKind::kBlockNotClosed:
     return Format(Translate("no \">>>\" line closes this \"<<<\" within %1 MiB of the entry above it, so it "

@@ -81,7 +81,18 @@ int Merge(const Options& options) {
   settings.code_page = CodePage::FromNumber(code_page);
   settings.check_utf8 = code_page == 65001;
 
-  Output output(options.output_path, options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path));
+  const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
+  // The input may be replaced as a whole at the end, as sed -i replaces it,
+  // but never written into while it is read.
+  const std::optional<FileIdentity> inputs[] = {input.identity()};
+  if (const OutputMatch match = MatchOutput(options.output_path, inputs, output_name);
+      match.input >= 0 && match.way != OutputMatch::Way::kReplaced) {
+    throw IoError(output_name + ": " +
+                  Format(Translate("this output is the input %1, which writing into it while it is read would "
+                                   "destroy; name the file with -o to have it replaced"),
+                         {settings.file_name}));
+  }
+  Output output(options.output_path, output_name, inputs);
   const PipelineReport report = RunPipeline(input, output, settings, std::move(start));
   output.Commit();
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -47,28 +48,121 @@ std::string FolderOf(const std::string& path) {
 struct ResolvedPath {
   std::string path;
   bool through_proc = false;  // a link led into /proc, whose links are not paths to rename over
+  int descriptor = -1;        // the link is descriptor N of this process (/dev/fd/N, /proc/self/fd/N)
 };
 
-// `path` with its symbolic links followed, the last one possibly dangling.
+// The text of the symbolic link `path`.
+std::string LinkText(const std::string& path, std::size_t size_hint, const std::string& display_name) {
+  std::string target(std::max<std::size_t>(size_hint, 255) + 1, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) throw IoError(display_name + ": " + ErrorText(errno));
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) noexcept {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The descriptor of this process that the link `path` stands for, or -1:
+// a link named by a number in this process's own folder of descriptors,
+// however that folder was reached (/dev/fd, /proc/self/fd, /proc/PID/fd).
+int OwnDescriptorLink(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return -1;
+  struct stat folder {};
+  if (::stat(FolderOf(path).c_str(), &folder) != 0) return -1;
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat info {};
+    if (::stat(own, &info) == 0 && SameInode(info, folder)) return std::stoi(name);
+  }
+  return -1;
+}
+
+// `path` with its symbolic links followed, the last one possibly dangling,
+// up to a link that is a descriptor of this process.
 ResolvedPath FollowLinks(const std::string& path, const std::string& display_name) {
   ResolvedPath resolved{path};
   for (int depth = 0; depth < 40; ++depth) {
     struct stat info {};
     if (::lstat(resolved.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return resolved;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    for (;;) {
-      const ssize_t length = ::readlink(resolved.path.c_str(), target.data(), target.size());
-      if (length < 0) throw IoError(display_name + ": " + ErrorText(errno));
-      if (static_cast<std::size_t>(length) < target.size()) {
-        target.resize(static_cast<std::size_t>(length));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
+    resolved.descriptor = OwnDescriptorLink(resolved.path);
+    if (resolved.descriptor >= 0) return resolved;
+    const std::string target = LinkText(resolved.path, static_cast<std::size_t>(info.st_size), display_name);
     if (target.rfind("/proc/", 0) == 0) resolved.through_proc = true;
     resolved.path = target.front() == '/' ? target : FolderOf(resolved.path) + "/" + target;
   }
   throw IoError(display_name + ": " + ErrorText(ELOOP));
+}
+
+// The identity of a file as FileIdentity counts them: files and pipes only.
+std::optional<FileIdentity> IdentityOf(const struct stat& info) {
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> DescriptorIdentity(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+// Where an output goes, as MatchOutput tells and Output writes.
+struct Destination {
+  OutputMatch match;
+  std::string path;     // kReplaced: the file renamed over; kDirect without a descriptor: what to open
+  int descriptor = -1;  // kDirect: the descriptor written through, when it is one
+  bool exists = false;  // kReplaced: the file is there
+  struct stat existing {};
+};
+
+Destination Locate(const std::string& path, std::span<const std::optional<FileIdentity>> inputs,
+                   const std::string& display_name) {
+  using Way = OutputMatch::Way;
+  Destination where;
+  const ResolvedPath resolved = path.empty() ? ResolvedPath{path, false, 1} : FollowLinks(path, display_name);
+  if (resolved.descriptor == 1) {
+    if (!g_stdout_closed) where.match.input = FindFile(DescriptorIdentity(1), inputs);
+    return where;
+  }
+  if (resolved.descriptor >= 0) {
+    // Written through as standard output is, keeping its way of writing
+    // (appending, a pipe); only an input is replaced, by the name the system
+    // keeps for it, when that name still leads to it.
+    if (::fstat(resolved.descriptor, &where.existing) != 0) throw IoError(display_name + ": " + ErrorText(errno));
+    if (S_ISDIR(where.existing.st_mode)) throw IoError(display_name + ": " + ErrorText(EISDIR));
+    where.match = {Way::kDirect, FindFile(IdentityOf(where.existing), inputs)};
+    where.descriptor = resolved.descriptor;
+    if (where.match.input >= 0 && S_ISREG(where.existing.st_mode)) {
+      const std::string name = LinkText("/proc/self/fd/" + std::to_string(resolved.descriptor), 0, display_name);
+      struct stat named {};
+      if (name.front() == '/' && ::stat(name.c_str(), &named) == 0 && SameInode(named, where.existing)) {
+        where.match.way = Way::kReplaced;
+        where.path = name;
+        where.descriptor = -1;
+        where.exists = true;
+      }
+    }
+    return where;
+  }
+  where.exists = ::stat(resolved.path.c_str(), &where.existing) == 0;
+  if (where.exists && S_ISDIR(where.existing.st_mode)) throw IoError(display_name + ": " + ErrorText(EISDIR));
+  if (where.exists) where.match.input = FindFile(IdentityOf(where.existing), inputs);
+  if ((where.exists && !S_ISREG(where.existing.st_mode)) || resolved.through_proc) {
+    // Not a file to replace: a FIFO, a device, a link into /proc.
+    where.match.way = Way::kDirect;
+    where.path = path;
+    return where;
+  }
+  where.match.way = Way::kReplaced;
+  where.path = resolved.path;
+  return where;
 }
 
 }  // namespace
@@ -149,6 +243,20 @@ Input::Input(const std::string& path, const std::string& display_name) : display
   }
 }
 
+std::optional<FileIdentity> Input::identity() const { return DescriptorIdentity(fd_); }
+
+std::optional<FileIdentity> InputIdentity(const std::string& path) {
+  if (path == "-") return DescriptorIdentity(0);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+OutputMatch MatchOutput(const std::string& path, std::span<const std::optional<FileIdentity>> inputs,
+                        const std::string& display_name) {
+  return Locate(path, inputs, display_name).match;
+}
+
 Input::~Input() {
   if (owns_fd_) ::close(fd_);
 }
@@ -173,22 +281,23 @@ std::size_t Input::Read(char* buffer, std::size_t byte_count) {
   return filled;
 }
 
-Output::Output(const std::string& path, const std::string& display_name) : display_name_(display_name) {
-  if (path.empty()) {
+Output::Output(const std::string& path, const std::string& display_name,
+               std::span<const std::optional<FileIdentity>> inputs)
+    : display_name_(display_name) {
+  const Destination where = Locate(path, inputs, display_name_);
+  if (where.match.way == OutputMatch::Way::kStandardOutput) {
     if (g_stdout_closed) throw IoError(display_name_ + ": " + ErrorText(EBADF));
     return;
   }
-  const ResolvedPath resolved = FollowLinks(path, display_name_);
-  struct stat existing {};
-  const bool exists = ::stat(resolved.path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw IoError(display_name_ + ": " + ErrorText(EISDIR));
-  if ((exists && !S_ISREG(existing.st_mode)) || resolved.through_proc) {
-    // Not a file to replace: a FIFO, a device, a descriptor of this process.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (where.match.way == OutputMatch::Way::kDirect) {
+    fd_ = where.descriptor >= 0 ? ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 3)
+                                : ::open(where.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) throw IoError(display_name_ + ": " + ErrorText(errno));
     return;
   }
-  const std::string folder = FolderOf(resolved.path);
+  const bool exists = where.exists;
+  const struct stat& existing = where.existing;
+  const std::string folder = FolderOf(where.path);
   std::string pattern = folder + "/.orvane-merge-XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) {
@@ -196,7 +305,7 @@ Output::Output(const std::string& path, const std::string& display_name) : displ
                   Format(Translate("cannot create a temporary file in %1: %2"), {folder, ErrorText(errno)}));
   }
   temp_path_ = std::move(pattern);
-  target_path_ = resolved.path;
+  target_path_ = where.path;
   g_temp_path.store(temp_path_.c_str());
   if (exists) {
     // Owner and group as far as this user may give them; the mode after

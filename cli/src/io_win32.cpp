@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -206,7 +207,82 @@ bool IsBrokenPipe(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The identity of the file `handle` is open on, as FileIdentity counts
+// them: files on a disk.
+std::optional<FileIdentity> HandleIdentity(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) {
+    return std::nullopt;
+  }
+  // The 128-bit id where the system has it (ReFS needs all of it); wine
+  // gives it for a POSIX descriptor it was handed, which the older call
+  // refuses.
+  FILE_ID_INFO id{};
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    std::uint64_t halves[2] = {};
+    static_assert(sizeof halves == sizeof id.FileId.Identifier);
+    std::memcpy(halves, id.FileId.Identifier, sizeof halves);
+    return FileIdentity{id.VolumeSerialNumber, halves[0], halves[1]};
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) == 0) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// What `path` names, opened to ask only.
+struct NamedFile {
+  bool exists = false;
+  bool on_disk = false;  // no console, NUL or pipe
+  std::optional<FileIdentity> identity;
+};
+
+NamedFile LookUp(const std::string& path) {
+  const std::wstring given = Wide(path);
+  const HANDLE handle = OpenExisting(given, LongForm(given), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     FILE_FLAG_BACKUP_SEMANTICS);
+  NamedFile named;
+  if (handle == INVALID_HANDLE_VALUE) return named;
+  named.exists = true;
+  named.on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  named.identity = HandleIdentity(handle);
+  ::CloseHandle(handle);
+  return named;
+}
+
+// Whether another program holds `target` open without sharing its deletion,
+// which a rename over it needs: an open for deletion tells.
+bool HeldWithoutSharing(const std::wstring& target) {
+  const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(probe);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> InputIdentity(const std::string& path) {
+  if (path == "-") return HandleIdentity(::GetStdHandle(STD_INPUT_HANDLE));
+  return LookUp(path).identity;
+}
+
+OutputMatch MatchOutput(const std::string& path, std::span<const std::optional<FileIdentity>> inputs,
+                        const std::string& /*display_name*/) {
+  OutputMatch match;
+  std::optional<FileIdentity> identity;
+  if (path.empty()) {
+    identity = HandleIdentity(::GetStdHandle(STD_OUTPUT_HANDLE));
+  } else {
+    // As Output writes it: a file on a disk, or a new one, is replaced.
+    const NamedFile named = LookUp(path);
+    match.way = !named.exists || named.on_disk ? OutputMatch::Way::kReplaced : OutputMatch::Way::kDirect;
+    identity = named.identity;
+  }
+  match.input = FindFile(identity, inputs);
+  return match;
+}
 
 std::string ErrorText(int error) {
   // The C runtime's texts are English whatever the language; the one this
@@ -324,6 +400,8 @@ Input::Input(const std::string& path, const std::string& display_name) : display
   owns_handle_ = true;
 }
 
+std::optional<FileIdentity> Input::identity() const { return HandleIdentity(handle_); }
+
 Input::~Input() {
   if (owns_handle_) ::CloseHandle(handle_);
 }
@@ -344,7 +422,9 @@ std::size_t Input::Read(char* buffer, std::size_t byte_count) {
   return filled;
 }
 
-Output::Output(const std::string& path, const std::string& display_name) : display_name_(display_name) {
+Output::Output(const std::string& path, const std::string& display_name,
+               std::span<const std::optional<FileIdentity>> /*inputs*/)
+    : display_name_(display_name) {
   if (path.empty()) {
     handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
     return;
@@ -435,13 +515,22 @@ void Output::Commit() {
   const HANDLE handle = handle_;
   handle_ = INVALID_HANDLE_VALUE;
   if (::CloseHandle(handle) == 0) fail(Translate("write failed: %1"), ::GetLastError());
+  // Said as the system says it, before ReplaceFileW tries (and leaves a
+  // file of its own behind under wine): its error and the move's after it
+  // would say only that access was denied.
+  if (target_exists_ && HeldWithoutSharing(target_path_)) {
+    fail(Translate("cannot replace the file: %1"), ERROR_SHARING_VIOLATION);
+  }
   // ReplaceFileW keeps the replaced file's attributes, security and other
   // streams, as the POSIX side keeps mode, owner and group.
-  bool replaced = target_exists_ && ::ReplaceFileW(target_path_.c_str(), temp_path_.c_str(), nullptr,
-                                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  DWORD replace_error = ERROR_SUCCESS;
+  const bool replaced = target_exists_ && ::ReplaceFileW(target_path_.c_str(), temp_path_.c_str(), nullptr,
+                                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  if (target_exists_ && !replaced) replace_error = ::GetLastError();
   if (!replaced && ::MoveFileExW(temp_path_.c_str(), target_path_.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    fail(Translate("cannot replace the file: %1"), ::GetLastError());
+    // The first failure says why; the move after it may fail for a reason of its own.
+    fail(Translate("cannot replace the file: %1"), replace_error != ERROR_SUCCESS ? replace_error : ::GetLastError());
   }
   committed_ = true;
   g_temp_path.store(nullptr);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -309,21 +308,21 @@ unsigned PageCodePage(const PageOptions& options) {
   return CodePageForName(LocaleCodeset(not_installed)).value_or(65001);
 }
 
-// Writing the page over one of its tables would lose that table.
+// Writing the page over one of its tables would lose that table, whatever
+// names them: a path, a link, standard input, standard output.
 void RefuseOutputOverATable(const PageOptions& options) {
-  if (options.output_path.empty()) return;
   std::vector<const TableOption*> tables = {&options.english};
   if (options.translations) tables.push_back(&*options.translations);
   if (options.old_english) tables.push_back(&*options.old_english);
-  for (const TableOption* table : tables) {
-    if (table->path == "-") continue;
-    std::error_code error;
-    if (std::filesystem::equivalent(PathOf(options.output_path), PathOf(table->path), error)) {
-      throw IoError(QuoteName(options.output_path) + ": " +
-                    Format(Translate("the page would replace the table %1 it is made from; write it to another file"),
-                           {QuoteName(table->path)}));
-    }
-  }
+  std::vector<std::optional<FileIdentity>> identities;
+  for (const TableOption* table : tables) identities.push_back(InputIdentity(table->path));
+  const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
+  const OutputMatch match = MatchOutput(options.output_path, identities, output_name);
+  if (match.input < 0) return;
+  const std::string& table = tables[static_cast<std::size_t>(match.input)]->path;
+  throw IoError(output_name + ": " +
+                Format(Translate("the page would replace the table %1 it is made from; write it to another file"),
+                       {table == "-" ? std::string("<stdin>") : QuoteName(table)}));
 }
 
 // The page in its encoding, taken a piece at a time and written in blocks,

@@ -216,6 +216,17 @@ std::size_t SafeCut(std::string_view bytes, const CodePage& code_page) {
   return 0;
 }
 
+// Where a piece with no safe cut may end all the same: where the pass's
+// line-by-line pairing takes a fresh line. That pairing knows nothing of
+// blocks, so a piece that holds a "<<<" line is not cut this way. 0 when
+// there is no such place.
+std::size_t PairingCut(std::string_view bytes, const CodePage& code_page) {
+  for (std::size_t at = 0; (at = bytes.find(kBlockOpen, at)) != std::string_view::npos; ++at) {
+    if (at == 0 || bytes[at - 1] == '\n') return 0;
+  }
+  return LastFreshLineStart(bytes, code_page);
+}
+
 // Cuts the input into pieces, reading it in blocks.
 class Reader {
 public:
@@ -243,7 +254,7 @@ public:
         const std::size_t line_end = line_feed == nullptr
                                          ? bytes.size()
                                          : static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes.data());
-        if (FindByteSequence(bytes.substr(0, line_end), "<text>") >= 0) {
+        if (HoldsTextTag(bytes.substr(0, line_end))) {
           piece.kind = PieceKind::kTagTooFarIn;
           done_ = true;
           return true;
@@ -265,13 +276,15 @@ public:
         done_ = true;
         return true;
       }
-      if (const std::size_t cut = SafeCut(bytes, code_page_); cut > 0) {
+      // Most pages have a line without "<text>" near the end of a block;
+      // a page of nothing but "<text>" lines is cut where its pairing says.
+      if (std::size_t cut = SafeCut(bytes, code_page_); cut > 0 || (cut = PairingCut(bytes, code_page_)) > 0) {
         carry_.assign(bytes.substr(cut));
         piece.size = cut;
         return true;
       }
       if (bytes.size() >= kLongLineBytes && std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
-          FindByteSequence(bytes, "<text>") < 0) {
+          !HoldsTextTag(bytes)) {
         // A line this long that has shown no "<text>" streams through.
         in_long_line_ = true;
         piece.kind = PieceKind::kPartOfLongLine;
@@ -287,15 +300,23 @@ public:
   }
 
 private:
+  // Whether `bytes`, which begin at a character boundary, hold "<text>"
+  // there: bytes that stand for it inside double-byte characters do not.
+  [[nodiscard]] bool HoldsTextTag(std::string_view bytes) const {
+    return FindByteSequence(bytes, "<text>") >= 0 && FindBytes(bytes, "<text>", code_page_) >= 0;
+  }
+
   // Keeps the last bytes of a piece of a long line for the next piece, so
-  // that a "<text>" across the cut is seen there and no UTF-8 character is
-  // split between two pieces.
+  // that a "<text>" across the cut is seen there, and no character is split
+  // between two pieces: the next piece begins at a character boundary.
   void KeepTail(Piece& piece) {
     std::size_t split = piece.size - 5;
     for (int k = 0; k < 3 && utf8_ && split > 0 && (static_cast<unsigned char>(piece.data[split]) & 0xC0) == 0x80;
          ++k) {
       --split;
     }
+    // A double-byte character is two bytes at most: one back is a boundary.
+    if (!code_page_.is_single_byte() && !IsCharBoundary(piece.bytes(), split, code_page_)) --split;
     carry_.assign(piece.data + split, piece.size - split);
     piece.size = split;
   }

@@ -1,6 +1,7 @@
 #include "core/merge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace orvane {
@@ -183,6 +184,40 @@ std::ptrdiff_t FindClosingTag(std::string_view line, const CodePage& code_page) 
   return line.substr(static_cast<std::size_t>(open)).starts_with("</text>") ? open : kNotClosing;
 }
 
+std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, const CodePage& code_page) {
+  std::size_t at = line_start;
+  // The next whole line, or false when it is cut short or missing.
+  std::string_view text;
+  const auto next_line = [&] {
+    const std::size_t line_feed = bytes.find('\n', at);
+    if (line_feed == std::string_view::npos) return false;
+    const std::size_t text_end = line_feed > at && bytes[line_feed - 1] == '\r' ? line_feed - 1 : line_feed;
+    text = bytes.substr(at, text_end - at);
+    at = line_feed + 1;
+    return true;
+  };
+  const auto too_far = [&] { return at - line_start > kBlockBytes; };
+  if (!next_line()) return kFoldUndecided;
+  const ElementEnd end = FindElementEnd(text, code_page);
+  if (end.kind == ElementEnd::Kind::kOther) return kNoFold;
+  if (end.kind == ElementEnd::Kind::kOpen) {
+    for (;;) {
+      if (too_far()) return kNoFold;
+      if (!next_line()) return kFoldUndecided;
+      const std::ptrdiff_t close = FindClosingTag(text, code_page);
+      if (close == kNotClosing) return kNoFold;
+      if (close >= 0) break;
+    }
+  }
+  if (!next_line()) return kFoldUndecided;
+  if (text != kBlockOpen) return kNoFold;
+  for (;;) {
+    if (too_far()) return kNoFold;
+    if (!next_line()) return kFoldUndecided;
+    if (text == kBlockClose) return too_far() ? kNoFold : static_cast<std::ptrdiff_t>(at);
+  }
+}
+
 MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch) {
   MergeOutcome outcome;
@@ -204,6 +239,38 @@ MbString MergeTranslationLine(MbString line, MbString translation, const CodePag
   MergeScratch scratch;
   (void)MergeInto(line.view(), translation.view(), code_page, scratch);
   return std::move(scratch.merged);
+}
+
+std::size_t LastFreshLineStart(std::string_view bytes, const CodePage& code_page) {
+  const auto line_end = [bytes](std::size_t from) -> std::size_t {
+    const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    return found == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
+  };
+  std::size_t fresh = 0;
+  std::size_t at = 0;  // the start of a fresh current line
+  while (at < bytes.size()) {
+    const std::size_t end = line_end(at);
+    if (end == 0) break;
+    std::size_t text_end = end - 1;
+    if (text_end > at && bytes[text_end - 1] == '\r') --text_end;
+    if (!IsTextLine(bytes.substr(at, text_end - at), code_page)) {
+      at = fresh = end;
+      continue;
+    }
+    // The line below decides: markup is a fresh current line itself, and
+    // anything else is the translation, whose line must be whole.
+    std::size_t first = end;
+    while (first < bytes.size() && bytes[first] != '\n' && IsWhiteSpace(bytes[first])) ++first;
+    if (first == bytes.size()) break;
+    if (IsMarkup(std::string_view(&bytes[first], 1))) {
+      at = fresh = end;
+      continue;
+    }
+    const std::size_t below_end = line_end(end);
+    if (below_end == 0) break;
+    at = fresh = below_end;
+  }
+  return fresh;
 }
 
 MbString ConvertLines(LineSource& source, const CodePage& code_page) {

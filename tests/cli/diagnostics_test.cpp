@@ -85,6 +85,12 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       {"a variable dropped", {.replaced = "at $location", .translation = "X"}, {WarningKind::kCodesDiffer}},
       {"a variable altered", {.replaced = "$target here", .translation = "$target2 X"}, {WarningKind::kCodesDiffer}},
       {"colour prefixes dropped on purpose", {.replaced = "$clr_1Name\\n$clr_2Hi", .translation = "Name\\nX"}, {}},
+      // Prose copied unchanged is warned; names and model numbers are not.
+      {"English prose copied", {.replaced = "within", .translation = "within"}, {WarningKind::kCopiedEnglish}},
+      {"a name copied", {.replaced = "Clear Sky", .translation = "Clear Sky"}, {}},
+      {"a model number copied", {.replaced = "AK-74M PK-A", .translation = "AK-74M PK-A"}, {}},
+      {"a block holding its English", {.replaced = "soon", .translation = "soon", .block = true}, {}},
+      {"a translation that keeps an English word", {.replaced = "soon", .translation = "\xe3\x81\x99 soon"}, {}},
       {"a colour prefix broken", {.replaced = "$clr_2Hi", .translation = "$clr_X"}, {WarningKind::kCodesDiffer}},
   };
   for (Row row : rows) {

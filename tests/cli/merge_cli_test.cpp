@@ -415,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"BareAmpersandOnTheUsualLine", "<text>H&amp;K</text>\nH&K\n",
                     "<stdin>:1: warning: line 2 holds a bare \"&\" (one that begins no entity such as &amp; and no "
                     "character reference such as &#38;), which XML tools refuse in the table; write it as &amp;\n"},
+        WarningCase{"CopiedEnglishOnTheUsualLine", "<text>soon</text>\nsoon\n<text>AK-47</text>\nAK-47\n",
+                    "<stdin>:1: warning: line 2 is the English text it replaces, copied unchanged: is it still to "
+                    "be translated?\n"},
         WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
         // A variable the game fills in, dropped; colour prefixes may go.
         WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",

@@ -49,7 +49,7 @@ std::string Drain(HANDLE pipe, std::size_t byte_limit = std::string::npos) {
 // output goes away once it has that many bytes, as `| head` does.
 Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& input,
                 const std::function<void(const PROCESS_INFORMATION&)>& started = nullptr, DWORD flags = 0,
-                std::size_t out_byte_limit = std::string::npos) {
+                std::size_t out_byte_limit = std::string::npos, HANDLE standard_output = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   EXPECT_TRUE(::CreatePipe(&in_read, &in_write, &inherit, 0));
@@ -65,7 +65,7 @@ Result RunMerge(const std::vector<std::wstring>& arguments, const std::string& i
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in_read;
-  startup.hStdOutput = out_write;
+  startup.hStdOutput = standard_output != nullptr ? standard_output : out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
   const BOOL created =
@@ -242,6 +242,65 @@ TEST_F(MergeExeTest, OutputReplacedOnlyWhenTheRunWentWell) {
   const fs::path fresh = folder_ / L"new.xml";
   EXPECT_EQ(RunMerge({L"-o", fresh.wstring(), page.wstring()}, "").exit_code, 0u);
   EXPECT_EQ(ReadFileBytes(fresh), "<text>b</text>\n");
+}
+
+// The system's own text for an error, as the program words it: one line,
+// without the closing full stop.
+std::string SystemText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message(text != nullptr ? text : "", length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+// OUT held open by another program that shares it with no one: the run
+// says why it cannot replace it, a sharing violation and not a permission.
+TEST_F(MergeExeTest, OutHeldOpenByAnotherProgramIsASharingViolation) {
+  const fs::path page = folder_ / L"page.txt";
+  const fs::path out = folder_ / L"out.xml";
+  WriteFileBytes(page, kPage);
+  WriteFileBytes(out, "precious");
+  const HANDLE held = ::CreateFileW(out.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Result result = RunMerge({L"--encoding=utf-8", L"-o", out.wstring(), page.wstring()}, "");
+  ::CloseHandle(held);
+  EXPECT_EQ(result.exit_code, 2u);
+  EXPECT_EQ(result.err, "orvane-merge: " + out.string() +
+                            ": cannot replace the file: " + SystemText(ERROR_SHARING_VIOLATION) + "\n");
+  EXPECT_EQ(ReadFileBytes(out), "precious");
+  EXPECT_TRUE(Leftovers({L"page.txt", L"out.xml"}).empty());
+}
+
+// The input named as OUT is replaced whole; standard output that is the
+// input file is refused, as cat refuses it.
+TEST_F(MergeExeTest, OutputThatIsTheInputIsReplacedOrRefused) {
+  const fs::path page = folder_ / L"page.txt";
+  WriteFileBytes(page, kPage);
+  const Result replaced =
+      RunMerge({L"--encoding=utf-8", L"-o", (folder_ / L"." / L"PAGE.TXT").wstring(), page.wstring()}, "");
+  EXPECT_EQ(replaced.exit_code, 0u) << replaced.err;
+  EXPECT_EQ(ReadFileBytes(page), kMerged);
+
+  WriteFileBytes(page, kPage);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE appended = ::CreateFileW(page.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                        OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(appended, INVALID_HANDLE_VALUE);
+  const Result refused = RunMerge({L"--encoding=utf-8", page.wstring()}, "", nullptr, 0, std::string::npos, appended);
+  ::CloseHandle(appended);
+  EXPECT_EQ(refused.exit_code, 2u);
+  EXPECT_EQ(refused.err, "orvane-merge: <stdout>: this output is the input " + page.string() +
+                             ", which writing into it while it is read would destroy; name the file with -o to "
+                             "have it replaced\n");
+  EXPECT_EQ(ReadFileBytes(page), kPage);
+  EXPECT_TRUE(Leftovers({L"page.txt"}).empty());
 }
 
 // Every mistake a user can make: one line on standard error, status 2,

@@ -102,6 +102,87 @@ TEST(OutputNodes, StandardOutputByNameIsWrittenToDirectly) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"stdout"}));
 }
 
+// OUT spelled as a name of standard input or output does what "-o -" or the
+// file itself does, or is refused; standard output that is the input file is
+// refused, as cat refuses it. Nothing is lost either way.
+TEST(OutputNames, EverySpellingOfAStandardStreamKeepsTheText) {
+  enum class Stdout { kPipe, kClosed, kAppendToLog, kAppendToPage };
+  struct Row {
+    std::string out;  // after -o; empty: no -o
+    bool page_on_stdin;
+    Stdout stdout_is;
+    int status;
+    std::string page_after;
+    std::string log_after;
+    std::string read_from_stdout;
+  };
+  const std::string log = "earlier\n";
+  const std::vector<Row> rows = {
+      // The input named as OUT is replaced, as -o with its own name replaces it.
+      {"/dev/stdin", true, Stdout::kPipe, 0, kMerged, log, ""},
+      {"/dev/fd/0", true, Stdout::kPipe, 0, kMerged, log, ""},
+      {"/proc/self/fd/0", true, Stdout::kPipe, 0, kMerged, log, ""},
+      // Standard output closed: an error by any name.
+      {"", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/dev/stdout", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/dev/fd/1", false, Stdout::kClosed, 2, kPage, log, ""},
+      {"/proc/self/fd/1", false, Stdout::kClosed, 2, kPage, log, ""},
+      // Appending standard output appends by any name.
+      {"-", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/dev/stdout", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/dev/fd/1", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      {"/proc/self/fd/1", false, Stdout::kAppendToLog, 0, kPage, log + kMerged, ""},
+      // A pipe by any name.
+      {"/dev/stdout", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      {"/dev/fd/1", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      {"/proc/self/fd/1", false, Stdout::kPipe, 0, kPage, log, kMerged},
+      // Standard output is the input file.
+      {"", false, Stdout::kAppendToPage, 2, kPage, log, ""},
+      {"", true, Stdout::kAppendToPage, 2, kPage, log, ""},
+      {"/dev/stdout", false, Stdout::kAppendToPage, 2, kPage, log, ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const std::string page = dir.File("page.xml", kPage);
+    const std::string log_file = dir.File("log", log);
+    std::vector<std::string> arguments = {"--encoding=utf-8"};
+    if (!row.out.empty()) arguments.insert(arguments.end(), {"-o", row.out});
+    if (!row.page_on_stdin) arguments.push_back(page);
+    RunOptions options;
+    if (row.page_on_stdin) options.stdin_path = page;
+    if (row.stdout_is == Stdout::kClosed) options.closed_fds = {1};
+    if (row.stdout_is == Stdout::kAppendToLog || row.stdout_is == Stdout::kAppendToPage) {
+      options.stdout_path = row.stdout_is == Stdout::kAppendToLog ? log_file : page;
+      options.stdout_append = true;
+    }
+    const std::string name = "-o " + row.out + (row.page_on_stdin ? " < page" : " page") + " stdout " +
+                             std::to_string(static_cast<int>(row.stdout_is));
+    const Result r = RunMerge(arguments, options);
+    EXPECT_EQ(r.status, row.status) << name << ": " << r.err;
+    EXPECT_EQ(Slurp(page), row.page_after) << name;
+    EXPECT_EQ(Slurp(log_file), row.log_after) << name;
+    EXPECT_EQ(r.out, row.read_from_stdout) << name;
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"log", "page.xml"})) << name;
+    if (row.stdout_is == Stdout::kAppendToPage) {
+      const std::string input = row.page_on_stdin ? "<stdin>" : page;
+      const std::string output = row.out.empty() ? "<stdout>" : row.out;
+      EXPECT_EQ(r.err, "orvane-merge: " + output + ": this output is the input " + input +
+                           ", which writing into it while it is read would destroy; name the file with -o to have "
+                           "it replaced\n")
+          << name;
+    }
+  }
+}
+
+// A pipe read as the input is never written into, by any name of it.
+TEST(OutputNames, TheInputPipeIsNeverOut) {
+  for (const char* out : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    const Result r = RunMerge({"--encoding=utf-8", "-o", out}, {.input = kPage});
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_EQ(r.out, "") << out;
+  }
+}
+
 TEST(OutputNodes, FifoIsWrittenIntoAndStaysAFifo) {
   TempDir dir;
   const fs::path fifo = dir.path() / "pipe";
@@ -296,6 +377,36 @@ TEST(Memory, ALargePageTakesAFewMegabytes) {
   }
 }
 
+// No line of these pages is without "<text>" and none begins with "<": the
+// pieces are cut where the pairing of the lines says, and the text streams.
+TEST(Memory, PagesOfNothingButTextLinesTakeAFewMegabytes) {
+  struct Row {
+    const char* name;
+    std::string encoding;
+    std::string lines;   // repeated to make the page
+    std::string merged;  // what the merge makes of them
+  };
+  const Row rows[] = {
+      {"nothing to replace", "--encoding=utf-8", "a<text>b</text>\na<text>b</text>\n", "a<text>b</text>\n"},
+      // "\x81<" is one character there: no line holds a tag.
+      {"Shift_JIS", "--encoding=cp932", "\x81<text>x</text>\n", "\x81<text>x</text>\n"},
+  };
+  for (const Row& row : rows) {
+    std::string page;
+    std::string expected;
+    while (page.size() < (96u << 20)) {
+      page += row.lines;
+      expected += row.merged;
+    }
+    const Result r = RunMerge({row.encoding, "-q"}, {.input = page, .measure_memory = true});
+    EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+    EXPECT_TRUE(r.out == expected) << row.name;
+    if (kMemoryIsMeasurable) {
+      EXPECT_LT(r.max_rss_kb, 64 * 1024) << row.name << ": peak memory in KiB";
+    }
+  }
+}
+
 TEST(Memory, LongLinesStreamAndLongHeldLinesAreWhole) {
   const std::string long_plain(9u << 20, 'p');  // past the length up to which a line is held
   const std::string input = long_plain + "\n<text>a</text>\nb\n" + long_plain;
@@ -314,6 +425,36 @@ TEST(Memory, TagFarIntoAStreamedLineIsAnErrorAndOutIsKept) {
             "orvane-merge: " + page + ":2: \"<text>\" stands more than 8 MiB into this line, too far in to merge it\n");
   EXPECT_TRUE(Slurp(out) == "precious");
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.xml", "page.xml"}));
+}
+
+// How far into a long line "<text>" stands is judged on characters: in
+// Shift_JIS "\x81<" is one character, and the "<text>" bytes after its "\x81"
+// are no tag, at whatever place of the line the reading cuts it.
+TEST(Memory, TagFarIntoALongLineIsFoundOnCharacterBoundaries) {
+  struct Row {
+    const char* name;
+    std::size_t plain_bytes;  // before the end of the line
+    std::string line_end;
+    bool refused;
+  };
+  const std::size_t block = 8u << 20;  // where the reading first cuts such a line
+  const Row rows[] = {
+      {"no tag, far in", 9u << 20, "\x81<text>x</text>\nnext\n", false},
+      {"no tag, its second byte just after the cut", block - 6, "\x81<text>x</text>\nnext\n", false},
+      {"no tag, its lead byte the last before the cut", block - 1, "\x81<text>x</text>\nnext\n", false},
+      {"a tag after a double-byte character at the cut", block - 5, "\x81\x81<text>x</text>\nnext\n", true},
+      {"a tag, far in", 9u << 20, "<text>x</text>\nnext\n", true},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const std::string text = std::string(row.plain_bytes, 'a') + row.line_end;
+    const std::string page = dir.File("page.xml", text);
+    const Result r = RunMerge({"--encoding=cp932", page});
+    EXPECT_EQ(r.status, row.refused ? 2 : 0) << row.name << ": " << r.err;
+    if (!row.refused) {
+      EXPECT_TRUE(r.out == text) << row.name;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

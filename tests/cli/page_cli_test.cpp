@@ -285,6 +285,44 @@ TEST(Page, ACharacterThePageCannotHoldFarDownWritesNothing) {
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + Slurp(english));
 }
 
+// A table read from standard input is a table too, and so is a table that
+// standard output appends to.
+TEST(Page, RefusesToWriteOverATableReadFromStandardInput) {
+  TempDir dir;
+  const std::string english = dir.File("eng.xml", kEnglish);
+  const std::string japanese = dir.File("jpn.xml", kJapanese);
+  const struct {
+    std::vector<std::string> arguments;
+    bool english_on_stdout;  // else on standard input
+    std::string output;      // as the message names it
+    std::string table;
+  } cases[] = {
+      {{"-", "--translations=" + japanese, "-o", english}, false, english, "<stdin>"},
+      {{"-", "--translations=" + japanese, "-o", (dir.path() / "." / "eng.xml").string()},
+       false,
+       (dir.path() / "." / "eng.xml").string(),
+       "<stdin>"},
+      {{"-", "--translations=" + japanese, "-o", "/dev/stdin"}, false, "/dev/stdin", "<stdin>"},
+      {{japanese, "--translations=-", "-o", english}, false, english, "<stdin>"},
+      {{english, "--translations=" + japanese}, true, "<stdout>", english},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    if (c.english_on_stdout) {
+      options.stdout_path = english;
+      options.stdout_append = true;
+    } else {
+      options.stdin_path = english;
+    }
+    const Result r = RunPage(c.arguments, options);
+    EXPECT_EQ(r.status, 2) << c.output;
+    EXPECT_EQ(r.err, "orvane-page: " + c.output + ": the page would replace the table " + c.table +
+                         " it is made from; write it to another file\n");
+    EXPECT_EQ(Slurp(english), kEnglish) << c.output;
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"eng.xml", "jpn.xml"}));
+}
+
 TEST(Page, ATableThatIsNotUtf8NeedsItsEncoding) {
   TempDir dir;
   const std::string undeclared = dir.File("eng.xml", "<string_table>\n" + Entry("a", "\x95") + "</string_table>\n");

@@ -37,15 +37,17 @@ class PageUnderWine(unittest.TestCase):
             with open(japanese, 'wb') as f:
                 f.write(jpn.encode('utf-8'))
 
-            def run(program, *args):
-                return subprocess.run([wine_run, program, *args], capture_output=True, timeout=60,
+            def run(program, *args, stdin=None):
+                return subprocess.run([wine_run, program, *args], capture_output=True, timeout=60, stdin=stdin,
                                       env=dict(os.environ, LANGUAGE='en'))
 
             made = run(page_exe, english, '--translations=' + japanese, '-o', page)
-            if made.returncode != 0 or b'3 entries: 3 carried, 0 changed, 0 new, 0 gone, 0 left out' not in made.stderr:
+            if made.returncode != 0 or b'3 entries: 2 carried, 0 changed, 1 new, 0 gone, 0 left out' not in made.stderr:
                 failures.append(f'orvane-page.exe said ({made.returncode}) {made.stderr!r}')
             merged = run(merge_exe, '--encoding=utf-8', page)
-            if merged.stdout != jpn.encode('utf-8'):
+            # A translation equal to its English counts as new; the page in
+            # UTF-8 declares the encoding it is written in.
+            if merged.stdout != jpn.replace('windows-1251', 'UTF-8').encode('utf-8'):
                 failures.append(f'the page folded back is {merged.stdout!r}')
             with open(page, 'wb') as f:
                 f.write(b'precious')
@@ -64,6 +66,17 @@ class PageUnderWine(unittest.TestCase):
                 if over.returncode != 2 or b'the page would replace the table' not in over.stderr \
                         or table_name.encode() not in over.stderr:
                     failures.append(f'-o {out} gave ({over.returncode}) {over.stderr!r}')
+            # The same file read as standard input is a table too.
+            for args in [['-', '--translations=' + japanese, '-o', english],
+                         [japanese, '--translations=-', '-o', os.path.join(work, '.', 'ENG.xml')]]:
+                with open(english, 'rb') as table_on_stdin:
+                    over = run(page_exe, *args, stdin=table_on_stdin)
+                if over.returncode != 2 or b'the page would replace the table <stdin>' not in over.stderr:
+                    failures.append(f'{args} with the English table on standard input gave ({over.returncode}) '
+                                    f'{over.stderr!r}')
+            with open(english, 'rb') as f:
+                if f.read() != table(['Sako TRG-42', '%c[d_cyan] \u2022 heavy\\n', 'Portable Dynamo']).encode('cp1251'):
+                    failures.append('a run with -o naming the English table on standard input changed it')
             with open(japanese, 'rb') as f:
                 if f.read() != jpn.encode('utf-8'):
                     failures.append('a run with -o naming the translations changed them')

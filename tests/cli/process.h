@@ -45,6 +45,8 @@ struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;  // bytes of memory the program may map
   std::string stdout_path;                     // redirect standard output to this file
+  bool stdout_append = false;                  // ... appending to it, as >> does
+  std::string stdin_path;                      // read standard input from this file instead of `input`
   bool measure_memory = false;                 // fills Result::max_rss_kb
   // Called once `input` has been written, before standard input closes;
   // `more_input` goes after it.
@@ -90,9 +92,14 @@ inline Result RunMerge(const std::vector<std::string>& arguments, const RunOptio
 
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(in_pipe[0], 0);
+    if (!options.stdin_path.empty()) {
+      ::dup2(::open(options.stdin_path.c_str(), O_RDONLY), 0);
+    } else {
+      ::dup2(in_pipe[0], 0);
+    }
     if (!options.stdout_path.empty()) {
-      const int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fd =
+          ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
       ::dup2(fd, 1);
     } else {
       ::dup2(out_pipe[1], 1);

@@ -164,3 +164,63 @@ TEST(BlockTest, TheDialogFoldsAsTheFilterDoes) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Where the first line's fold ends, as the pass over the whole page finds
+// it: the offset of the line after ">>>", or kNoFold.
+struct FirstFold {
+  std::ptrdiff_t end_index = -1;
+  bool block = false;
+  bool heard = false;
+  void Merged(const MergeEvent& event) {
+    if (heard) return;
+    heard = true;
+    block = event.block && event.line_index == 0;
+    end_index = event.end_index;
+  }
+  void Line(SourceLine /*line*/, bool /*is_last*/) { heard = true; }
+  void PlainRun(PlainRun /*run*/) { heard = true; }
+};
+
+// A cut that follows the pass over the start of a page asks BlockFoldEnd;
+// whatever start it is given, it answers as the pass over the whole page
+// does, or says it cannot tell yet.
+TEST(BlockTest, BlockFoldEndAnswersAsThePassDoesOnEveryStart) {
+  const std::vector<std::string> pages = {
+      "<text>One\nTwo</text>\n<<<\na\n\nb\n>>>\nz\n",
+      "<text>One\r\nTwo</text>\r\n<<<\r\na\r\n>>>\r\n",
+      "<text>A</text>\n<<<\n>>>\n",
+      "<text>A</text>\n<<<\nno close\n",
+      "<text>A</text>\nHi\n<<<\n>>>\n",
+      "<text>One\n<b>x</text>\n<<<\n>>>\n",
+      "<text>A<b/></text>\n<<<\n>>>\n",
+      "<text>One\nTwo\n",
+  };
+  std::size_t decided_folds = 0;
+  for (const std::string& page : pages) {
+    BufferLineCursor lines(page);
+    FirstFold pass;
+    MergeScratch scratch;
+    RunMergePass(lines, kUtf8, pass, scratch);
+    std::ptrdiff_t expected = kNoFold;
+    if (pass.block) {
+      expected = 0;
+      for (std::ptrdiff_t k = 0; k < pass.end_index; ++k)
+        expected = static_cast<std::ptrdiff_t>(page.find('\n', static_cast<std::size_t>(expected))) + 1;
+    }
+    // The whole page leaves it undecided only where its end left the block open.
+    const std::ptrdiff_t whole = BlockFoldEnd(page, 0, kUtf8);
+    EXPECT_TRUE(whole == expected || (whole == kFoldUndecided && expected == kNoFold)) << Escaped(page);
+    for (std::size_t length = 0; length < page.size(); ++length) {
+      const std::ptrdiff_t answer = BlockFoldEnd(std::string_view(page).substr(0, length), 0, kUtf8);
+      EXPECT_TRUE(answer == kFoldUndecided || answer == expected) << Escaped(page) << " cut at " << length;
+    }
+    if (whole >= 0) ++decided_folds;
+  }
+  EXPECT_EQ(decided_folds, 3U);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/line_cursor.h"
 #include "core/mb_string.h"
 #include "core/merge.h"
 #include "test_support.h"
@@ -281,6 +283,94 @@ TEST(RunMergePassTest, ReportsEachMergeBeforeItsLine) {
     RunMergePass(lines, kSjis, sink, scratch);
     EXPECT_EQ(sink.log, row.log) << row.name;
   }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The bytes the filter makes of a page: every line with the break it keeps.
+struct FilterSink {
+  std::string out;
+  void Merged(const MergeEvent&) noexcept {}
+  void Line(SourceLine line, bool /*is_last*/) {
+    out.append(line.text);
+    out.append(line.line_break);
+  }
+  void PlainRun(PlainRun run) { out.append(run.bytes); }
+};
+
+std::string FilterBytes(std::string_view page, const CodePage& code_page) {
+  BufferLineCursor lines(page);
+  FilterSink sink;
+  MergeScratch scratch;
+  RunMergePass(lines, code_page, sink, scratch);
+  return sink.out;
+}
+
+// Every place LastFreshLineStart names in any start of a page is a cut the
+// merge does not see: the two parts merged apart give the whole page's merge.
+// The pages are made of lines that pair in every way: "<text>" lines none of
+// which begins with "<", markup, blank lines, CR LF, and "\x81<" which is one
+// character in Shift_JIS and holds no tag there.
+TEST(LastFreshLineStartTest, CutsWhereThePassTakesAFreshLine) {
+  const std::string_view shapes[] = {
+      "a<text>b</text>\n", "<text>a</text>\n",     "  <x>\n",           "b\n",   "\n",    "  \r\n",
+      "x<text>y\r\n",      "\x81<text>x</text>\n", "\t<text></text>\n", "<<<\n", ">>>\n", "c<text>\n",
+  };
+  const CodePage* code_pages[] = {&kUtf8, &kSjis};
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245U + 12345U;
+    return state >> 16;
+  };
+  int cuts = 0;
+  for (int round = 0; round < 400; ++round) {
+    const CodePage& code_page = *code_pages[round % 2];
+    std::string page;
+    const unsigned line_count = 1 + next() % 12;
+    // Some pages are all "<text>" lines, as no cut above a line without one can serve.
+    const unsigned shape_count = round % 3 == 0 ? 1 : static_cast<unsigned>(std::size(shapes));
+    for (unsigned k = 0; k < line_count; ++k) page += shapes[next() % shape_count];
+    if (next() % 2 == 0) page.pop_back();  // a last line without a break
+    const std::string whole = FilterBytes(page, code_page);
+    for (std::size_t length = 0; length <= page.size(); ++length) {
+      const std::size_t cut = LastFreshLineStart(std::string_view(page).substr(0, length), code_page);
+      ASSERT_LE(cut, length);
+      if (cut == 0) continue;
+      ASSERT_EQ(page[cut - 1], '\n') << Escaped(page) << " cut at " << cut;
+      ++cuts;
+      EXPECT_EQ(FilterBytes(std::string_view(page).substr(0, cut), code_page) +
+                    FilterBytes(std::string_view(page).substr(cut), code_page),
+                whole)
+          << Escaped(page) << " cut at " << cut;
+    }
+  }
+  EXPECT_GT(cuts, 1000);
+}
+
+TEST(LastFreshLineStartTest, FollowsThePairingToTheLastPlaceItKnows) {
+  struct Row {
+    const char* name;
+    std::string_view bytes;
+    std::size_t cut;
+    const CodePage* code_page = &kUtf8;
+  };
+  const Row rows[] = {
+      {"no whole line", "a<text>b</text>", 0},
+      {"a <text> line with nothing below yet", "a<text>b</text>\n", 0},
+      {"white space below does not yet tell", "a<text>b</text>\n  ", 0},
+      {"markup below", "a<text>b</text>\n <", 16},
+      {"the translation is not yet whole", "a<text>b</text>\nc", 0},
+      {"a pair", "a<text>b</text>\nc\n", 18},
+      {"pairs all the way", "a<text>b</text>\na<text>b</text>\na<text>b</text>\na<text>b</text>\n", 64},
+      {"an odd line out", "a<text>b</text>\na<text>b</text>\na<text>b</text>\n", 32},
+      {"no <text> in Shift_JIS", "\x81<text>b</text>\n", 16, &kSjis},
+      {"but in UTF-8", "\x81<text>b</text>\n", 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LastFreshLineStart(row.bytes, *row.code_page), row.cut) << row.name;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ enum class WarningKind {
   kCodesDiffer,       // the translation does not keep the game codes of the text it replaced
   kMarkedForReview,   // the translation carries the review mark
   kBareAmpersand,     // the translation holds a "&" that starts no entity or character reference
+  kCopiedEnglish,     // the translation line is the untranslated prose itself
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
 };
 
@@ -109,6 +110,7 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
 inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
                             WarningList& warnings) {
   if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front() &&
+      hit.translation.size() != hit.line.size() - hit.text_offset - 7 &&
       hit.translation.find('&') == std::string_view::npos) {
     return;
   }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +28,37 @@ public:
 /// ignored; SIGXFSZ is ignored, so a file-size limit is a failed write.
 void PrepareProcess();
 
+/// A file as the system tells one file from another, whatever name or
+/// descriptor leads to it: device and inode on Linux, volume serial number
+/// and file index on Windows. Only files and pipes have one here: what is
+/// written into them is what they give back, so writing into an input among
+/// them loses it; a terminal or a device may be read and written at once.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t index_high = 0;  // Windows' file ids have 128 bits
+};
+
+/// Whether two identities are of one file. A volume of 0 is one the system
+/// did not name (wine says none for a POSIX descriptor it was handed) and
+/// matches any: a refusal too many, never a file lost.
+[[nodiscard]] constexpr bool SameFile(const FileIdentity& a, const FileIdentity& b) noexcept {
+  return a.index == b.index && a.index_high == b.index_high && (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+}
+
+/// Where `file` stands in `files` (SameFile), or -1.
+[[nodiscard]] inline std::ptrdiff_t FindFile(const std::optional<FileIdentity>& file,
+                                             std::span<const std::optional<FileIdentity>> files) noexcept {
+  for (std::size_t k = 0; file && k < files.size(); ++k) {
+    if (files[k] && SameFile(*files[k], *file)) return static_cast<std::ptrdiff_t>(k);
+  }
+  return -1;
+}
+
+/// The identity of what `path` names ("-": standard input), links followed;
+/// nullopt when it has none or cannot be reached.
+[[nodiscard]] std::optional<FileIdentity> InputIdentity(const std::string& path);
+
 /// The input, read front to back with read() in large blocks. "-" is
 /// standard input.
 class Input {
@@ -38,6 +72,9 @@ public:
   /// number of bytes read, 0 at the end. Throws IoError.
   [[nodiscard]] std::size_t Read(char* buffer, std::size_t byte_count);
 
+  /// The identity of the file being read (FileIdentity).
+  [[nodiscard]] std::optional<FileIdentity> identity() const;
+
 private:
 #ifdef _WIN32
   void* handle_ = nullptr;
@@ -49,6 +86,26 @@ private:
   std::string display_name_;
 };
 
+/// How a run's output is written, and whether it is one of the run's inputs.
+struct OutputMatch {
+  enum class Way {
+    kStandardOutput,  // standard output, named "-" or by one of its names (/dev/stdout, /dev/fd/1)
+    kReplaced,        // a regular file (or a new one), replaced by a temporary file renamed over it
+    kDirect,          // a FIFO, a device, a descriptor of the process: written into as it stands
+  };
+  Way way = Way::kStandardOutput;
+  /// The index in `inputs` of the input the output is, by FileIdentity; -1 when none.
+  std::ptrdiff_t input = -1;
+};
+
+/// Whether the output `path` names ("": standard output) is one of `inputs`
+/// or standard output, by file identity, however it is spelled: a link, a
+/// path with "./", /dev/stdin, /dev/stdout, /dev/fd/N, /proc/self/fd/N. The
+/// one rule both programs judge OUT by; Output writes where this says.
+/// Throws IoError for a name it cannot follow (a loop of links).
+[[nodiscard]] OutputMatch MatchOutput(const std::string& path, std::span<const std::optional<FileIdentity>> inputs,
+                                      const std::string& display_name);
+
 /// Where the merged text goes.
 ///
 /// Standard output, or OUT. A regular OUT (reached through any symbolic
@@ -56,12 +113,17 @@ private:
 /// to a temporary file beside it, which takes OUT's mode, owner and group
 /// where it may, is synced and is then renamed over it, so a failed run
 /// leaves OUT as it was; another hard link to OUT keeps the old text. Any
-/// other kind of OUT (a FIFO, a device, /dev/stdout) is written directly.
+/// other kind of OUT (a FIFO, a device) is written directly. A descriptor
+/// named as OUT (/dev/stdout, /dev/fd/N) is written through as standard
+/// output is with "-", appending where it appends, unless it is open on an
+/// input file: that file is replaced by its name.
 class Output {
 public:
-  /// Empty `path`: standard output. Throws IoError, also for a standard
-  /// output that was closed when the process started.
-  Output(const std::string& path, const std::string& display_name);
+  /// Empty `path`: standard output. Where it goes is what MatchOutput says
+  /// with the same `inputs`. Throws IoError, also for a standard output
+  /// that was closed when the process started.
+  Output(const std::string& path, const std::string& display_name,
+         std::span<const std::optional<FileIdentity>> inputs = {});
   ~Output();  // without Commit, the temporary file is removed
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

@@ -43,7 +43,8 @@ inline constexpr std::size_t kLongLineBytes = std::size_t{8} << 20;
 
 /// Merges all of `input` into `output` and prints the warnings. Every piece
 /// starts at a line the merge takes as a fresh current line (one below a
-/// line without "<text>", or one that begins with "<"), so the pieces can
+/// line without "<text>", one that begins with "<", or failing both, one
+/// that LastFreshLineStart finds by following the pairing), so the pieces can
 /// be merged on several threads and give exactly what one pass over the
 /// whole input gives. Threads that cannot be started leave their share to
 /// the others. Throws IoError, ClosedPipe and OutOfMemory; nothing is

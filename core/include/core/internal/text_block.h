@@ -48,6 +48,15 @@ inline constexpr std::ptrdiff_t kInsideElement = -1;
 inline constexpr std::ptrdiff_t kNotClosing = -2;
 [[nodiscard]] std::ptrdiff_t FindClosingTag(std::string_view line, const CodePage& code_page);
 
+/// For a cut that follows the pass over the start of a buffer: where the
+/// element of the whole "<text>" line at `line_start` and its block end
+/// (the offset just past the ">>>" line's break) when the pass folds them,
+/// kNoFold when it does not, kFoldUndecided when the whole lines of
+/// `bytes` are too few to tell (a line it needs is cut short or missing).
+inline constexpr std::ptrdiff_t kNoFold = -1;
+inline constexpr std::ptrdiff_t kFoldUndecided = -2;
+[[nodiscard]] std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, const CodePage& code_page);
+
 /// Cursors the pass can search ahead with: a copy reads on from where the
 /// original stands without moving it, and Position() is the offset of the
 /// next line in bytes, breaks included (what kBlockBytes counts).
