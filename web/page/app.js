@@ -2,8 +2,11 @@
 // and the filter's warnings around them. The merge itself runs in a worker.
 import { LONGEST_STRING, PIECE_UNITS, decodeToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
-import { createBox, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
+import { undo, redo } from '@codemirror/commands';
+import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
+import { createBox, pasteText, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
 import { T, pickLanguage, useLanguage } from './texts.js';
+import { createWarningList } from './warning_list.js';
 
 const $ = (id) => document.getElementById(id);
 const executeButton = $('execute');
@@ -15,7 +18,8 @@ const saveButton = $('save');
 const progress = $('progress');
 const statusLine = $('status');
 const summary = $('summary');
-const warningList = $('warnings');
+const warningCount = $('warning-count');
+const wrapBox = $('wrap');
 const tablesButton = $('from-tables');
 const tablesDialog = $('tables');
 const englishInput = $('english-table');
@@ -36,6 +40,7 @@ $('english-label').textContent = T.englishTable();
 $('translated-label').textContent = T.translatedTable();
 makePageButton.textContent = T.makePage();
 $('cancel-tables').textContent = T.cancel();
+$('wrap-label').textContent = T.wrap();
 
 // Tests lower the engine's limit, to try files past it that are small, and
 // the size of the pieces the box's text is taken in and out in.
@@ -44,6 +49,11 @@ const pieceUnits = globalThis.orvaneTesting?.pieceUnits ?? PIECE_UNITS;
 
 const UTF8 = { codePage: 65001, name: 'utf-8', label: 'utf-8' };
 const STORED_ENCODING = 'orvane.encoding';
+const STORED_WRAP = 'orvane.wrap';
+// The box's text across a reload of the tab, while it fits.
+const KEPT_TEXT = 'orvane.box';
+// Chromium and Firefox hold 5 M characters or so a site in sessionStorage.
+const KEPT_UNITS = globalThis.orvaneTesting?.keptUnits ?? 4 << 20;
 // Where a file that does not decode may have come from, most likely first.
 const SUGGESTION_ORDER = ['utf-8', 'cp932', 'cp936', 'cp949', 'cp950', 'windows-1252'];
 
@@ -56,16 +66,52 @@ let nextId = 0;
 // The worker's answer awaited: { id, file } of a merge, or { id, save } of
 // a text being encoded for Save.
 let pending = null;
+// Whether the box holds text the user edited or a merge gave that was
+// neither saved nor copied since: leaving the page asks first.
+let unsaved = false;
+// The first bytes of a file the worker looks at to tell text from binary.
+let textSniffBytes = 0;
+// Where the focus was when the page went busy: disabling a button throws
+// its focus to the page's body, where Ctrl+Z reaches nothing.
+let focusBefore = null;
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    // No storage here (a private window, say): the choice lasts for the visit.
+    return null;
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // The choice lasts for the visit.
+  }
+}
 
 const readOnly = new Compartment();
+const wrapping = new Compartment();
+const wrapExtension = (on) => (on ? EditorView.lineWrapping : []);
+wrapBox.checked = stored(STORED_WRAP) === 'on';
 const box = createBox($('box'), {
-  extensions: [readOnly.of(EditorState.readOnly.of(false))],
+  extensions: [readOnly.of(EditorState.readOnly.of(false)), wrapping.of(wrapExtension(wrapBox.checked)),
+               lineNumbers(), placeholder(T.hint())],
   label: T.boxName(),
   // An edited box no longer shows the file's bytes: it is merged as text,
   // like a paste, and saved in the file's encoding when that can hold it.
   onEdit: () => {
     if (file) file.current = null;
+    unsaved = true;
   },
+  largePaste: pieceUnits,
+  onLargePaste: pasteInPieces,
+});
+wrapBox.addEventListener('change', () => {
+  box.dispatch({ effects: wrapping.reconfigure(wrapExtension(wrapBox.checked)) });
+  store(STORED_WRAP, wrapBox.checked ? 'on' : 'off');
 });
 // The box has the focus when the page opens, ready for a paste.
 box.focus();
@@ -84,6 +130,8 @@ function showStatus(message, isError = false, action = null) {
 }
 
 function setBusy(value, message = T.merging()) {
+  if (value && !busy) focusBefore = document.activeElement;
+  const wasBusy = busy;
   busy = value;
   for (const control of [executeButton, openButton, tablesButton, copyButton, saveButton, encodingSelect]) {
     control.disabled = value;
@@ -92,6 +140,16 @@ function setBusy(value, message = T.merging()) {
   box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
   if (value) showStatus(message);
+  if (!value && wasBusy) giveFocusBack();
+}
+
+function giveFocusBack() {
+  const before = focusBefore;
+  focusBefore = null;
+  const lost = !document.activeElement || document.activeElement === document.body;
+  if (!lost || !before || !before.isConnected || tablesDialog.open) return;
+  if (box.contentDOM.contains(before)) box.focus();
+  else before.focus();
 }
 
 // The worker is made from a blob of its own source, which the page carries:
@@ -105,6 +163,7 @@ function startWorker() {
   worker.postMessage({ kind: 'start', language });
   worker.onmessage = ({ data }) => {
     if (data.kind === 'ready') {
+      textSniffBytes = data.textSniffBytes;
       setEncodings(data.encodings);
     } else if (data.kind === 'failed') {
       showStatus(T.noWorker(data.reason), true);
@@ -121,6 +180,10 @@ function startWorker() {
       pending = null;
       setBusy(false);
       saveEncoded(done.save, data);
+    } else if (data.kind === 'inspected' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      done.inspect(data);
     }
   };
   worker.onerror = (event) => {
@@ -148,13 +211,7 @@ function decoderFor(encoding) {
 
 function setEncodings(known) {
   encodings = known.filter(decoderFor);
-  let stored = null;
-  try {
-    stored = localStorage.getItem(STORED_ENCODING);
-  } catch {
-    // No storage here (a private window, say): the choice lasts for the visit.
-  }
-  const selected = encodingSelect.value || stored || 'utf-8';
+  const selected = encodingSelect.value || stored(STORED_ENCODING) || 'utf-8';
   encodingSelect.replaceChildren(...encodings.map((encoding) => {
     const option = document.createElement('option');
     option.value = encoding.name;
@@ -219,50 +276,31 @@ async function finish(done, result) {
   }
   setText(box, await textOf(result.text, pieceUnits));
   if (done.file && done.file === file) file.current = result.bytes;
+  unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
   summary.textContent = result.summary;
-  showWarnings(result.warnings, result.warningCount);
+  warningCount.textContent = result.warningCountText;
+  warnings.show(result.warnings);
   // Drawing a large result freezes the page for a while after this; a click
   // meanwhile would merge the result again.
   afterDrawn(() => setBusy(false));
 }
 
-function showWarnings(warnings, count) {
-  const items = warnings.map((warning) => {
-    const item = document.createElement('li');
-    item.tabIndex = 0;
-    item.dataset.line = String(warning.outputLine);
-    const line = document.createElement('span');
-    line.className = 'line';
-    line.textContent = T.line(warning.line);
-    item.append(line, warning.text);
-    return item;
-  });
-  if (count > warnings.length) {
-    const more = document.createElement('li');
-    more.textContent = T.moreWarnings(count - warnings.length);
-    items.push(more);
-  }
-  warningList.replaceChildren(...items);
+const warnings = createWarningList($('warnings'), {
+  onPick: (warning) => selectLine(warning.outputLine),
+  lineText: (n) => T.line(n),
+});
+
+function clearWarnings() {
+  summary.textContent = '';
+  warningCount.textContent = '';
+  warnings.show([]);
 }
 
 function selectLine(number) {
   selectBoxLine(box, number);
 }
-
-warningList.addEventListener('click', (event) => {
-  const item = event.target.closest('li[data-line]');
-  if (item) selectLine(Number(item.dataset.line));
-});
-warningList.addEventListener('keydown', (event) => {
-  const item = event.target.closest('li[data-line]');
-  if (!item || event.key !== 'Enter') return;
-  // The Enter would go on to the box, which has the focus by then, and
-  // replace the selected line with a line break.
-  event.preventDefault();
-  selectLine(Number(item.dataset.line));
-});
 
 // The suggestion for bytes that `tried` could not read: the first other
 // encoding they are valid in.
@@ -287,6 +325,12 @@ async function openBytes(name, bytes) {
   const encoding = chosenEncoding();
   let doc;
   setBusy(true, '');
+  const inspected = await inspect(bytes);
+  if (inspected.binary || inspected.error) {
+    setBusy(false);
+    showStatus(inspected.binary ? T.notText(name) : T.readFailed(name, inspected.error), true);
+    return;
+  }
   try {
     doc = await decodeToText(bytes, encoding.label, { longest: longestString, pieceUnits });
   } catch (error) {
@@ -313,12 +357,32 @@ async function openBytes(name, bytes) {
   }
   file = { name, original: bytes, current: bytes, encoding };
   setText(box, doc);
-  summary.textContent = '';
-  warningList.replaceChildren();
+  unsaved = false;
+  clearWarnings();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.opened(name, shownName(encoding)));
   });
+}
+
+// Asks the worker whether `bytes` look like text: { binary } or { error }.
+function inspect(bytes) {
+  return new Promise((resolve) => {
+    const id = ++nextId;
+    pending = { id, inspect: resolve };
+    // Before the worker has said how many, it is given them all.
+    worker.postMessage({ kind: 'inspect', id, head: textSniffBytes ? bytes.slice(0, textSniffBytes) : bytes.slice() });
+  });
+}
+
+// A paste too long to split into lines in one task: split a piece at a
+// time, with the page busy meanwhile, then put in as one edit.
+async function pasteInPieces(text) {
+  if (busy) return;
+  setBusy(true, '');
+  const doc = await textOf(text, pieceUnits);
+  setBusy(false);
+  pasteText(box, doc);
 }
 
 async function openFile(picked) {
@@ -335,11 +399,7 @@ async function openFile(picked) {
 
 function chooseEncoding(name) {
   encodingSelect.value = name;
-  try {
-    localStorage.setItem(STORED_ENCODING, name);
-  } catch {
-    // The choice lasts for the visit.
-  }
+  store(STORED_ENCODING, name);
 }
 
 encodingSelect.addEventListener('change', () => {
@@ -355,6 +415,7 @@ async function save() {
   if (busy) return;
   if (file?.current) {
     download(file.name, file.current);
+    unsaved = false;
     showStatus(T.saved(file.name));
     return;
   }
@@ -372,6 +433,7 @@ function saveEncoded(save, result) {
     return;
   }
   download(save.name, result.bytes);
+  unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
   } else {
@@ -404,6 +466,7 @@ async function copy() {
   } finally {
     setBusy(false);
   }
+  unsaved = false;
   showStatus(T.copied(text.length.toLocaleString(language)));
 }
 
@@ -458,8 +521,8 @@ async function showPage(tables, result) {
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
   file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
+  clearWarnings();
   summary.textContent = `${name}: ${result.summary}`;
-  warningList.replaceChildren();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.pageMade(name));
@@ -504,6 +567,65 @@ function openDropped(files) {
   }
   openFile(files[0]);
 }
+
+// Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) from a button of the page undo and redo
+// in the box, as in the dialog, where the box is the one thing to undo.
+document.addEventListener('keydown', (event) => {
+  if (!(event.ctrlKey || event.metaKey) || busy || tablesDialog.open) return;
+  if (!event.target.closest?.('button, [role="listbox"]') && event.target !== document.body) return;
+  const command = event.code === 'KeyY' || (event.code === 'KeyZ' && event.shiftKey) ? redo
+    : event.code === 'KeyZ' ? undo : null;
+  if (!command) return;
+  event.preventDefault();
+  command(box);
+});
+
+// Leaving the page with text that is neither saved nor copied asks first.
+// A reload brings the box's text back, when it fits in the tab's storage
+// (some megabytes); past that the status says it was not kept.
+addEventListener('beforeunload', (event) => {
+  if (!unsaved) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+addEventListener('pagehide', () => {
+  try {
+    sessionStorage.removeItem(KEPT_TEXT);
+    if (!unsaved) return;
+    const { doc } = box.state;
+    if (doc.length > KEPT_UNITS) {
+      sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ tooLong: doc.length }));
+      return;
+    }
+    sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ text: doc.toString() }));
+  } catch {
+    // Past the storage's limit: nothing is kept, and the reload says so.
+    try {
+      sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ tooLong: box.state.doc.length }));
+    } catch {
+      // No storage at all here.
+    }
+  }
+});
+
+function bringBackKept() {
+  let kept = null;
+  try {
+    kept = JSON.parse(sessionStorage.getItem(KEPT_TEXT) ?? 'null');
+    sessionStorage.removeItem(KEPT_TEXT);
+  } catch {
+    return;
+  }
+  if (!kept) return;
+  if (kept.tooLong) {
+    showStatus(T.notKept(kept.tooLong.toLocaleString(language)), true);
+    return;
+  }
+  box.dispatch({ changes: { from: 0, insert: kept.text } });
+  unsaved = true;
+  showStatus(T.kept());
+}
+bringBackKept();
 
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.

@@ -41,8 +41,13 @@ export const T = {
   merging: () => Translate('Merging…'),
   // xgettext:qt-format
   line: (n) => Translate('line %1', n),
+  wrap: () => Translate('Wrap long lines'),
+  hint: () => Translate('Paste a wiki page here, or open its file, and press Execute: each translation written below a <text> line takes the place of that line\'s text.'),
   // xgettext:qt-format
-  moreWarnings: (n) => Translate('… and %1 more warnings', n),
+  notText: (name) => Translate('%1 is not a text file (it holds NUL bytes); nothing was changed.', name),
+  kept: () => Translate('The box\'s text was kept across the reload.'),
+  // xgettext:qt-format
+  notKept: (length) => Translate('The box held %1 characters, too many to keep across a reload; save or copy such a text before leaving.', length),
   // xgettext:qt-format
   opened: (name, encoding) => Translate('%1 opened as %2.', name, encoding),
   // xgettext:qt-format

@@ -21,7 +21,7 @@ function start(language) {
     return module;
   });
   started.then(
-    (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
+    (module) => postMessage({ kind: 'ready', encodings: module.encodings(), textSniffBytes: module.textSniffBytes }),
     (error) => postMessage({ kind: 'failed', reason: describe(error) }));
 }
 
@@ -108,6 +108,16 @@ onmessage = async ({ data }) => {
     start(data.language);
     return;
   }
+  if (data.kind === 'inspect') {
+    // Whether an opened file is text at all, from its first bytes.
+    try {
+      const module = await started;
+      postMessage({ kind: 'inspected', id: data.id, binary: module.looksBinary(data.head) });
+    } catch (error) {
+      postMessage({ kind: 'inspected', id: data.id, error: describe(error) });
+    }
+    return;
+  }
   if (data.kind === 'makePage') {
     postMessage({ kind: 'made', id: data.id, ...await makePage(data) });
     return;
@@ -146,6 +156,7 @@ onmessage = async ({ data }) => {
       bytes: result.bytes,
       summary: result.summary,
       warningCount: result.warningCount,
+      warningCountText: result.warningCountText,
       warnings: result.warnings,
     }, [result.bytes.buffer]);
   } catch (error) {
