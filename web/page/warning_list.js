@@ -13,6 +13,7 @@ export function createWarningList(element, { onPick, lineText }) {
   let active = -1;
   let rowHeight = 0;
   let drawn = null;
+  const rows = new Map();  // the rows drawn, by index
   const spacer = document.createElement('div');
   spacer.className = 'spacer';
   element.append(spacer);
@@ -43,20 +44,33 @@ export function createWarningList(element, { onPick, lineText }) {
   }
 
   // The rows in view, and the active one wherever it is (the list names it
-  // as its active descendant).
+  // as its active descendant). A row still in view is kept as it is: a
+  // click on it must find it there when the button comes up.
   function draw() {
     drawn = null;
-    if (!warnings.length) {
-      spacer.replaceChildren();
-      return;
+    const wanted = new Set();
+    if (warnings.length) {
+      if (!rowHeight) measureRow();
+      const first = Math.max(0, Math.floor(element.scrollTop / rowHeight) - OVERSCAN_ROWS);
+      const last = Math.min(warnings.length, Math.ceil((element.scrollTop + element.clientHeight) / rowHeight) + OVERSCAN_ROWS);
+      for (let k = first; k < last; ++k) wanted.add(k);
+      if (active >= 0) wanted.add(active);
     }
-    if (!rowHeight) measureRow();
-    const first = Math.max(0, Math.floor(element.scrollTop / rowHeight) - OVERSCAN_ROWS);
-    const last = Math.min(warnings.length, Math.ceil((element.scrollTop + element.clientHeight) / rowHeight) + OVERSCAN_ROWS);
-    const rows = [];
-    for (let k = first; k < last; ++k) rows.push(row(k, warnings[k]));
-    if (active >= 0 && (active < first || active >= last)) rows.push(row(active, warnings[active]));
-    spacer.replaceChildren(...rows);
+    for (const [k, item] of rows) {
+      if (!wanted.has(k)) {
+        item.remove();
+        rows.delete(k);
+      }
+    }
+    for (const k of wanted) {
+      let item = rows.get(k);
+      if (!item) {
+        item = row(k, warnings[k]);
+        rows.set(k, item);
+        spacer.append(item);
+      }
+      item.setAttribute('aria-selected', String(k === active));
+    }
     if (active >= 0) element.setAttribute('aria-activedescendant', `warning-${active}`);
     else element.removeAttribute('aria-activedescendant');
   }
@@ -108,6 +122,8 @@ export function createWarningList(element, { onPick, lineText }) {
     show(list) {
       warnings = list;
       active = -1;
+      for (const item of rows.values()) item.remove();
+      rows.clear();
       element.hidden = list.length === 0;
       if (list.length && !rowHeight) measureRow();
       spacer.style.height = `${list.length * rowHeight}px`;
