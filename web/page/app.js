@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, decodeToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -108,6 +108,7 @@ const box = createBox($('box'), {
   },
   largePaste: pieceUnits,
   onLargePaste: pasteInPieces,
+  onPaste: pasteFromClipboard,
 });
 wrapBox.addEventListener('change', () => {
   box.dispatch({ effects: wrapping.reconfigure(wrapExtension(wrapBox.checked)) });
@@ -235,9 +236,9 @@ const worker = startWorker();
 // half of a surrogate pair, and TextEncoder would make it U+FFFD without a
 // word: text with one is neither merged, copied nor saved, and its line is
 // selected for mending. Null then.
-async function takeBoxText(refusal) {
+async function takeBoxText(refusal, each = null) {
   setBusy(true, '');
-  const taken = await takeText(box.state.doc, pieceUnits);
+  const taken = await takeText(box.state.doc, pieceUnits, each);
   if (!taken.lone) return taken.pieces;
   setBusy(false);
   showStatus(refusal(taken.lone.line, taken.lone.unit), true);
@@ -252,15 +253,22 @@ async function execute() {
   if (asFile) {
     message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
   } else {
-    const pieces = await takeBoxText(T.halfCharacterMerge);
-    if (!pieces) return;
-    message = { pieces, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
+    if (!await sendBoxText(T.halfCharacterMerge)) return;
+    message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
-  pending = { id: message.id, file: asFile };
+  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label };
   setBusy(true);
   worker.postMessage(message);
+}
+
+// The box's text to the worker a piece at a time, each in a message of its
+// own: one message of the whole would copy it in one task. False when it
+// holds half of a character (and the worker drops what it was sent).
+async function sendBoxText(refusal) {
+  worker.postMessage({ kind: 'pieces' });
+  return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
 }
 
 /// Calls `then` once the next frame has been drawn.
@@ -274,17 +282,38 @@ async function finish(done, result) {
     showStatus(T.failed(result.error), true);
     return;
   }
-  setText(box, await textOf(result.text, pieceUnits));
+  // The result comes as bytes, and is read a piece at a time.
+  let doc;
+  try {
+    doc = await decodeToText(result.bytes, done.label, { longest: longestString, pieceUnits });
+  } catch (error) {
+    doc = error;
+  }
+  if (doc === null || doc instanceof Error) {
+    setBusy(false);
+    showStatus(T.failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
+    return;
+  }
+  setText(box, doc);
   if (done.file && done.file === file) file.current = result.bytes;
   unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
   summary.textContent = result.summary;
   warningCount.textContent = result.warningCountText;
-  warnings.show(result.warnings);
+  warnings.show(packedWarnings(result.warnings));
   // Drawing a large result freezes the page for a while after this; a click
   // meanwhile would merge the result again.
   afterDrawn(() => setBusy(false));
+}
+
+// The warnings as the worker packs them: one string of their texts, and
+// where each starts in it.
+function packedWarnings({ lines, outputLines, starts, texts }) {
+  return {
+    length: lines.length,
+    at: (k) => ({ line: lines[k], outputLine: outputLines[k], text: texts.slice(starts[k], starts[k + 1]) }),
+  };
 }
 
 const warnings = createWarningList($('warnings'), {
@@ -385,6 +414,44 @@ async function pasteInPieces(text) {
   pasteText(box, doc);
 }
 
+// Where the page may read the clipboard itself, a paste is read from it as a
+// blob, which the browser fills off the page's thread: the paste event's
+// own text comes whole, in one task as long as it is large. Elsewhere the
+// event's text is taken, in pieces past a size.
+let clipboardReadable = false;
+navigator.permissions?.query({ name: 'clipboard-read' }).then((status) => {
+  const note = () => { clipboardReadable = status.state === 'granted'; };
+  note();
+  status.addEventListener('change', note);
+}, () => {});
+
+function pasteFromClipboard(event) {
+  // A paste made up by a script is not the clipboard's.
+  if (!clipboardReadable || busy || !event.isTrusted || !event.clipboardData?.types.includes('text/plain')) return false;
+  pasteBlob();
+  return true;
+}
+
+async function pasteBlob() {
+  setBusy(true, '');
+  let doc;
+  try {
+    const items = await navigator.clipboard.read();
+    const item = items.find((i) => i.types.includes('text/plain'));
+    doc = item ? await blobToText(await item.getType('text/plain'), { longest: longestString, pieceUnits }) : null;
+  } catch (error) {
+    setBusy(false);
+    showStatus(T.pasteFailed(error?.message || String(error)), true);
+    return;
+  }
+  setBusy(false);
+  if (doc === null) {
+    showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
+    return;
+  }
+  pasteText(box, doc);
+}
+
 async function openFile(picked) {
   if (!picked || busy) return;
   let bytes;
@@ -419,12 +486,11 @@ async function save() {
     showStatus(T.saved(file.name));
     return;
   }
-  const pieces = await takeBoxText(T.halfCharacterSave);
-  if (!pieces) return;
+  if (!await sendBoxText(T.halfCharacterSave)) return;
   const encoding = file ? file.encoding : UTF8;
   const id = ++nextId;
   pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
-  worker.postMessage({ kind: 'encode', id, pieces, label: encoding.label });
+  worker.postMessage({ kind: 'encode', id, label: encoding.label });
 }
 
 function saveEncoded(save, result) {
@@ -432,7 +498,7 @@ function saveEncoded(save, result) {
     showStatus(T.saveFailed(save.name, result.error), true);
     return;
   }
-  download(save.name, result.bytes);
+  download(save.name, result.blob);
   unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
@@ -441,8 +507,10 @@ function saveEncoded(save, result) {
   }
 }
 
-function download(name, bytes) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+// `data`: bytes, or a Blob of them.
+function download(name, data) {
+  const blob = data instanceof Blob ? data : new Blob([data]);
+  const url = URL.createObjectURL(blob.slice(0, blob.size, 'application/octet-stream'));
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -452,7 +520,8 @@ function download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// The whole text, with its own line breaks, on the clipboard.
+// The whole text, with its own line breaks, on the clipboard. (A blob of it
+// would be read on the page's thread in one task, longer than the string.)
 async function copy() {
   if (busy) return;
   const pieces = await takeBoxText(T.halfCharacterCopy);

@@ -46,6 +46,22 @@ export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pie
   return doc;
 }
 
+/// A blob of UTF-8 `blob` as the box's Text, read and split a piece at a
+/// time; null when longer than `longest` code units. The bytes are read
+/// off the page's thread.
+export async function blobToText(blob, { longest = LONGEST_STRING, pieceUnits = PIECE_UNITS } = {}) {
+  const decoder = new TextDecoder('utf-8');
+  let doc = null;
+  for (let at = 0; at < blob.size || doc === null; at += pieceUnits) {
+    const end = Math.min(at + pieceUnits, blob.size);
+    const bytes = new Uint8Array(await blob.slice(at, end).arrayBuffer());
+    const piece = Text.of(decoder.decode(bytes, { stream: end < blob.size }).split('\n'));
+    doc = doc ? doc.append(piece) : piece;
+    if (doc.length > longest) return null;
+  }
+  return doc;
+}
+
 /// `text` as the box's Text, split into lines a piece at a time.
 export async function textOf(text, pieceUnits = PIECE_UNITS) {
   let doc = null;
@@ -63,8 +79,9 @@ const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
 /// `doc`'s text as { pieces } of about `pieceUnits` each, a pair of
 /// surrogates never parted; or, when it holds half of a pair with no other
 /// half, which UTF-8 cannot hold (TextEncoder would make it U+FFFD without a
-/// word), { lone: { line (from 1), unit ("U+D83D") } } for the first.
-export async function takeText(doc, pieceUnits = PIECE_UNITS) {
+/// word), { lone: { line (from 1), unit ("U+D83D") } } for the first. With
+/// `each`, each piece is handed to it as it is taken, and not kept.
+export async function takeText(doc, pieceUnits = PIECE_UNITS, each = null) {
   const pieces = [];
   for (let at = 0; at < doc.length;) {
     let end = Math.min(at + pieceUnits, doc.length);
@@ -74,7 +91,8 @@ export async function takeText(doc, pieceUnits = PIECE_UNITS) {
       const index = at + LONE_SURROGATE.exec(piece).index;
       return { lone: { line: doc.lineAt(index).number, unit: `U+${piece.charCodeAt(index - at).toString(16).toUpperCase()}` } };
     }
-    pieces.push(piece);
+    if (each) each(piece);
+    else pieces.push(piece);
     at = end;
     if (at < doc.length) await nextTask();
   }

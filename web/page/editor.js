@@ -139,10 +139,12 @@ const breakEnds = ViewPlugin.fromClass(class {
 }, { decorations: (plugin) => plugin.decorations });
 
 /// A box in `parent` named `label`, with `extensions` of the page's;
-/// `onEdit` is called after each change the user makes. A paste longer
-/// than `largePaste` code units goes to `onLargePaste(text)` instead, to be
-/// put in a piece at a time.
-export function createBox(parent, { label, onEdit, onLargePaste, largePaste = Infinity, extensions = [] }) {
+/// `onEdit` is called after each change the user makes. A paste goes to
+/// `onPaste(event)` first, which takes it when it answers true; one longer
+/// than `largePaste` code units goes to `onLargePaste(text)`, to be put in
+/// a piece at a time.
+export function createBox(parent, { label, onEdit, onPaste = () => false, onLargePaste, largePaste = Infinity,
+                                    extensions = [] }) {
   return new EditorView({
     parent,
     state: EditorState.create({
@@ -162,6 +164,11 @@ export function createBox(parent, { label, onEdit, onLargePaste, largePaste = In
         EditorView.domEventHandlers({
           drop: (event) => Boolean(event.dataTransfer?.files.length),
           paste: (event, view) => {
+            if (view.state.readOnly) return false;
+            if (onPaste(event)) {
+              event.preventDefault();
+              return true;
+            }
             const text = event.clipboardData?.getData('text/plain');
             if (!text || text.length <= largePaste || view.state.readOnly) return false;
             event.preventDefault();

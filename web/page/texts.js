@@ -105,6 +105,12 @@ export const T = {
   tableNoEntries: (name) => Translate('%1 has no entry (<string id="..."> with a <text>); is it a text table? Nothing was changed.', name),
   // xgettext:qt-format
   tableUtf16: (name) => Translate('%1 is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.', name),
+  // xgettext:qt-format
+  resultTooLong: (longest) => Translate('the result is longer than this browser holds in a text (%1 characters).', longest),
+  // xgettext:qt-format
+  pasteFailed: (reason) => Translate('The clipboard could not be read (%1); nothing was pasted.', reason),
+  // xgettext:qt-format
+  pasteTooLong: (longest) => Translate('The clipboard holds more than this browser holds in a text (%1 characters); nothing was pasted.', longest),
   outOfMemory: () => Translate('Out of memory.'),
   workerStopped: () => Translate('The converter stopped.'),
 };

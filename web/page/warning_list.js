@@ -65,7 +65,7 @@ export function createWarningList(element, { onPick, lineText }) {
     for (const k of wanted) {
       let item = rows.get(k);
       if (!item) {
-        item = row(k, warnings[k]);
+        item = row(k, warnings.at(k));
         rows.set(k, item);
         spacer.append(item);
       }
@@ -98,7 +98,7 @@ export function createWarningList(element, { onPick, lineText }) {
     const item = event.target.closest('[role="option"]');
     if (!item) return;
     activate(Number(item.dataset.index), { scroll: false });
-    onPick(warnings[active]);
+    onPick(warnings.at(active));
   });
   element.addEventListener('focus', () => {
     if (active < 0) activate(0);
@@ -112,13 +112,14 @@ export function createWarningList(element, { onPick, lineText }) {
     else if (event.key === 'Enter' && active >= 0) {
       // The Enter would go on to the box, which has the focus by then, and
       // replace the selected line with a line break.
-      onPick(warnings[active]);
+      onPick(warnings.at(active));
     } else return;
     event.preventDefault();
   });
 
   return {
-    /// Shows `list` ({ line, outputLine, text } each) from its top.
+    /// Shows `list` from its top: its `length`, and `at(k)` the warning k
+    /// (from 0) as { line, outputLine, text }.
     show(list) {
       warnings = list;
       active = -1;

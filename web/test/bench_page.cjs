@@ -28,10 +28,18 @@ function instrument() {
   window.nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   window.longestSince = (since) => ['longTasks', 'longFrames'].map((list) =>
     Math.max(0, ...window[list].filter((t) => t.startTime + t.duration >= since).map((t) => t.duration)));
-  // Save's download is caught at its link, its bytes counted, not written.
+  // Save's download is caught at its link, the size of its blob taken, not
+  // written (reading the blob back would be timed with it).
   window.savedBytes = null;
-  HTMLAnchorElement.prototype.click = async function () {
-    window.savedBytes = (await (await fetch(this.href)).arrayBuffer()).byteLength;
+  const sizes = new Map();
+  const createObjectURL = URL.createObjectURL.bind(URL);
+  URL.createObjectURL = (blob) => {
+    const url = createObjectURL(blob);
+    sizes.set(url, blob.size);
+    return url;
+  };
+  HTMLAnchorElement.prototype.click = function () {
+    window.savedBytes = sizes.get(this.href);
   };
 }
 
