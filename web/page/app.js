@@ -230,7 +230,16 @@ function shownName(encoding) {
   return encoding.name === 'cp932' ? 'Shift_JIS (cp932)' : encoding.name;
 }
 
-const worker = startWorker();
+let worker = startWorker();
+
+// A WebAssembly module's memory only grows: after a merge this large the
+// worker is replaced by a fresh one, which gives the memory back.
+const FRESH_WORKER_BYTES = 16 << 20;
+function freshWorkerAfter(byteLength) {
+  if (byteLength < FRESH_WORKER_BYTES || pending) return;
+  worker.terminate();
+  worker = startWorker();
+}
 
 // The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
 // half of a surrogate pair, and TextEncoder would make it U+FFFD without a
@@ -295,7 +304,9 @@ async function finish(done, result) {
     return;
   }
   setText(box, doc);
-  if (done.file && done.file === file) file.current = result.bytes;
+  // Merged, the file is no longer read again in another encoding.
+  if (done.file && done.file === file) Object.assign(file, { current: result.bytes, original: null });
+  freshWorkerAfter(result.bytes.length);
   unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
@@ -499,6 +510,7 @@ function saveEncoded(save, result) {
     return;
   }
   download(save.name, result.blob);
+  freshWorkerAfter(result.blob.size);
   unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));

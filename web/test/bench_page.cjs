@@ -54,7 +54,7 @@ async function timed(page, start, done) {
   }, since);
   await new Promise((resolve) => setTimeout(resolve, 300));
   const [longest, longestFrame] = await page.evaluate((t0) => window.longestSince(t0), since);
-  return { longest, longestFrame, until };
+  return { longest, longestFrame, until, memory: browserMemory(page.browser().process().pid) };
 }
 
 // The processes under `pid`, itself included.
@@ -202,7 +202,7 @@ async function main() {
       return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
     console.log(`  ${name.padEnd(16)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
-                `${column('until drawn', 'until')}`);
+                `${column('until drawn', 'until')}   memory after ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
   }
   console.log(`  memory of all the browser's processes at most: ${peak.toFixed(0)} MiB (PSS)`);
 }
