@@ -7,8 +7,10 @@
 // Chromium starts no module worker from a blob on a file:// page, so the
 // worker is a classic script, where the loader's import.meta.url is the
 // worker's own address.
+// The page's help is the README's section on it, as HTML, inside the page
+// too, so that it opens offline.
 //   node bundle.cjs --page DIR --module orvane.mjs --catalogues catalogues.js
-//                   --node-modules DIR --out DIR
+//                   --readme README.md --node-modules DIR --out DIR
 'use strict';
 
 const fs = require('node:fs');
@@ -21,11 +23,12 @@ const { values: options } = parseArgs({
     page: { type: 'string' },
     module: { type: 'string' },
     catalogues: { type: 'string' },
+    readme: { type: 'string' },
     'node-modules': { type: 'string' },
     out: { type: 'string' },
   },
 });
-for (const name of ['page', 'module', 'catalogues', 'node-modules', 'out']) {
+for (const name of ['page', 'module', 'catalogues', 'readme', 'node-modules', 'out']) {
   if (!options[name]) {
     console.error(`bundle: --${name} is missing`);
     process.exit(2);
@@ -62,11 +65,27 @@ async function script(entry, define = {}) {
   return text;
 }
 
+// The section of the README under HELP_HEADING, to its next heading, as
+// HTML: paragraphs, **bold**, `code`; links within the README are dropped.
+const HELP_HEADING = '### The web page';
+function helpHtml(readme) {
+  const start = readme.indexOf(`\n${HELP_HEADING}\n`);
+  if (start < 0) throw new Error(`the README has no "${HELP_HEADING}"`);
+  const body = readme.slice(start + HELP_HEADING.length + 2).split(/\n#{1,3} /)[0];
+  const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const inline = (text) => escape(text)
+    .replace(/`([^`]+)`/g, '<code>$1</code>')
+    .replace(/\*\*([^*]+)\*\*/g, '<strong>$1</strong>')
+    .replace(/\[([^\]]+)\]\(#[^)]*\)/g, '$1');
+  return body.trim().split(/\n\s*\n/).map((paragraph) => `<p>${inline(paragraph.replace(/\s*\n\s*/g, ' '))}</p>`).join('\n');
+}
+
 async function main() {
   const pieces = {
     '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
     '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
     '/*@app@*/': await script('app.js'),
+    '/*@help@*/': helpHtml(fs.readFileSync(options.readme, 'utf8')),
   };
   let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
   for (const [marker, text] of Object.entries(pieces)) {

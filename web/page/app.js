@@ -41,6 +41,12 @@ $('translated-label').textContent = T.translatedTable();
 makePageButton.textContent = T.makePage();
 $('cancel-tables').textContent = T.cancel();
 $('wrap-label').textContent = T.wrap();
+const helpButton = $('help');
+const helpDialog = $('help-dialog');
+helpButton.textContent = T.help();
+$('close-help').textContent = T.close();
+helpButton.addEventListener('click', () => helpDialog.showModal());
+$('close-help').addEventListener('click', () => helpDialog.close());
 
 // Tests lower the engine's limit, to try files past it that are small, and
 // the size of the pieces the box's text is taken in and out in.
@@ -652,7 +658,7 @@ function openDropped(files) {
 // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) from a button of the page undo and redo
 // in the box, as in the dialog, where the box is the one thing to undo.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || busy || tablesDialog.open) return;
+  if (!(event.ctrlKey || event.metaKey) || busy || tablesDialog.open || helpDialog.open) return;
   if (!event.target.closest?.('button, [role="listbox"]') && event.target !== document.body) return;
   const command = event.code === 'KeyY' || (event.code === 'KeyZ' && event.shiftKey) ? redo
     : event.code === 'KeyZ' ? undo : null;
@@ -711,7 +717,7 @@ bringBackKept();
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open) return;
+  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open || helpDialog.open) return;
   event.preventDefault();
   event.stopPropagation();
   selectAll(box);

@@ -158,7 +158,9 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
         drawSelection(),
         Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }])),
         keymap.of([...defaultKeymap, ...historyKeymap]),
-        EditorView.contentAttributes.of({ 'aria-label': label, spellcheck: 'false', autocorrect: 'off',
+        // In the tab order as any text field is, and so seen as one by
+        // checkers of scrolled regions.
+        EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0', spellcheck: 'false', autocorrect: 'off',
                                           autocapitalize: 'off', translate: 'no' }),
         // Dropped files are the page's to open, not text to insert.
         EditorView.domEventHandlers({

@@ -42,6 +42,8 @@ export const T = {
   // xgettext:qt-format
   line: (n) => Translate('line %1', n),
   wrap: () => Translate('Wrap long lines'),
+  help: () => Translate('Help'),
+  close: () => Translate('Close'),
   hint: () => Translate('Paste a wiki page here, or open its file, and press Execute: each translation written below a <text> line takes the place of that line\'s text.'),
   // xgettext:qt-format
   notText: (name) => Translate('%1 is not a text file (it holds NUL bytes); nothing was changed.', name),

@@ -915,6 +915,28 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
       return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     });
     assert.deepEqual(await violations(), [], String(languages));
+    // Every state, in the light look and the dark: empty (the hint shows),
+    // merged with warnings, the box and the list scrolled, the help open.
+    const long = `${'<text>a</text>\n\n'.repeat(400)}${'x'.repeat(3000)}\n`;
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      const states = [
+        ['empty', () => setBox(page, '')],
+        ['merged', async () => { await setBox(page, long); await execute(page); }],
+        ['box scrolled', () => page.$eval('.cm-scroller', (e) => { e.scrollTop = e.scrollHeight / 2; e.scrollLeft = 500; })],
+        ['list scrolled', () => page.$eval('#warnings', (e) => { e.scrollTop = e.scrollHeight / 2; })],
+        ['help open', () => page.click('#help')],
+      ];
+      for (const [state, reach] of states) {
+        await reach();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+        assert.deepEqual(await violations(), [], `${languages}, ${scheme}, ${state}`);
+      }
+      await page.keyboard.press('Escape');
+    }
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await setBox(page, 'head\n<text>a</text>\n\n<text>b</text>\nB');
+    await execute(page);
 
     const box = await page.$eval('.cm-content', (e) => ({ label: e.getAttribute('aria-label'), role: e.getAttribute('role') }));
     assert.equal(box.role, 'textbox');
@@ -952,6 +974,40 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
                      [false, 'from-tables']);
     await page.close();
   }
+});
+
+// The toolbar's rows at a width, in each language.
+const TOOLBAR_ROWS = [[1280, 1], [375, 2]];
+test('the toolbar takes one row at 1280 px and two at 375 px', async ({ page }) => {
+  for (const [width, rows] of TOOLBAR_ROWS) {
+    await page.setViewport({ width, height: 700 });
+    // Controls whose middles stand within a few pixels share a row.
+    const middles = await page.$$eval('main .bar button, main .bar select, main .bar label.toggle', (controls) =>
+      controls.map((c) => { const r = c.getBoundingClientRect(); return (r.top + r.bottom) / 2; }).sort((a, b) => a - b));
+    const found = middles.filter((middle, k) => k === 0 || middle - middles[k - 1] > 8).length;
+    assert.equal(found, rows, `${width} px: middles at ${middles}`);
+  }
+}, { inEachLanguage: true });
+
+test('the wrap toggle wraps the box\'s long lines and is remembered', async ({ page }) => {
+  await setBox(page, `${'word '.repeat(2000)}\n`);
+  const wrapped = () => page.$eval('.cm-content', (e) => getComputedStyle(e).whiteSpace !== 'pre');
+  assert.equal(await wrapped(), false);
+  await page.click('#wrap');
+  assert.equal(await wrapped(), true);
+  await reload(page);
+  assert.equal(await page.$eval('#wrap', (e) => e.checked), true);
+  assert.equal(await wrapped(), true);
+});
+
+test('the help is the README\'s section on the page, inside the page', async ({ page }) => {
+  const readme = fs.readFileSync(path.join(__dirname, '../../README.md'), 'utf8');
+  await page.click('#help');
+  const help = await page.$eval('#help-dialog', (d) => ({ open: d.open, text: d.querySelector('#help-text').textContent }));
+  assert.ok(help.open);
+  const firstWords = readme.split('### The web page\n')[1].trim().split('\n')[0].replace(/\*\*/g, '');
+  assert.ok(help.text.startsWith(firstWords), help.text.slice(0, 200));
+  assert.match(help.text, /Page from tables…/);
 });
 
 test('opened from file://, the page merges too', async ({ context, tmp }) => {
