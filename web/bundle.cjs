@@ -7,6 +7,9 @@
 // Chromium starts no module worker from a blob on a file:// page, so the
 // worker is a classic script, where the loader's import.meta.url is the
 // worker's own address.
+// Served from an address, the page is an installable app that opens
+// offline: beside index.html go its manifest, icons and service worker,
+// which index.html asks for only when it is not a file.
 // The page's help is the README's section on it, as HTML, inside the page
 // too, so that it opens offline.
 //   node bundle.cjs --page DIR --module orvane.mjs --catalogues catalogues.js
@@ -14,6 +17,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const crypto = require('node:crypto');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
 
@@ -80,6 +84,8 @@ function helpHtml(readme) {
   return body.trim().split(/\n\s*\n/).map((paragraph) => `<p>${inline(paragraph.replace(/\s*\n\s*/g, ' '))}</p>`).join('\n');
 }
 
+const APP_FILES = ['manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+
 async function main() {
   const pieces = {
     '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
@@ -94,6 +100,12 @@ async function main() {
   }
   fs.mkdirSync(options.out, { recursive: true });
   fs.writeFileSync(path.join(options.out, 'index.html'), html);
+  for (const name of APP_FILES) fs.copyFileSync(path.join(options.page, name), path.join(options.out, name));
+  // A new page is a new cache: the worker of the old one lets go of it.
+  const version = crypto.createHash('sha256').update(html).digest('hex').slice(0, 16);
+  const worker = fs.readFileSync(path.join(options.page, 'sw.js'), 'utf8');
+  if (worker.split('/*@version@*/').length !== 2) throw new Error('sw.js must hold /*@version@*/ once');
+  fs.writeFileSync(path.join(options.out, 'sw.js'), worker.replace('/*@version@*/', version));
 }
 
 main().catch((error) => {

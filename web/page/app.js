@@ -714,6 +714,18 @@ function bringBackKept() {
 }
 bringBackKept();
 
+// From an address (not a file), the page can be installed and opens offline
+// once it has been seen: its manifest and its service worker stand beside it.
+if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator) {
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.append(manifest);
+  navigator.serviceWorker.register('sw.js').catch(() => {
+    // Without it the page works as before, online.
+  });
+}
+
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.
 document.addEventListener('keydown', (event) => {

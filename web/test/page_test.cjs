@@ -9,7 +9,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserSession } = require('./harness.cjs');
+const { browserSession, serve } = require('./harness.cjs');
 
 const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
 // orvane-page is built beside orvane-merge.
@@ -1010,6 +1010,29 @@ test('the help is the README\'s section on the page, inside the page', async ({ 
   assert.match(help.text, /Page from tables…/);
 });
 
+test('served from an address, the page can be installed and opens offline after one visit', async ({ context }) => {
+  // A server of its own, stopped after the first visit; the browser's own
+  // profile, as a private window installs nothing.
+  const server = await serve(siteDir);
+  const page = await openPage(context.browser().defaultBrowserContext(), `${server.origin}/`);
+  const session = await page.createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  assert.equal(JSON.parse(manifest.data).display, 'standalone');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  await session.detach();
+  await server.close();
+
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  await paste(page, samplePage);
+  assert.equal(await execute(page), SAMPLE_MERGED);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('opened from file://, the page merges too', async ({ context, tmp }) => {
   // A copy of the folder, as a user would keep it.
   const copy = path.join(tmp, 'site');
@@ -1127,9 +1150,10 @@ describe('the page in headless chromium', () => {
   }
 
   // Last, once the others have run: every request the server saw was for
-  // the page itself.
+  // the page itself and the files of the app beside it.
   nodeTest('the server saw requests for the page only', () => {
     const paths = [...new Set(session.server.requests)];
-    assert.deepEqual(paths.filter((p) => p !== '/'), [], `the server saw ${paths.join(', ')}`);
+    const own = new Set(['/', ...fs.readdirSync(siteDir).map((name) => `/${name}`)]);
+    assert.deepEqual(paths.filter((p) => !own.has(p)), [], `the server saw ${paths.join(', ')}`);
   });
 });
