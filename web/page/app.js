@@ -65,18 +65,17 @@ const SUGGESTION_ORDER = ['utf-8', 'cp932', 'cp936', 'cp949', 'cp950', 'windows-
 
 let encodings = [UTF8];
 // The file the box came from: its name, its bytes as opened, its bytes now
-// (merged or not; null once the box is edited) and how they are read.
+// (merged or not; null once the box is edited), each as a Blob, and how
+// they are read.
 let file = null;
 let busy = false;
 let nextId = 0;
-// The worker's answer awaited: { id, file } of a merge, or { id, save } of
-// a text being encoded for Save.
+// The worker's answer awaited: { id, file } of a merge, { id, save } of a
+// text being encoded for Save, { id, answer } of a question.
 let pending = null;
 // Whether the box holds text the user edited or a merge gave that was
 // neither saved nor copied since: leaving the page asks first.
 let unsaved = false;
-// The first bytes of a file the worker looks at to tell text from binary.
-let textSniffBytes = 0;
 // Where the focus was when the page went busy: disabling a button throws
 // its focus to the page's body, where Ctrl+Z reaches nothing.
 let focusBefore = null;
@@ -170,7 +169,6 @@ function startWorker() {
   worker.postMessage({ kind: 'start', language });
   worker.onmessage = ({ data }) => {
     if (data.kind === 'ready') {
-      textSniffBytes = data.textSniffBytes;
       setEncodings(data.encodings);
     } else if (data.kind === 'failed') {
       showStatus(T.noWorker(data.reason), true);
@@ -187,10 +185,10 @@ function startWorker() {
       pending = null;
       setBusy(false);
       saveEncoded(done.save, data);
-    } else if (data.kind === 'inspected' && pending && data.id === pending.id) {
+    } else if (data.kind === 'answer' && pending && data.id === pending.id) {
       const done = pending;
       pending = null;
-      done.inspect(data);
+      done.answer(data);
     }
   };
   worker.onerror = (event) => {
@@ -266,7 +264,7 @@ async function execute() {
   let message;
   const asFile = file?.current ? file : null;
   if (asFile) {
-    message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
+    message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
   } else {
     if (!await sendBoxText(T.halfCharacterMerge)) return;
     message = { codePage: UTF8.codePage, asBox: true };
@@ -311,7 +309,7 @@ async function finish(done, result) {
   }
   setText(box, doc);
   // Merged, the file is no longer read again in another encoding.
-  if (done.file && done.file === file) Object.assign(file, { current: result.bytes, original: null });
+  if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
   freshWorkerAfter(result.bytes.length);
   unsaved = true;
   showStatus('');
@@ -348,50 +346,41 @@ function selectLine(number) {
   selectBoxLine(box, number);
 }
 
-// The suggestion for bytes that `tried` could not read: the first other
-// encoding they are valid in.
-function suggestionFor(bytes, tried) {
-  for (const name of SUGGESTION_ORDER) {
-    const encoding = encodings.find((e) => e.name === name);
-    if (!encoding || encoding.name === tried.name) continue;
-    try {
-      new TextDecoder(encoding.label, { fatal: true }).decode(bytes);
-      return encoding;
-    } catch {
-      // not this one either
-    }
-  }
-  return null;
-}
-
-// Shows `bytes` in the box, read as the chosen encoding. Bytes that are not
-// valid there leave the box as it was and say which encoding would do.
-async function openBytes(name, bytes) {
+// Shows the bytes of `blob` in the box, read as the chosen encoding. Bytes
+// that are not valid there leave the box as it was and say which encoding
+// would do; a binary file leaves it too.
+async function openBlob(name, blob) {
   if (busy) return;
   const encoding = chosenEncoding();
   let doc;
   setBusy(true, '');
-  const inspected = await inspect(bytes);
+  const inspected = await ask({ kind: 'inspect', blob });
   if (inspected.binary || inspected.error) {
     setBusy(false);
     showStatus(inspected.binary ? T.notText(name) : T.readFailed(name, inspected.error), true);
     return;
   }
   try {
-    doc = await decodeToText(bytes, encoding.label, { longest: longestString, pieceUnits });
+    doc = await blobToText(blob, { label: encoding.label, fatal: true, longest: longestString, pieceUnits });
   } catch (error) {
-    setBusy(false);
     if (!(error instanceof TypeError)) {
-      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error)), true);
+      setBusy(false);
+      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error?.message || error)), true);
       return;
     }
-    const better = suggestionFor(bytes, encoding);
+    // The first other encoding the bytes are valid in, which the worker
+    // looks for.
+    const candidates = SUGGESTION_ORDER.map((n) => encodings.find((e) => e.name === n))
+      .filter((e) => e && e.name !== encoding.name);
+    const { found } = await ask({ kind: 'suggest', blob, labels: candidates.map((e) => e.label) });
+    const better = found === undefined || found < 0 ? null : candidates[found];
+    setBusy(false);
     showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion()}`, true,
                better && {
                  label: T.tryInstead(shownName(better)),
                  run: () => {
                    chooseEncoding(better.name);
-                   openBytes(name, bytes);
+                   openBlob(name, blob);
                  },
                });
     return;
@@ -401,7 +390,7 @@ async function openBytes(name, bytes) {
     showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
-  file = { name, original: bytes, current: bytes, encoding };
+  file = { name, original: blob, current: blob, encoding };
   setText(box, doc);
   unsaved = false;
   clearWarnings();
@@ -411,13 +400,12 @@ async function openBytes(name, bytes) {
   });
 }
 
-// Asks the worker whether `bytes` look like text: { binary } or { error }.
-function inspect(bytes) {
+// Asks the worker `message`; its answer.
+function ask(message) {
   return new Promise((resolve) => {
     const id = ++nextId;
-    pending = { id, inspect: resolve };
-    // Before the worker has said how many, it is given them all.
-    worker.postMessage({ kind: 'inspect', id, head: textSniffBytes ? bytes.slice(0, textSniffBytes) : bytes.slice() });
+    pending = { id, answer: resolve };
+    worker.postMessage({ ...message, id });
   });
 }
 
@@ -469,16 +457,11 @@ async function pasteBlob() {
   pasteText(box, doc);
 }
 
-async function openFile(picked) {
+// A file is kept as the browser's blob of it, read a piece at a time: its
+// bytes never stand whole on the page's thread.
+function openFile(picked) {
   if (!picked || busy) return;
-  let bytes;
-  try {
-    bytes = new Uint8Array(await picked.arrayBuffer());
-  } catch (error) {
-    showStatus(T.readFailed(picked.name, error?.message || String(error)), true);
-    return;
-  }
-  openBytes(picked.name, bytes);
+  openBlob(picked.name, picked);
 }
 
 function chooseEncoding(name) {
@@ -489,7 +472,7 @@ function chooseEncoding(name) {
 encodingSelect.addEventListener('change', () => {
   chooseEncoding(encodingSelect.value);
   // The open file, unchanged so far, is read again in the new encoding.
-  if (file && file.current === file.original) openBytes(file.name, file.original);
+  if (file && file.current === file.original) openBlob(file.name, file.original);
 });
 
 // Save writes the bytes of the box: an opened file's own while it shows
@@ -607,7 +590,8 @@ async function showPage(tables, result) {
   setText(box, await textOf(result.text, pieceUnits));
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
-  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: new Blob([result.bytes]),
+           encoding: UTF8 };
   clearWarnings();
   summary.textContent = `${name}: ${result.summary}`;
   afterDrawn(() => {

@@ -46,15 +46,19 @@ export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pie
   return doc;
 }
 
-/// A blob of UTF-8 `blob` as the box's Text, read and split a piece at a
-/// time; null when longer than `longest` code units. The bytes are read
-/// off the page's thread.
-export async function blobToText(blob, { longest = LONGEST_STRING, pieceUnits = PIECE_UNITS } = {}) {
-  const decoder = new TextDecoder('utf-8');
+/// The bytes of `blob` read as `label`, as the box's Text, read and split a
+/// piece at a time (the browser reads the bytes off the page's thread);
+/// null when longer than `longest` code units. With `fatal`, bytes not
+/// valid there throw a TypeError, as a fatal TextDecoder does.
+export async function blobToText(blob, { label = 'utf-8', fatal = false, longest = LONGEST_STRING,
+                                         pieceUnits = PIECE_UNITS } = {}) {
+  const decoder = new TextDecoder(label, { fatal });
   let doc = null;
   for (let at = 0; at < blob.size || doc === null; at += pieceUnits) {
     const end = Math.min(at + pieceUnits, blob.size);
     const bytes = new Uint8Array(await blob.slice(at, end).arrayBuffer());
+    // A piece may end inside a character: the decoder keeps its start for
+    // the next piece.
     const piece = Text.of(decoder.decode(bytes, { stream: end < blob.size }).split('\n'));
     doc = doc ? doc.append(piece) : piece;
     if (doc.length > longest) return null;

@@ -21,7 +21,7 @@ function start(language) {
     return module;
   });
   started.then(
-    (module) => postMessage({ kind: 'ready', encodings: module.encodings(), textSniffBytes: module.textSniffBytes }),
+    (module) => postMessage({ kind: 'ready', encodings: module.encodings() }),
     (error) => postMessage({ kind: 'failed', reason: describe(error) }));
 }
 
@@ -158,10 +158,30 @@ onmessage = async ({ data }) => {
     // Whether an opened file is text at all, from its first bytes.
     try {
       const module = await started;
-      postMessage({ kind: 'inspected', id: data.id, binary: module.looksBinary(data.head) });
+      const head = new Uint8Array(await data.blob.slice(0, module.textSniffBytes).arrayBuffer());
+      postMessage({ kind: 'answer', id: data.id, binary: module.looksBinary(head) });
     } catch (error) {
-      postMessage({ kind: 'inspected', id: data.id, error: describe(error) });
+      postMessage({ kind: 'answer', id: data.id, error: describe(error) });
     }
+    return;
+  }
+  if (data.kind === 'suggest') {
+    // The first of `labels` the file's bytes are all valid in: its index, or -1.
+    let found = -1;
+    try {
+      const bytes = new Uint8Array(await data.blob.arrayBuffer());
+      found = data.labels.findIndex((label) => {
+        try {
+          new TextDecoder(label, { fatal: true }).decode(bytes);
+          return true;
+        } catch {
+          return false;
+        }
+      });
+    } catch {
+      // unreadable: no suggestion
+    }
+    postMessage({ kind: 'answer', id: data.id, found });
     return;
   }
   if (data.kind === 'makePage') {
@@ -191,7 +211,7 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = data.bytes ?? piecesAsUtf8();
+    const input = data.blob ? new Uint8Array(await data.blob.arrayBuffer()) : piecesAsUtf8();
     const result = module.merge(input, data.codePage, data.asBox);
     if (result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
@@ -202,6 +222,9 @@ onmessage = async ({ data }) => {
       kind: 'result',
       id: data.id,
       bytes: result.bytes,
+      // A file's merged bytes stay with the page as a blob, for Save and
+      // the next merge, which need not copy them on the page's thread.
+      blob: data.asBox ? null : new Blob([result.bytes]),
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,
