@@ -111,10 +111,10 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   // The filter's own summary line, plural forms and all.
   result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
-  result.set("warningCountText", val(orvane::i18n::Format(
-                                     orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
-                                                                   static_cast<unsigned long>(sink.warnings.size())),
-                                     {std::to_string(sink.warnings.size())})));
+  result.set("warningCountText",
+             val(orvane::i18n::Format(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
+                                                                    static_cast<unsigned long>(sink.warnings.size())),
+                                      {std::to_string(sink.warnings.size())})));
   result.set("warnings", warnings);
   return result;
 }
