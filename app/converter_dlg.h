@@ -19,9 +19,12 @@ protected:
   HCURSOR OnQueryDragIcon();
   void OnCancelCommand();
   void OnExecute();
+  void Execute();
+  void DeliverWaitingInput();
 
   HICON m_hIcon;
   CEdit m_edit;
+  bool m_executing = false;  // from Execute's start until the input that came meanwhile is delivered
 
   DECLARE_MESSAGE_MAP()
 };

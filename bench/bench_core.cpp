@@ -50,8 +50,10 @@ CodePage CodePageFor(Encoding encoding) { return CodePage::FromNumber(encoding =
 // yardstick that shows what the pre-scan and the plain runs are worth.
 class PlainLines {
 public:
-  explicit PlainLines(std::string_view bytes) noexcept : at_(bytes.data()), end_(at_ + bytes.size()) {}
+  explicit PlainLines(std::string_view bytes) noexcept
+      : begin_(bytes.data()), at_(bytes.data()), end_(at_ + bytes.size()) {}
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
+  [[nodiscard]] std::size_t Position() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
   [[nodiscard]] orvane::SourceLine Next() noexcept {
     const char* const start = at_;
     const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
@@ -63,6 +65,7 @@ public:
   }
 
 private:
+  const char* begin_;
   const char* at_;
   const char* end_;
 };

@@ -17,7 +17,7 @@ set(CPACK_PACKAGE_CONTACT "ORVANE Wiki Japanese Translation Project <translation
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://orvane.net/converter/)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # The Qt and C++ libraries, from what the binaries link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The dialog's Japanese text wants a font that has it: any of those the
@@ -35,6 +35,18 @@ about translations it could not apply or that lose the game's codes; and
 orvane-page, which writes the page of a new English table with the
 translations of an old one carried over and the changed ones marked.")
 set(CPACK_STRIP_FILES ON)
+# A stripped install also drops the compiler's notes from the programs, as
+# Debian's own packaging does (lintian's binary-has-unneeded-section).
+set(stripped orvane-merge orvane-page)
+if(ORVANE_BUILD_GUI)
+  list(APPEND stripped orvane-converter)
+endif()
+foreach(program IN LISTS stripped)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+endforeach()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SET_DESTDIR OFF)

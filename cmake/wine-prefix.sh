@@ -8,6 +8,7 @@
 # prefix, and the dialog tests need that one. FILE.display holds its
 # display and process id; wine-run.sh and the tests take DISPLAY from it.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine64.sh"
 action="$1"
 file="$2"
 export WINEDEBUG=-all
@@ -25,7 +26,7 @@ stop_display() {
 case "$action" in
   create)
     if [[ -s "$file" && -d "$(cat "$file")" ]]; then
-      WINEPREFIX="$(cat "$file")" wineserver -k 2>/dev/null || true
+      WINEPREFIX="$(cat "$file")" "$wineserver64" -k 2>/dev/null || true
       rm -rf "$(cat "$file")"
     fi
     stop_display
@@ -45,14 +46,14 @@ case "$action" in
       printf '%s\n%s\n' "$DISPLAY" "$pid" >"$file.display"
     fi
     prefix="$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")"
-    WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
-    WINEPREFIX="$prefix" wineserver -w
+    WINEPREFIX="$prefix" "$wine64" wineboot.exe -i >/dev/null 2>&1
+    WINEPREFIX="$prefix" "$wineserver64" -w
     echo "$prefix" >"$file"
     ;;
   remove)
     if [[ -s "$file" ]]; then
       prefix="$(cat "$file")"
-      WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+      WINEPREFIX="$prefix" "$wineserver64" -k 2>/dev/null || true
       case "$prefix" in "${TMPDIR:-/tmp}"/orvane-wine.*) rm -rf "$prefix" ;; esac
       rm -f "$file"
     fi

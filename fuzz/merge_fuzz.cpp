@@ -24,7 +24,9 @@
 //   same merges and the same warnings as the general path, and each hit it
 //   takes is what the model makes of its two lines;
 // - the game codes of a text are views into it, in order and apart, and the
-//   difference of two texts' codes is the same either way round.
+//   difference of two texts' codes is the same either way round;
+// - a block fold gives the lines the model's literal fold gives, with the
+//   breaks of the block's lines, and the whole pass is the model's pass.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +65,17 @@ struct ViewLines {
   const std::vector<orvane::SourceLine>& lines;
   std::size_t next = 0;
   [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-  [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
+  [[nodiscard]] orvane::SourceLine Next() noexcept {
+    position += lines[next].text.size() + lines[next].line_break.size();
+    return lines[next++];
+  }
+  [[nodiscard]] std::size_t Position() const noexcept { return position; }
+  std::size_t position = 0;
 };
 
 struct Recorded {
+  bool block;
+  std::size_t end_index;
   std::size_t line_index;
   std::size_t translation_index;
   std::string translation;
@@ -136,9 +145,13 @@ struct RecordingSink {
       CHECK(there.empty() == (before_codes == after_codes), line);
     }
     orvane::cli::JudgeMerge(event, code_page, warnings);
-    merges.push_back({static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
+    merges.push_back({event.block, static_cast<std::size_t>(event.end_index),
+                      static_cast<std::size_t>(event.line_index), static_cast<std::size_t>(event.translation_index),
                       std::string(event.translation), std::string(event.outcome.untranslated),
                       std::string(event.outcome.merged), event.outcome.replacements, event.outcome.first_offset});
+  }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
+    orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
   }
   void Line(orvane::SourceLine line, bool is_last) {
     out.emplace_back(line.text);
@@ -167,6 +180,9 @@ struct LeanSink {
   void Merged(const MergeEvent& event) {
     orvane::cli::JudgeMerge(event, code_page, warnings);
     ++merges;
+  }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
+    orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
   }
   void Line(orvane::SourceLine line, bool /*is_last*/) {
     bytes.append(line.text);
@@ -218,7 +234,25 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   orvane::RunMergePass(cursor, code_page, sink, scratch);
 
   const std::size_t n = lines.size();
-  CHECK(sink.out.size() == n - sink.merges.size(), n);
+  const std::vector<std::string> strings(lines.begin(), lines.end());
+  // The folded lines of each block, as the model makes them.
+  std::vector<std::vector<std::string>> folds;
+  std::size_t consumed = 0;
+  for (const Recorded& merge : sink.merges) {
+    std::vector<std::string> fold;
+    if (merge.block) {
+      std::size_t end = 0;
+      std::ptrdiff_t unclosed = -1;
+      fold = orvane::naive::FoldBlock(strings, merge.line_index, code_page, orvane::kBlockBytes, end, unclosed);
+      CHECK(!fold.empty() && end == merge.end_index, merge.line_index);
+      consumed += merge.end_index - merge.line_index - fold.size();
+    } else {
+      CHECK(merge.end_index == merge.line_index + 2, merge.line_index);
+      consumed += 1;
+    }
+    folds.push_back(std::move(fold));
+  }
+  CHECK(sink.out.size() == n - consumed, n);
   for (std::size_t k = 0; k < sink.last_flags.size(); ++k) CHECK(sink.last_flags[k] == (k + 1 == sink.out.size()), k);
 
   // Walk the input alongside the output.
@@ -227,6 +261,16 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   for (std::size_t i = 0; i < n; ++i, ++k) {
     CHECK(k < sink.out.size(), i);
     const std::string_view line = lines[i];
+    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i && sink.merges[next_merge].block) {
+      // A fold: the model's lines, and the lines it consumed are gone.
+      const std::vector<std::string>& fold = folds[next_merge];
+      const Recorded& merge = sink.merges[next_merge++];
+      CHECK(orvane::IsTextLine(line, code_page), i);
+      for (std::size_t m = 0; m < fold.size(); ++m) CHECK(k + m < sink.out.size() && sink.out[k + m] == fold[m], i);
+      k += fold.size() - 1;
+      i = merge.end_index - 1;
+      continue;
+    }
     if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i) {
       const Recorded& merge = sink.merges[next_merge++];
       CHECK(merge.translation_index == i + 1 && i + 1 < n, i);
@@ -262,6 +306,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   }
   StringsLineSource source(lines);
   CHECK(orvane::ConvertLines(source, code_page).view() == joined, n);
+  CHECK(orvane::naive::ConvertLines(strings, code_page) == joined, n);
 
   // The filter's cursor, with its pre-scan and its plain runs, gives the
   // same lines, and its bytes are the input's with each merged pair replaced
@@ -269,6 +314,19 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   std::string expected_bytes;
   next_merge = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i && sink.merges[next_merge].block) {
+      // Each folded line ends with the break of its block line, the last
+      // with that of ">>>".
+      const std::vector<std::string>& fold = folds[next_merge];
+      const Recorded& merge = sink.merges[next_merge++];
+      for (std::size_t m = 0; m < fold.size(); ++m) {
+        expected_bytes += fold[m];
+        expected_bytes += m + 1 < fold.size() ? source_lines[merge.translation_index + m].line_break
+                                              : source_lines[merge.end_index - 1].line_break;
+      }
+      i = merge.end_index - 1;
+      continue;
+    }
     if (next_merge < sink.merges.size() && sink.merges[next_merge].line_index == i) {
       expected_bytes += sink.merges[next_merge++].merged;
       expected_bytes += source_lines[++i].line_break;

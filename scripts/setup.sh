@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency from Debian's packages and
-# makes the ja_JP.UTF-8 locale. Does nothing when all are present already.
+# Installs from Debian's packages what packages.txt lists for a use:
+#   setup.sh run    building the programs and opening the dialog (run.sh)
+#   setup.sh [test] that and every workflow's build and checks (test.sh),
+#                   wine32 only where this machine runs 32-bit programs,
+#                   and the ja_JP.UTF-8 locale the message tests run in
+# Does nothing when all are present already.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/packages.txt")
+use="${1:-test}"
+case "$use" in
+  run) uses=(run) ;;
+  test) uses=(run test test-32-bit) ;;
+  *)
+    echo "usage: setup.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
+if [[ "$use" == test ]] && ! "$here/../cmake/runs-32-bit.sh"; then
+  # Nothing 32-bit would run; the 32-bit programs' tests are skipped.
+  echo "setup: this machine cannot run 32-bit programs: wine32 is left out, and the tests that run 32-bit programs will be skipped"
+  uses=(run test)
+fi
+mapfile -t wanted < <(awk -v uses=" ${uses[*]} " '!/^#/ && NF >= 2 && index(uses, " " $2 " ") { print $1 }' \
+  "$here/packages.txt")
 # What installed packages provide counts as installed too: a nodejs from
 # elsewhere that carries npm, say, which Debian's npm would conflict with.
 provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
@@ -42,7 +60,7 @@ fi
 
 # The Japanese locale the message tests run in. Listed in /etc/locale.gen
 # too, so that a later locale-gen keeps it.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+if [[ "$use" == test ]] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
   echo "Generating the locale ja_JP.UTF-8"
   if [[ -f /etc/locale.gen ]] && ! grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
     if grep -qx '# *ja_JP.UTF-8 UTF-8' /etc/locale.gen; then

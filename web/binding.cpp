@@ -13,6 +13,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/page.h"
+#include "core/box_lines.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -24,31 +25,8 @@ using emscripten::val;
 using orvane::CodePage;
 using orvane::SourceLine;
 
-// The lines of the box as the desktop dialog counts them: a final line break
-// leaves an empty last line, and an empty box holds one empty line.
-class BoxLines {
-public:
-  explicit BoxLines(std::string_view bytes) noexcept
-      : lines_(bytes), empty_last_(bytes.empty() || bytes.back() == '\n'), end_(bytes.data() + bytes.size()) {}
-
-  [[nodiscard]] bool HasNext() const noexcept { return lines_.HasNext() || empty_last_; }
-  [[nodiscard]] SourceLine Next() noexcept {
-    if (lines_.HasNext()) return lines_.Next();
-    empty_last_ = false;
-    return SourceLine(std::string_view(end_, 0));
-  }
-  [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
-    return line.empty() ? -1 : lines_.FirstTextTagBytes(line);
-  }
-  [[nodiscard]] orvane::PlainRun TakePlainRun() noexcept { return lines_.TakePlainRun(); }
-  /// Lines counted as orvane-merge counts them: the empty last line is not one.
-  [[nodiscard]] std::size_t taken() const noexcept { return lines_.taken(); }
-
-private:
-  orvane::BufferLineCursor lines_;
-  bool empty_last_;
-  const char* end_;
-};
+// The lines of the box as the desktop dialog counts them.
+using BoxLines = orvane::BoxLineCursor;
 
 // Lines go out with the break they came with, as the filter writes them; in
 // the box that is the dialog's join, since only the last line has none.
@@ -78,6 +56,10 @@ struct PageSink {
   void PlainRun(orvane::PlainRun run) {
     out.append(run.bytes);
     lines_out += run.line_count;
+  }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t output_offset) {
+    orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
+    output_lines.resize(warnings.size(), lines_out + static_cast<std::size_t>(output_offset));
   }
 };
 
@@ -156,21 +138,68 @@ val OwnedBytes(std::string_view bytes) {
       .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
 }
 
+// How the page is to decode a table's bytes (a Uint8Array), by the rule
+// orvane-page reads tables by: { codePage, skip } (decode from byte `skip`
+// on), or { refused: "utf16" } or { refused: "noEncoding" }. `fallback`, the
+// code page chosen for files, stands where orvane-page asks for one.
+val ReadTableBytes(val table, unsigned fallback) {
+  const std::optional<std::string> bytes = BytesOf(table);
+  const orvane::cli::TableBytes how =
+      orvane::cli::ClassifyTableBytes(bytes.value_or(std::string()), std::nullopt, fallback);
+  val result = val::object();
+  switch (how.kind) {
+  case orvane::cli::TableBytes::Kind::kRead:
+    result.set("codePage", val(how.code_page));
+    result.set("skip", val(static_cast<double>(how.skip)));
+    break;
+  case orvane::cli::TableBytes::Kind::kUtf16: result.set("refused", val(std::string("utf16"))); break;
+  case orvane::cli::TableBytes::Kind::kNoEncoding: result.set("refused", val(std::string("noEncoding"))); break;
+  }
+  return result;
+}
+
 // orvane-page for the page: the tables as UTF-8 Uint8Arrays (the page
-// decodes each from its own encoding); `translations` and `old_english` may
-// be null or undefined. Gives { bytes, entries, carried, changed,
-// newEntries, gone, leftOut }, the page as UTF-8 for merge(bytes, 65001),
-// or { outOfMemory: true } and nothing else.
-val MakePageFromTables(val english, val translations, val old_english) {
+// decodes each as readTableBytes says); `translations` and `old_english`
+// may be null or undefined; `english_code_page` is the one the English
+// table was read in. Gives { bytes, entries, carried, changed, newEntries,
+// gone, leftOut, summary, notes }, the page as UTF-8 for merge(bytes, 65001);
+// or { refused: { kind, table, line, text } } for a table orvane-page
+// refuses (kind "crOnly", "noEntries" or "unreadable"; table 0 English, 1
+// translations, 2 old English); or { outOfMemory: true } and nothing else.
+val MakePageFromTables(val english, val translations, val old_english, unsigned english_code_page) {
   try {
-    const std::optional<std::string> english_bytes = BytesOf(english);
-    const std::optional<std::string> translation_bytes = BytesOf(translations);
-    const std::optional<std::string> old_bytes = BytesOf(old_english);
-    const auto view = [](const std::optional<std::string>& bytes) {
-      return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+    const std::optional<std::string> tables[] = {BytesOf(english), BytesOf(translations), BytesOf(old_english)};
+    std::optional<orvane::cli::TableRead> reads[std::size(tables)];
+    for (std::size_t k = 0; k < std::size(tables); ++k) {
+      if (!tables[k] && k > 0) continue;
+      const std::string_view table = tables[k] ? std::string_view(*tables[k]) : std::string_view();
+      const orvane::cli::TableRead& read = reads[k].emplace(orvane::cli::ReadTable(table));
+      const orvane::cli::TableRefusal refusal = orvane::cli::RefusalOf(table, read);
+      if (refusal == orvane::cli::TableRefusal::kNone) continue;
+      val refused = val::object();
+      // Too large a table is told as one that cannot be read, with the reason.
+      refused.set("kind", val(std::string(refusal == orvane::cli::TableRefusal::kCrOnly      ? "crOnly"
+                                          : refusal == orvane::cli::TableRefusal::kNoEntries ? "noEntries"
+                                                                                             : "unreadable")));
+      refused.set("table", val(static_cast<double>(k)));
+      if (refusal == orvane::cli::TableRefusal::kUnterminated) {
+        refused.set("line", val(static_cast<double>(read.faults.back().line_index + 1)));
+        refused.set("text", val(orvane::cli::TableFaultText(read.faults.back())));
+      } else if (refusal == orvane::cli::TableRefusal::kTooLarge) {
+        refused.set("line", val(1.0));
+        refused.set("text", val(orvane::cli::TableRefusalText(refusal)));
+      }
+      val result = val::object();
+      result.set("refused", refused);
+      return result;
+    }
+    const auto read = [&](std::size_t k) {
+      return tables[k] ? std::optional<orvane::cli::ReadTableText>({*tables[k], &*reads[k]}) : std::nullopt;
     };
-    const orvane::cli::Page page =
-        orvane::cli::MakePage(english_bytes.value_or(std::string()), view(translation_bytes), view(old_bytes));
+    // The page is UTF-8, as orvane-page --encoding=utf-8 writes it.
+    orvane::cli::PageOutput output;
+    if (english_code_page != 65001) output.declared_encoding = orvane::FindKnownEncoding(65001)->converter_name;
+    const orvane::cli::Page page = orvane::cli::MakePage(*read(0), read(1), read(2), output);
     val result = val::object();
     result.set("bytes", OwnedBytes(page.text));
     const orvane::cli::PageSummary& summary = page.summary;
@@ -181,22 +210,21 @@ val MakePageFromTables(val english, val translations, val old_english) {
     result.set("gone", val(static_cast<double>(summary.gone)));
     result.set("leftOut", val(static_cast<double>(summary.left_out)));
     result.set("summary", val(orvane::cli::PageSummaryText(summary)));
+    // What orvane-page says of each entry, with its line in the page.
+    val notes = val::array();
+    for (const orvane::cli::PageNote& note : page.notes) {
+      val item = val::object();
+      item.set("line", val(static_cast<double>(note.page_line_index + 1)));
+      item.set("text", val(orvane::cli::PageNoteText(note)));
+      notes.call<void>("push", item);
+    }
+    result.set("notes", notes);
     return result;
   } catch (const std::bad_alloc&) {
     val result = val::object();
     result.set("outOfMemory", val(true));
     return result;
   }
-}
-
-// Whether a table (a UTF-8 Uint8Array) has an entry with a text, as
-// orvane-page asks before it makes a page of it.
-bool HasEntries(val table) {
-  const std::optional<std::string> bytes = BytesOf(table);
-  if (!bytes) return false;
-  const std::vector<orvane::cli::TableEntry> entries = orvane::cli::ReadTableEntries(*bytes);
-  return std::any_of(entries.begin(), entries.end(),
-                     [](const orvane::cli::TableEntry& entry) { return entry.has_text; });
 }
 
 /// Bytes the page will not show as text: a NUL among the first
@@ -229,7 +257,7 @@ EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("encodings", &Encodings);
   emscripten::function("setLanguage", &SetLanguage);
   emscripten::function("makePage", &MakePageFromTables);
-  emscripten::function("hasEntries", &HasEntries);
+  emscripten::function("readTableBytes", &ReadTableBytes);
   emscripten::function("looksBinary", &LooksBinary);
   emscripten::constant("textSniffBytes", static_cast<double>(kTextSniffBytes));
 }

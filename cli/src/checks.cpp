@@ -93,6 +93,31 @@ bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {
   return TagsStand(event.original, outcome.merged, code_page);
 }
 
+bool HoldsBareAmpersand(std::string_view text) noexcept {
+  const auto is_name_start = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  };
+  const auto is_name_char = [&](char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    std::size_t end = at + 1;
+    bool digits = false;
+    if (end < text.size() && text[end] == '#') {
+      ++end;
+      const bool hex = end < text.size() && text[end] == 'x';
+      if (hex) ++end;
+      const std::size_t first = end;
+      while (end < text.size() && (hex ? is_hex(text[end]) : (text[end] >= '0' && text[end] <= '9'))) ++end;
+      digits = end > first;
+    } else if (end < text.size() && is_name_start(text[end])) {
+      while (end < text.size() && is_name_char(text[end])) ++end;
+      digits = true;
+    }
+    if (!digits || end >= text.size() || text[end] != ';') return true;
+  }
+  return false;
+}
+
 bool HasClosingTag(const MergeEvent& event, const CodePage& code_page) {
   if (event.outcome.whole_element) return true;
   const std::string_view line = event.original;
@@ -138,6 +163,19 @@ std::size_t PrintfConversionLength(std::string_view text) noexcept {
   return 0;
 }
 
+// Length of the variable at text[0] == '$' ("$location", "$target2"), or
+// 0 when there is none or it is a colour prefix ("$clr_1").
+std::size_t VariableLength(std::string_view text) noexcept {
+  const auto is_name_char = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+  std::size_t at = 1;
+  while (at < text.size() && is_name_char(text[at])) ++at;
+  if (at == 1) return 0;
+  const std::size_t name_end = at;
+  while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+  if (text.substr(1, name_end - 1) == "clr_" && at > name_end) return 0;
+  return at;
+}
+
 // Length of the code that begins at text[0], or 0 when none does there.
 std::size_t GameCodeLength(std::string_view text, const CodePage& code_page) {
   switch (text.front()) {
@@ -150,7 +188,8 @@ std::size_t GameCodeLength(std::string_view text, const CodePage& code_page) {
   }
   case '\\': return text.size() >= 2 && text[1] == 'n' ? 2 : 0;
   case '$': {
-    if (text.size() < 5 || text[1] != '$') return 0;
+    if (text.size() >= 2 && text[1] != '$') return VariableLength(text);
+    if (text.size() < 5) return 0;
     std::size_t at = 2;
     while (at < text.size() && IsKeyNameChar(text[at])) ++at;
     return at > 2 && text.substr(at, 2) == "$$" ? at + 2 : 0;

@@ -48,11 +48,12 @@ std::string_view WarningList::Keep(std::string_view text) {
 }
 
 void WarningList::AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
-                                 const CodePage& code_page) {
+                                 const CodePage& code_page, std::size_t translation_offset) {
   warnings_.reserve(warnings_.size() + 1);
   const std::string_view kept_replaced = Keep(replaced);
   const std::string_view kept_translation = Keep(translation);
-  warnings_.push_back({WarningKind::kCodesDiffer, line_index, kept_replaced, kept_translation, code_page.number()});
+  warnings_.push_back(
+      {WarningKind::kCodesDiffer, line_index, translation_offset, kept_replaced, kept_translation, code_page.number()});
 }
 
 void WarningList::clear() noexcept {
@@ -86,26 +87,37 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
   JudgeReplacement({.line_index = line_index,
                     .replaced = event.outcome.untranslated,
                     .translation = event.translation,
-                    .has_closing_tag = event.translation.empty() || HasClosingTag(event, code_page),
-                    .markup_stands = MarkupStands(event, code_page)},
+                    .has_closing_tag = event.block || event.translation.empty() || HasClosingTag(event, code_page),
+                    .markup_stands = MarkupStands(event, code_page),
+                    .block = event.block,
+                    .translation_offset = event.translation_index > event.line_index
+                                              ? static_cast<std::size_t>(event.translation_index - event.line_index)
+                                              : 1},
                    code_page, warnings);
   return true;
 }
 
+void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings) {
+  warnings.Add(WarningKind::kBlockNotClosed, open_index, 0);
+}
+
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
-  // Both of these lose the line's own text without touching its tags.
+  const std::size_t below = replacement.translation_offset;
+  // Both of these lose the line's own text without touching its tags; a
+  // block says what it holds, blank or not.
   if (replacement.translation.empty()) {
-    warnings.Add(WarningKind::kBlankTranslation, line_index);
+    if (!replacement.block) warnings.Add(WarningKind::kBlankTranslation, line_index, below);
   } else if (!replacement.has_closing_tag) {
-    warnings.Add(WarningKind::kNoClosingTag, line_index);
+    warnings.Add(WarningKind::kNoClosingTag, line_index, below);
   }
-  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index);
-  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index);
+  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
+  if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
+  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
   // A blank translation has lost every code, and its own warning says so.
-  if (!replacement.translation.empty() && replacement.code_bytes &&
+  if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
       GameCodesDiffer(replacement.replaced, replacement.translation, code_page)) {
-    warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page);
+    warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page, below);
   }
 }
 
@@ -120,7 +132,7 @@ std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_a
 }
 
 std::string WarningText(std::size_t line_number, const Warning& warning) {
-  const std::string line = std::to_string(line_number + 1);
+  const std::string line = std::to_string(line_number + warning.translation_offset);
   const char* pattern = "";
   switch (warning.kind) {
   case WarningKind::kNothingToReplace:
@@ -139,6 +151,14 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
                         "entry go on over several lines?)");
     break;
   case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
+  case WarningKind::kBareAmpersand:
+    pattern = Translate("line %1 holds a bare \"&\" (one that begins no entity such as &amp; and no character "
+                        "reference such as &#38;), which XML tools refuse in the table; write it as &amp;");
+    break;
+  case WarningKind::kBlockNotClosed:
+    return Format(Translate("no \">>>\" line closes this \"<<<\" within %1 MiB of the entry above it, so it "
+                            "was kept as an ordinary line and the entry was merged as if it were not there"),
+                  {std::to_string(kBlockBytes >> 20)});
   case WarningKind::kMarkedForReview:
     return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
                             "check the translation and remove the mark"),

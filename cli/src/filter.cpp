@@ -14,11 +14,8 @@
 #include "cli/options.h"
 #include "cli/pipeline.h"
 #include "core/code_page.h"
+#include "i18n/about.h"
 #include "i18n/messages.h"
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "0"
-#endif
 
 namespace orvane::cli {
 namespace {
@@ -113,7 +110,7 @@ int Run(const std::vector<std::string>& arguments) {
     const ParseResult parsed = ParseOptions(arguments);
     if (!parsed.error.empty()) return Fail(parsed.error);
     if (parsed.options.show_help) return WriteToStandardOutput(HelpText());
-    if (parsed.options.show_version) return WriteToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
+    if (parsed.options.show_version) return WriteToStandardOutput(i18n::VersionText(kProgram));
     return Merge(parsed.options);
   });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "i18n/about.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {
@@ -59,13 +60,18 @@ const KnownOption* FindLongOption(std::span<const KnownOption> known, std::strin
 enum class Id : int { kCheck, kEncoding, kHelp, kOutput, kQuiet, kVerbose, kVersion };
 
 constexpr KnownOption kMergeOptions[] = {
-    {"check", '\0', false, static_cast<int>(Id::kCheck)},     {"encoding", '\0', true, static_cast<int>(Id::kEncoding)},
-    {"help", 'h', false, static_cast<int>(Id::kHelp)},        {"output", 'o', true, static_cast<int>(Id::kOutput)},
-    {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},      {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
+    {"check", '\0', false, static_cast<int>(Id::kCheck)},
+    {"encoding", '\0', true, static_cast<int>(Id::kEncoding), ValueKind::kEncodingOrAuto},
+    {"help", 'h', false, static_cast<int>(Id::kHelp)},
+    {"output", 'o', true, static_cast<int>(Id::kOutput)},
+    {"quiet", 'q', false, static_cast<int>(Id::kQuiet)},
+    {"verbose", 'v', false, static_cast<int>(Id::kVerbose)},
     {"version", '\0', false, static_cast<int>(Id::kVersion)},
 };
 
 }  // namespace
+
+std::span<const KnownOption> MergeOptionTable() noexcept { return kMergeOptions; }
 
 std::string WalkArguments(const std::vector<std::string>& arguments, std::span<const KnownOption> known,
                           const OptionHandler& option, const OperandHandler& operand) {
@@ -239,15 +245,8 @@ std::string HelpText() {
   help += Translate("Exit status: 0 when all went well, 1 when --check found warnings,\n"
                     "2 on an error (bad option, unreadable FILE, failed write). When the reader\n"
                     "of standard output goes away, the run ends without a message.\n");
+  help += "\n" + i18n::BugReportText();
   return help;
-}
-
-std::string VersionText(std::string_view program, std::string_view version) {
-  return std::string(program) + " " + std::string(version) + "\n" +
-         Translate("Copyright (C) 2026 ORVANE Wiki Japanese Translation Project\n"
-                   "License MIT: <https://opensource.org/licenses/MIT>.\n"
-                   "This is free software: you are free to change and redistribute it.\n"
-                   "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace orvane::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <string>
@@ -16,11 +17,8 @@
 #include "cli/page.h"
 #include "cli/transcode.h"
 #include "core/code_page.h"
+#include "i18n/about.h"
 #include "i18n/messages.h"
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "0"
-#endif
 
 namespace orvane::cli {
 namespace {
@@ -81,17 +79,23 @@ enum class PageId : int {
 
 constexpr KnownOption kPageOptions[] = {
     {"check", '\0', false, static_cast<int>(PageId::kCheck)},
-    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding)},
-    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding)},
+    {"encoding", '\0', true, static_cast<int>(PageId::kEncoding), ValueKind::kEncoding},
+    {"english-encoding", '\0', true, static_cast<int>(PageId::kEnglishEncoding), ValueKind::kEncodingOrAuto},
     {"help", 'h', false, static_cast<int>(PageId::kHelp)},
     {"old-english", '\0', true, static_cast<int>(PageId::kOldEnglish)},
-    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding)},
+    {"old-english-encoding", '\0', true, static_cast<int>(PageId::kOldEnglishEncoding), ValueKind::kEncodingOrAuto},
     {"output", 'o', true, static_cast<int>(PageId::kOutput)},
     {"quiet", 'q', false, static_cast<int>(PageId::kQuiet)},
     {"translations", '\0', true, static_cast<int>(PageId::kTranslations)},
-    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding)},
+    {"translations-encoding", '\0', true, static_cast<int>(PageId::kTranslationsEncoding), ValueKind::kEncodingOrAuto},
     {"version", '\0', false, static_cast<int>(PageId::kVersion)},
 };
+
+}  // namespace
+
+std::span<const KnownOption> PageOptionTable() noexcept { return kPageOptions; }
+
+namespace {
 
 PageParse ParsePageOptions(const std::vector<std::string>& arguments) {
   PageParse result;
@@ -191,30 +195,49 @@ std::string PageHelpText() {
                     "                            the encoding of each table. Default: auto, that is\n"
                     "                            UTF-8 when the table is valid UTF-8 (a byte-order\n"
                     "                            mark is dropped), else the encoding its XML\n"
-                    "                            declaration names\n"
+                    "                            declaration names. The page's declaration names\n"
+                    "                            the page's encoding\n"
                     "      --check               exit with status 1 when any entry is new or changed\n"
-                    "  -q, --quiet               do not print the summary\n"
+                    "  -q, --quiet               do not print the summary and the lines before it\n"
                     "  -h, --help                show this help and exit\n"
                     "      --version             show the version and exit\n"
                     "\n"
+                    "A translation that the line below its \"<text>\" line would not give back\n"
+                    "exactly, one over several lines among them, goes in a block after the line\n"
+                    "that closes the entry's text: a line \"<<<\", its lines as they stand, and\n"
+                    "a line \">>>\".\n"
+                    "\n"
                     "A summary goes to standard error: the entries of ENGLISH_TABLE; the\n"
                     "translations carried over; those changed, marked for review; the new\n"
-                    "entries, without a translation; the translations gone from ENGLISH_TABLE;\n"
-                    "and those left out, written over several lines or not to be merged back\n"
-                    "as they stand, to be written by hand.\n"
+                    "entries, without a translation or with their English as one; the\n"
+                    "translations gone from ENGLISH_TABLE; and those left out, sharing a line\n"
+                    "with another entry, to be written by hand. Each one marked or left out is\n"
+                    "named in a line before it.\n"
                     "\n"
                     "Exit status: 0 when all went well, 1 when --check found new or changed\n"
                     "entries, 2 on an error (bad option, unreadable table, a character the\n"
                     "page's encoding lacks, failed write).\n");
+  help += "\n" + i18n::BugReportText();
   return help;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A file's bytes. Its size, where the system knows it, is taken at once,
+// so that the buffer is no larger than the file (and a byte).
 std::string ReadWhole(const std::string& path, const std::string& display_name) {
   Input input(path, display_name);
   std::string bytes;
+  std::error_code error;
+  const std::uintmax_t known = path == "-" ? 0 : std::filesystem::file_size(PathOf(path), error);
+  if (!error && known > 0 && known < std::numeric_limits<std::size_t>::max() / 2) {
+    bytes.resize(static_cast<std::size_t>(known) + 1);
+  }
   std::size_t size = 0;
   for (;;) {
-    bytes.resize(size + (std::size_t{1} << 20));
+    if (size == bytes.size()) bytes.resize(size + (std::size_t{1} << 20));
     const std::size_t got = input.Read(bytes.data() + size, bytes.size() - size);
     size += got;
     if (got == 0) break;
@@ -223,64 +246,60 @@ std::string ReadWhole(const std::string& path, const std::string& display_name) 
   return bytes;
 }
 
-// The encoding an XML declaration at the start of `table` names.
-std::optional<unsigned> DeclaredCodePage(std::string_view table) {
-  if (!table.starts_with("<?xml")) return std::nullopt;
-  const std::string_view declaration = table.substr(0, table.find("?>"));
-  const std::size_t name = declaration.find("encoding");
-  if (name == std::string_view::npos) return std::nullopt;
-  const std::size_t quote = declaration.find_first_of("\"'", name);
-  if (quote == std::string_view::npos) return std::nullopt;
-  const std::size_t end = declaration.find(declaration[quote], quote + 1);
-  if (end == std::string_view::npos) return std::nullopt;
-  return CodePageForName(declaration.substr(quote + 1, end - quote - 1));
-}
+// A table read from its file, as UTF-8, and the code page it was read in.
+struct TableText {
+  std::string text;
+  unsigned code_page = 65001;
+  TableRead read;  // of `text`, which keeps its bytes where they are when moved
+};
 
-// A table as UTF-8, from its own encoding.
-std::string ReadTable(const TableOption& table) {
+// A table as UTF-8, from its own encoding, or an error saying why it is
+// no table to make a page from.
+TableText ReadTableFile(const TableOption& table) {
   const std::string name = table.path == "-" ? "<stdin>" : QuoteName(table.path);
   std::string bytes = ReadWhole(table.path, name);
-  unsigned code_page = 65001;
-  if (table.code_page) {
-    code_page = *table.code_page;
-  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+  const TableBytes how = ClassifyTableBytes(bytes, table.code_page, std::nullopt);
+  switch (how.kind) {
+  case TableBytes::Kind::kRead: break;
+  case TableBytes::Kind::kUtf16:
     throw IoError(name + ": " +
                   Format(Translate("the table is UTF-16, which this program does not read; save it as "
                                    "UTF-8, or name its encoding with %1=NAME"),
                          {table.encoding_option}));
-  } else if (FirstInvalidUtf8(bytes)) {
-    const std::optional<unsigned> declared = DeclaredCodePage(bytes);
-    if (!declared || *declared == 65001) {
-      throw IoError(name + ": " +
-                    Format(Translate("the table is not UTF-8 and its XML declaration names no other "
-                                     "encoding this program knows; name it with %1=NAME"),
-                           {table.encoding_option}));
-    }
-    code_page = *declared;
+  case TableBytes::Kind::kNoEncoding:
+    throw IoError(name + ": " +
+                  Format(Translate("the table is not UTF-8 and its XML declaration names no other "
+                                   "encoding this program knows; name it with %1=NAME"),
+                         {table.encoding_option}));
   }
-  Transcoded utf8 = Transcode(bytes, code_page, 65001);
+  bytes.erase(0, how.skip);
+  Transcoded utf8;
+  // A table found valid UTF-8 needs no copy, the others are converted or
+  // checked.
+  if (how.code_page == 65001 && !table.code_page && how.skip == 0) {
+    utf8.text = std::move(bytes);
+  } else {
+    utf8 = Transcode(bytes, how.code_page, 65001);
+  }
   if (utf8.bad_line_index) {
-    const KnownEncoding* known = FindKnownEncoding(code_page);
+    const KnownEncoding* known = FindKnownEncoding(how.code_page);
     throw IoError(name + ":" + std::to_string(*utf8.bad_line_index + 1) + ": " +
                   Format(Translate("this line is not valid %1; name the table's encoding with %2=NAME"),
                          {known != nullptr ? known->name : std::string_view("?"), table.encoding_option}));
   }
-  // The merge reads lines ending in LF or CR LF: a table of CR-ended lines
-  // would give a page of one line with nothing to fold back.
-  if (utf8.text.find('\n') == std::string::npos && utf8.text.find('\r') != std::string::npos) {
-    throw IoError(name + ": " +
-                  Translate("the lines of this table end in CR alone; save it with LF or CR LF line ends"));
+  TableText read_table{std::move(utf8.text), how.code_page, {}};
+  read_table.read = ReadTable(read_table.text);
+  const TableRead& read = read_table.read;
+  switch (RefusalOf(read_table.text, read)) {
+  case TableRefusal::kNone: break;
+  case TableRefusal::kCrOnly:
+  case TableRefusal::kNoEntries:
+  case TableRefusal::kTooLarge: throw IoError(name + ": " + TableRefusalText(RefusalOf(read_table.text, read)));
+  case TableRefusal::kUnterminated:
+    throw IoError(name + ":" + std::to_string(read.faults.back().line_index + 1) + ": " +
+                  TableFaultText(read.faults.back()));
   }
-  // An empty file, a binary one, a page or some other text named in error:
-  // a page made from it would silently carry nothing.
-  const std::vector<TableEntry> entries = ReadTableEntries(utf8.text);
-  if (std::none_of(entries.begin(), entries.end(), [](const TableEntry& entry) { return entry.has_text; })) {
-    throw IoError(name + ": " +
-                  Translate("no entry (<string id=\"...\"> with a <text>) in this table; is it a text table?"));
-  }
-  return std::move(utf8.text);
+  return read_table;
 }
 
 unsigned PageCodePage(const PageOptions& options) {
@@ -288,10 +307,6 @@ unsigned PageCodePage(const PageOptions& options) {
   if (!kPageInLocaleCodeset) return 65001;
   std::string not_installed;
   return CodePageForName(LocaleCodeset(not_installed)).value_or(65001);
-}
-
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 // Writing the page over one of its tables would lose that table.
@@ -311,34 +326,102 @@ void RefuseOutputOverATable(const PageOptions& options) {
   }
 }
 
+// The page in its encoding, taken a piece at a time and written in blocks,
+// so that it is never held whole (but on standard output in another
+// encoding than UTF-8: there it is checked whole before a byte goes out).
+// Throws IoError naming the first line the page's encoding cannot hold.
+class PageWriter {
+public:
+  PageWriter(unsigned code_page, Output& output, const std::string& output_name, bool hold)
+      : code_page_(code_page), output_(output), output_name_(output_name), hold_(hold) {}
+
+  void Add(std::string_view piece) {
+    buffer_.append(piece);
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  void Finish() {
+    Flush();
+    if (hold_) output_.Write(held_);
+  }
+
+private:
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+  void Flush() {
+    if (code_page_ == 65001) {
+      output_.Write(buffer_);
+    } else {
+      const Transcoded encoded = Transcode(buffer_, 65001, code_page_);
+      if (encoded.bad_line_index) {
+        const KnownEncoding* known = FindKnownEncoding(code_page_);
+        throw IoError(output_name_ + ":" + std::to_string(lines_before_ + *encoded.bad_line_index + 1) + ": " +
+                      Format(Translate("this line of the page holds a character that %1 lacks; choose another "
+                                       "encoding for the page, for instance --encoding=utf-8"),
+                             {known != nullptr ? known->name : std::string_view("?")}));
+      }
+      lines_before_ += static_cast<std::size_t>(std::count(buffer_.begin(), buffer_.end(), '\n'));
+      if (hold_) {
+        held_ += encoded.text;
+      } else {
+        output_.Write(encoded.text);
+      }
+    }
+    buffer_.clear();
+  }
+
+  unsigned code_page_;
+  Output& output_;
+  const std::string& output_name_;
+  bool hold_;
+  std::string buffer_;
+  std::string held_;
+  std::size_t lines_before_ = 0;
+};
+
 int MakePageFile(const PageOptions& options) {
   RefuseOutputOverATable(options);
-  const std::string english = ReadTable(options.english);
-  std::optional<std::string> translations;
-  if (options.translations) translations = ReadTable(*options.translations);
-  std::optional<std::string> old_english;
-  if (options.old_english) old_english = ReadTable(*options.old_english);
-
-  const Page page = MakePage(english, translations ? std::optional<std::string_view>(*translations) : std::nullopt,
-                             old_english ? std::optional<std::string_view>(*old_english) : std::nullopt);
+  const TableText english = ReadTableFile(options.english);
+  std::optional<TableText> translations;
+  if (options.translations) translations = ReadTableFile(*options.translations);
+  std::optional<TableText> old_english;
+  if (options.old_english) old_english = ReadTableFile(*options.old_english);
+  const auto read = [](const std::optional<TableText>& table) {
+    return table ? std::optional<ReadTableText>({table->text, &table->read}) : std::nullopt;
+  };
   const unsigned code_page = PageCodePage(options);
-  const Transcoded encoded = Transcode(page.text, 65001, code_page);
   const std::string output_name = options.output_path.empty() ? "<stdout>" : QuoteName(options.output_path);
-  if (encoded.bad_line_index) {
-    const KnownEncoding* known = FindKnownEncoding(code_page);
-    throw IoError(output_name + ":" + std::to_string(*encoded.bad_line_index + 1) + ": " +
-                  Format(Translate("this line of the page holds a character that %1 lacks; choose another encoding "
-                                   "for the page, for instance --encoding=utf-8"),
-                         {known != nullptr ? known->name : std::string_view("?")}));
-  }
   Output output(options.output_path, output_name);
-  output.Write(encoded.text);
+  PageWriter writer(code_page, output, output_name, options.output_path.empty() && code_page != 65001);
+  PageOutput page_output;
+  page_output.write = [&writer](std::string_view piece) { writer.Add(piece); };
+  // The merged table is read by XML tools too: its declaration names the
+  // encoding it is in.
+  if (code_page != english.code_page) {
+    if (const KnownEncoding* known = FindKnownEncoding(code_page))
+      page_output.declared_encoding = known->converter_name;
+  }
+  const Page page = MakePage({english.text, &english.read}, read(translations), read(old_english), page_output);
+  writer.Finish();
   output.Commit();
 
   const PageSummary& summary = page.summary;
   if (!options.quiet) {
-    const std::string english_name = options.english.path == "-" ? "<stdin>" : QuoteName(options.english.path);
-    WriteToStandardError(english_name + ": " + PageSummaryText(summary) + "\n");
+    const auto table_name = [](const TableOption& table) {
+      return table.path == "-" ? std::string("<stdin>") : QuoteName(table.path);
+    };
+    std::string said;
+    for (const auto& [role, fault] : page.faults) {
+      const TableOption& table = role == TableRole::kEnglish        ? options.english
+                                 : role == TableRole::kTranslations ? *options.translations
+                                                                    : *options.old_english;
+      said += table_name(table) + ":" + std::to_string(fault.line_index + 1) + ": " + TableFaultText(fault) + "\n";
+    }
+    // Where the translator finds each entry: its line in the page.
+    for (const PageNote& note : page.notes) {
+      said += output_name + ":" + std::to_string(note.page_line_index + 1) + ": " + PageNoteText(note) + "\n";
+    }
+    said += table_name(options.english) + ": " + PageSummaryText(summary) + "\n";
+    WriteToStandardError(said);
   }
   return options.check && summary.changed + summary.new_entries > 0 ? 1 : 0;
 }
@@ -362,7 +445,7 @@ int RunPage(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (parsed.options.show_version) {
-      WriteMessageToStandardOutput(VersionText(kProgram, ORVANE_VERSION));
+      WriteMessageToStandardOutput(i18n::VersionText(kProgram));
       return 0;
     }
     return MakePageFile(parsed.options);

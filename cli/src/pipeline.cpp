@@ -80,23 +80,137 @@ void Release(Piece& piece) noexcept {
   if (piece.out.capacity() > 4 * kChunkBytes) std::string().swap(piece.out);
 }
 
+// Whether the line at `at` is exactly `text`, its break aside.
+bool LineIs(std::string_view bytes, std::size_t at, std::string_view text) noexcept {
+  const std::string_view rest = bytes.substr(at);
+  if (!rest.starts_with(text)) return false;
+  const std::string_view after = rest.substr(text.size());
+  return after.empty() || after.front() == '\n' || after.starts_with("\r\n");
+}
+
+std::size_t LineStartBefore(std::string_view bytes, std::size_t at) noexcept {
+  const void* before = at == 0 ? nullptr : ScanBackForByte(bytes.data(), '\n', at);
+  return before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
+}
+
+// The starts of the lines that are exactly `text`, in order; with
+// `after_closing_tag`, only those below a line that holds "</text>". Pieces
+// without them (most) cost one search for the three bytes.
+std::vector<std::size_t> LinesThatAre(std::string_view bytes, std::string_view text, bool after_closing_tag) {
+  std::vector<std::size_t> found;
+  for (std::size_t from = 0;;) {
+    const std::ptrdiff_t hit = FindByteSequence(bytes.substr(from), text);
+    if (hit < 0) return found;
+    const std::size_t at = from + static_cast<std::size_t>(hit);
+    from = at + 1;
+    if (at == 0 || bytes[at - 1] != '\n' || !LineIs(bytes, at, text)) continue;
+    const std::size_t above = LineStartBefore(bytes, at - 1);
+    if (!after_closing_tag || FindByteSequence(bytes.substr(above, at - above), "</text>") >= 0) found.push_back(at);
+  }
+}
+
+// Whether the line at `cut` begins with `text` after `skip_white_space`,
+// or may once the rest of it is read: the last line of what was read so
+// far is cut short.
+bool MayBegin(std::string_view bytes, std::size_t cut, std::string_view text, bool skip_white_space) noexcept {
+  std::string_view rest = bytes.substr(cut);
+  if (skip_white_space) rest = TrimLeftBytes(rest);
+  if (rest.starts_with(text)) return true;
+  return rest.find('\n') == std::string_view::npos && text.starts_with(rest);
+}
+
+// Answers, for cuts asked about from the end of a piece backwards, whether
+// an element that takes a block, as the merge pass finds them, runs over
+// the cut. The piece begins at a fresh current line, and what an element
+// and its block can take is bounded (kBlockBytes, line breaks counted as
+// the filter reads them), so nothing further back can reach a cut. Each
+// stretch of the piece is searched once, however many cuts are asked about.
+class BlockSpans {
+public:
+  BlockSpans(std::string_view bytes, const CodePage& code_page)
+      : bytes_(bytes), code_page_(code_page), openings_(LinesThatAre(bytes, kBlockOpen, true)),
+        closings_(LinesThatAre(bytes, kBlockClose, false)) {}
+
+  /// For the cut at the start of a line whose line above begins at `above`.
+  [[nodiscard]] bool Outside(std::size_t above, std::size_t cut) {
+    if (MayBegin(bytes_, cut, kBlockOpen, false)) return false;
+    // A block still open: the last "<<<" has no ">>>" line after it (one
+    // that closed it closed every block before it too).
+    while (!openings_.empty() && openings_.back() >= cut) openings_.pop_back();
+    while (!closings_.empty() && closings_.back() >= cut) closings_.pop_back();
+    if (!openings_.empty() && cut - openings_.back() <= kBlockBytes &&
+        (closings_.empty() || closings_.back() < openings_.back())) {
+      return false;
+    }
+    // An element still open: the nearest line above the cut that holds a
+    // "<" is a "<text>" line with nothing closing it on the line.
+    if (marked_start_ == kUnknown || above < marked_start_) FindMarkedLine(above);
+    if (marked_start_ == kNone || cut - marked_start_ > kBlockBytes) return true;
+    if (FindElementEnd(bytes_.substr(marked_start_, marked_end_ - marked_start_), code_page_).kind !=
+        ElementEnd::Kind::kOpen) {
+      return true;
+    }
+    // When that line is the one above the cut, the cut line must not close it.
+    return marked_start_ == above && !MayBegin(bytes_, cut, "</text>", true);
+  }
+
+private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-2);
+
+  // The nearest line at or above the one that begins at `line_start` with
+  // a "<" at a character boundary.
+  void FindMarkedLine(std::size_t line_start) {
+    std::size_t end = bytes_.find('\n', line_start);
+    if (end == std::string_view::npos) end = bytes_.size();
+    for (;;) {
+      const void* found = ScanBackForByte(bytes_.data(), '<', end);
+      if (found == nullptr) {
+        marked_start_ = kNone;
+        return;
+      }
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+      const std::size_t start = LineStartBefore(bytes_, at);
+      std::size_t line_end = bytes_.find('\n', at);
+      if (line_end == std::string_view::npos) line_end = bytes_.size();
+      if (FindCharByte(bytes_.substr(start, line_end - start), '<', code_page_) >= 0) {
+        marked_start_ = start;
+        marked_end_ = line_end;
+        return;
+      }
+      end = start;
+    }
+  }
+
+  std::string_view bytes_;
+  const CodePage& code_page_;
+  std::vector<std::size_t> openings_;
+  std::vector<std::size_t> closings_;
+  std::size_t marked_start_ = kUnknown;
+  std::size_t marked_end_ = 0;
+};
+
 // Where a piece may end: just past a line feed, before a line that the merge
 // takes as a fresh current line whatever came before it, because the line
 // above holds no "<text>" bytes or because it begins with "<" and so is no
-// translation. 0 when there is no such place.
-std::size_t SafeCut(std::string_view bytes) noexcept {
+// translation, and that no element with a block runs over. 0 when there is
+// no such place.
+std::size_t SafeCut(std::string_view bytes, const CodePage& code_page) {
+  BlockSpans spans(bytes, code_page);
   std::size_t end = bytes.size();
   while (end > 0) {
     const void* found = ScanBackForByte(bytes.data(), '\n', end);
     if (found == nullptr) return 0;
     const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    const void* before = ScanBackForByte(bytes.data(), '\n', line_feed);
-    const std::size_t line_start =
-        before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
-    if (FindByteSequence(bytes.substr(line_start, line_feed - line_start), "<text>") < 0) return line_feed + 1;
-    std::size_t at = line_feed + 1;
-    while (at < bytes.size() && bytes[at] != '\n' && IsWhiteSpace(bytes[at])) ++at;
-    if (at < bytes.size() && bytes[at] == '<') return line_feed + 1;
+    const std::size_t line_start = LineStartBefore(bytes, line_feed);
+    const std::size_t cut = line_feed + 1;
+    bool fresh = FindByteSequence(bytes.substr(line_start, line_feed - line_start), "<text>") < 0;
+    if (!fresh) {
+      std::size_t at = cut;
+      while (at < bytes.size() && bytes[at] != '\n' && IsWhiteSpace(bytes[at])) ++at;
+      fresh = at < bytes.size() && bytes[at] == '<';
+    }
+    if (fresh && spans.Outside(line_start, cut)) return cut;
     end = line_feed;
   }
   return 0;
@@ -105,7 +219,8 @@ std::size_t SafeCut(std::string_view bytes) noexcept {
 // Cuts the input into pieces, reading it in blocks.
 class Reader {
 public:
-  Reader(Input& input, bool utf8, std::string start) noexcept : input_(input), utf8_(utf8), carry_(std::move(start)) {}
+  Reader(Input& input, bool utf8, const CodePage& code_page, std::string start) noexcept
+      : input_(input), utf8_(utf8), code_page_(code_page), carry_(std::move(start)) {}
 
   /// Fills `piece` with the next piece; false when the input is over.
   bool Fill(Piece& piece) {
@@ -150,7 +265,7 @@ public:
         done_ = true;
         return true;
       }
-      if (const std::size_t cut = SafeCut(bytes); cut > 0) {
+      if (const std::size_t cut = SafeCut(bytes, code_page_); cut > 0) {
         carry_.assign(bytes.substr(cut));
         piece.size = cut;
         return true;
@@ -187,6 +302,7 @@ private:
 
   Input& input_;
   bool utf8_;
+  const CodePage& code_page_;
   std::string carry_;  // the start of the next piece
   bool at_end_ = false;
   bool done_ = false;
@@ -269,6 +385,9 @@ struct PieceSink {
   void PlainRun(PlainRun run) {
     piece.out.append(run.bytes);
     utf8.MergedUpTo(run.bytes.data() + run.bytes.size());
+  }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
+    JudgeBlockNotClosed(static_cast<std::size_t>(open_index), piece.warnings);
   }
   void ElementMerged(const ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
     if (!hit.line_break.empty()) utf8.MergedUpTo(hit.line_break.data() + hit.line_break.size());
@@ -395,7 +514,8 @@ private:
 class Crew {
 public:
   Crew(Input& input, Output& output, const PipelineSettings& settings, std::string start)
-      : reader_(input, settings.check_utf8, std::move(start)), writer_(output, settings), settings_(settings) {}
+      : reader_(input, settings.check_utf8, settings.code_page, std::move(start)), writer_(output, settings),
+        settings_(settings) {}
 
   PipelineReport Run() {
     std::vector<std::thread> threads;

@@ -13,7 +13,7 @@
 namespace orvane {
 
 BufferLineCursor::BufferLineCursor(std::string_view bytes) noexcept
-    : at_(bytes.data()), end_(bytes.data() + bytes.size()), last_line_start_(at_) {
+    : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()), last_line_start_(at_) {
   // The last line begins after the line feed that ends the one before it.
   std::string_view before_last = bytes;
   if (!before_last.empty() && before_last.back() == '\n') before_last.remove_suffix(1);
@@ -50,6 +50,13 @@ inline std::size_t SumOfCounters(__m128i counters) noexcept {
 #endif
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
+
+// Whether the line at `line` is exactly "<<<".
+inline bool IsBlockOpenAt(const char* line, const char* end) noexcept {
+  if (end - line < 3 || std::memcmp(line, "<<<", 3) != 0) return false;
+  const char* const after = line + 3;
+  return after == end || *after == '\n' || (*after == '\r' && end - after >= 2 && after[1] == '\n');
+}
 
 // The first "<", ">" or line feed in [at, end), or end; `code_bytes` is set
 // when a "%", "$" or backslash, with which the game's codes begin, comes
@@ -204,6 +211,14 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   const char* candidate = below;
   while (candidate < end_ && *candidate != '\n' && IsWhiteSpace(*candidate)) ++candidate;
   if (candidate < end_ && *candidate == '<') {
+    if (candidate == below && IsBlockOpenAt(below, end_)) return scan;
+    // A "</text>" that does not start a character leaves the element open,
+    // and a "</text>" line below may close it and take a block.
+    if (!code_page.is_single_byte() && end_ - candidate >= 7 && std::memcmp(candidate, kClose.data(), 7) == 0 &&
+        !IsCharBoundary({at_, static_cast<std::size_t>(close - at_)}, static_cast<std::size_t>(close - at_),
+                        code_page)) {
+      return scan;
+    }
     scan.kind = ElementScan::Kind::kMarkupBelow;
     scan.passed = {{at_, static_cast<std::size_t>(below - at_)}, 1};
     at_ = below;

@@ -123,22 +123,27 @@ bool MergeWholeElement(std::string_view line, std::string_view translation, cons
 }
 
 // Hands ConvertLines' two most recent lines out of two alternating buffers.
+// A copy reads on by itself, as the pass's searches ahead need.
 class SourceLines {
 public:
-  explicit SourceLines(LineSource& source) : source_(source), count_(source.LineCount()) {}
+  explicit SourceLines(LineSource& source) : source_(&source), count_(source.LineCount()) {}
 
   [[nodiscard]] bool HasNext() const noexcept { return next_ < count_; }
   [[nodiscard]] std::string_view Next() {
     MbString& slot = slots_[next_ % 2];
-    slot = source_.Line(next_);
+    slot = source_->Line(next_);
     ++next_;
+    // Each line counts with the CR LF the pass joins it by.
+    position_ += slot.byte_length() + 2;
     return slot.view();
   }
+  [[nodiscard]] std::size_t Position() const noexcept { return position_; }
 
 private:
-  LineSource& source_;
+  LineSource* source_;
   std::ptrdiff_t count_;
   std::ptrdiff_t next_ = 0;
+  std::size_t position_ = 0;
   MbString slots_[2];
 };
 
@@ -152,6 +157,31 @@ struct JoinWithCrLf {
 };
 
 }  // namespace
+
+ElementEnd FindElementEnd(std::string_view line, const CodePage& code_page) {
+  constexpr std::string_view kOpen = "<text>";
+  ElementEnd end;
+  const std::ptrdiff_t tag = FindBytes(line, kOpen, code_page);
+  if (tag < 0) return end;
+  end.text_begin = static_cast<std::size_t>(tag) + kOpen.size();
+  // The tag starts a character and is ASCII, so a walk of the rest from
+  // just after it is the walk of the line.
+  const std::string_view rest = line.substr(end.text_begin);
+  const std::ptrdiff_t open = FindCharByte(rest, '<', code_page);
+  if (open < 0) {
+    end.kind = ElementEnd::Kind::kOpen;
+  } else if (rest.substr(static_cast<std::size_t>(open)).starts_with("</text>")) {
+    end.kind = ElementEnd::Kind::kOnLine;
+    end.close = end.text_begin + static_cast<std::size_t>(open);
+  }
+  return end;
+}
+
+std::ptrdiff_t FindClosingTag(std::string_view line, const CodePage& code_page) {
+  const std::ptrdiff_t open = FindCharByte(line, '<', code_page);
+  if (open < 0) return kInsideElement;
+  return line.substr(static_cast<std::size_t>(open)).starts_with("</text>") ? open : kNotClosing;
+}
 
 MergeOutcome MergeInto(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the winget manifests of the Windows archives, for the owners to
 submit to winget-pkgs: a version manifest, an installer manifest (zip with
-both programs as portable commands, one installer per archive given, with
-its SHA-256) and the en-US and ja-JP locale manifests, in the layout
+the three programs as portable commands, one installer per archive given,
+with its SHA-256) and the en-US and ja-JP locale manifests, in the layout
 winget-pkgs keeps them: OUT/manifests/o/ORVANE/WikiTextConverter/VERSION/.
+winget_check.py validates them against the schemas of MANIFEST_VERSION
+kept in schemas/.
 
 The download address is a placeholder until the archives are published:
 https://orvane.net/converter/download/VERSION/ARCHIVE (--url-base moves it).
@@ -20,6 +22,8 @@ import sys
 import zipfile
 
 IDENTIFIER = 'ORVANE.WikiTextConverter'
+# What the archive installs: each program, a portable command of its name.
+PROGRAMS = ('orvane-merge', 'orvane-page', 'orvane-converter')
 MANIFEST_VERSION = '1.6.0'
 ARCHITECTURES = {'win64': 'x64', 'win32': 'x86'}
 PUBLISHER = 'ORVANE Wiki Japanese Translation Project'
@@ -32,7 +36,9 @@ LOCALES = {
         'ShortDescription': "Fold the translations on an ORVANE wiki page back into the game's text tables",
         'Description': ('Translators of ORVANE keep the game\'s text tables as wiki pages and write each Japanese '
                         'translation on the line below its <text> line. orvane-converter, a dialog, and '
-                        'orvane-merge, a command-line filter, fold such a page back into table form.'),
+                        'orvane-merge, a command-line filter, fold such a page back into table form; '
+                        'orvane-page writes the page of a text table, with the translations of an older one '
+                        'carried over.'),
     },
     'ja-JP': {
         'Publisher': 'ORVANE WIKI 日本語化プロジェクト',
@@ -40,7 +46,8 @@ LOCALES = {
         'ShortDescription': 'Wiki の翻訳をゲームのテキストテーブルに書き戻します',
         'Description': ('ORVANE の翻訳者は、ゲームのテキストテーブルを Wiki のページとして管理し、各 <text> 行の'
                         'すぐ下の行に日本語訳を書きます。ダイアログの orvane-converter とコマンドラインの '
-                        'orvane-merge は、そのようなページをテーブルの形に戻します。'),
+                        'orvane-merge は、そのようなページをテーブルの形に戻します。orvane-page は、テキスト'
+                        'テーブルのページを、古いテーブルの翻訳を引き継いで書き出します。'),
     },
 }
 
@@ -64,9 +71,9 @@ def read_archive(path):
     folder = name[:-len('.zip')]
     with zipfile.ZipFile(path) as z:
         names = set(z.namelist())
-    for program in ('orvane-merge.exe', 'orvane-page.exe', 'orvane-converter.exe'):
-        if f'{folder}/{program}' not in names:
-            sys.exit(f'winget: {name} has no {folder}/{program}')
+    for program in PROGRAMS:
+        if f'{folder}/{program}.exe' not in names:
+            sys.exit(f'winget: {name} has no {folder}/{program}.exe')
     with open(path, 'rb') as f:
         digest = hashlib.sha256(f.read()).hexdigest().upper()
     return version, ARCHITECTURES[architecture], folder, digest
@@ -90,17 +97,14 @@ def main():
 
     files = {f'{IDENTIFIER}.yaml': header('version') + common +
              f'DefaultLocale: en-US\nManifestType: version\nManifestVersion: {MANIFEST_VERSION}\n'}
-    installer = header('installer') + common + 'InstallerType: zip\nNestedInstallerType: portable\nInstallers:\n'
+    installer = (header('installer') + common + 'InstallerType: zip\nNestedInstallerType: portable\nCommands:\n' +
+                 ''.join(f'- {program}\n' for program in PROGRAMS) + 'Installers:\n')
     for _, architecture, inside, digest, name in archives:
-        installer += (f'- Architecture: {architecture}\n'
-                      f'  NestedInstallerFiles:\n'
-                      f'  - RelativeFilePath: {inside}\\orvane-merge.exe\n'
-                      f'    PortableCommandAlias: orvane-merge\n'
-                      f'  - RelativeFilePath: {inside}\\orvane-page.exe\n'
-                      f'    PortableCommandAlias: orvane-page\n'
-                      f'  - RelativeFilePath: {inside}\\orvane-converter.exe\n'
-                      f'    PortableCommandAlias: orvane-converter\n'
-                      f'  InstallerUrl: {arguments.url_base.rstrip("/")}/{version}/{name}\n'
+        installer += f'- Architecture: {architecture}\n  NestedInstallerFiles:\n'
+        for program in PROGRAMS:
+            installer += (f'  - RelativeFilePath: {inside}\\{program}.exe\n'
+                          f'    PortableCommandAlias: {program}\n')
+        installer += (f'  InstallerUrl: {arguments.url_base.rstrip("/")}/{version}/{name}\n'
                       f'  InstallerSha256: {digest}\n')
     installer += f'ManifestType: installer\nManifestVersion: {MANIFEST_VERSION}\n'
     files[f'{IDENTIFIER}.installer.yaml'] = installer

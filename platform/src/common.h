@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/classlib.h"
@@ -59,7 +60,8 @@ private:
 /// An edit box's text as the edit messages count it: bytes of one code page
 /// with CR LF between lines, whatever separator the backend's own bytes
 /// use. Lookups remember where the last one ended: the merge reads the
-/// lines in order.
+/// lines in order. Where each line starts is found at the first lookup:
+/// the text in one piece (bytes) needs none.
 class EditTextIndex {
 public:
   EditTextIndex() = default;
@@ -70,24 +72,34 @@ public:
   [[nodiscard]] UINT code_page() const noexcept { return code_page_; }
   /// The bytes as the backend gave them, its own separators between lines.
   [[nodiscard]] const std::string& bytes() const noexcept { return bytes_; }
-  [[nodiscard]] std::size_t LineCount() const noexcept { return starts_.size(); }
+  /// Hands the bytes over, leaving an index of no text.
+  [[nodiscard]] std::string ReleaseBytes() noexcept {
+    std::string bytes = std::move(bytes_);
+    *this = EditTextIndex();
+    return bytes;
+  }
+  [[nodiscard]] std::size_t LineCount() const { return Starts().size(); }
   /// Where line `line` starts, CR LF counted between lines.
-  [[nodiscard]] std::size_t LineStart(std::size_t line) const noexcept;
+  [[nodiscard]] std::size_t LineStart(std::size_t line) const;
   /// Line `line` without its line break.
-  [[nodiscard]] std::string_view Line(std::size_t line) const noexcept;
+  [[nodiscard]] std::string_view Line(std::size_t line) const;
   /// The length of the whole text, CR LF counted between lines.
-  [[nodiscard]] std::size_t TextLength() const noexcept;
+  [[nodiscard]] std::size_t TextLength() const;
   /// The line that holds `offset` (CR LF counted); the last line for an
   /// offset past the end.
-  [[nodiscard]] std::size_t LineOfOffset(std::size_t offset) noexcept;
+  [[nodiscard]] std::size_t LineOfOffset(std::size_t offset);
   /// Copies at most `capacity - 1` bytes of the text and a NUL, CR LF between
   /// lines; returns the bytes copied, NUL not counted.
-  std::size_t CopyText(char* buffer, std::size_t capacity) const noexcept;
+  std::size_t CopyText(char* buffer, std::size_t capacity) const;
 
 private:
+  [[nodiscard]] const std::vector<std::size_t>& Starts() const;
+
   std::string bytes_;
-  std::vector<std::size_t> starts_{0};  // of each line in `bytes_`
+  mutable std::vector<std::size_t> starts_{0};  // of each line in `bytes_`
+  mutable bool indexed_ = true;                 // whether starts_ holds them yet
   UINT code_page_ = 0;
+  std::string separator_ = "\r\n";
   std::size_t separator_length_ = 2;
   std::size_t last_line_ = 0;  // where the last lookup ended
 };
@@ -148,10 +160,11 @@ public:
 /// "orvane-converter").
 [[nodiscard]] std::string ProgramNameFromPath(std::string_view path);
 
-/// What tests put in place of the system's code page (platform/testing.h);
-/// 0 when nothing is replaced.
+/// What tests put in place of the system's code page (platform/testing.h),
+/// 0 when nothing is replaced; and what they ask of the layer afterwards.
 struct TestHooks {
   UINT code_page = 0;
+  std::size_t wait_cursors_shown = 0;  // CWaitCursor objects made so far
 };
 [[nodiscard]] TestHooks& Hooks();
 
@@ -175,6 +188,9 @@ int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT typ
 /// The code page of the box's bytes now (EditCodePage::HandOver); the
 /// system's for a window that is no edit box.
 [[nodiscard]] UINT EditTextCodePage(HWND edit);
+/// The edit box's bytes (EditTextIndex::bytes) and the break between its
+/// lines in them; empty for a window that is no edit box.
+[[nodiscard]] std::string_view EditTextBytes(HWND edit, std::string_view& line_break);
 /// Puts `bytes` in place of the edit box's selection, read in the code page
 /// the box last handed its text over in; with `can_undo` the box's Undo
 /// brings back what was selected. Throws TextConversionError, leaving the

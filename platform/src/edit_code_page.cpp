@@ -69,6 +69,10 @@ void RefuseMissingConverter(UINT code_page) {
 
 UINT CEdit::GetTextCodePage() const { return platform::detail::EditTextCodePage(m_hWnd); }
 
+std::string_view CEdit::GetTextBytes(std::string_view& lineBreak) const {
+  return platform::detail::EditTextBytes(m_hWnd, lineBreak);
+}
+
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
   SendMessage(EM_SETSEL, static_cast<WPARAM>(static_cast<LPARAM>(nStartChar)), nEndChar);
   if (!bNoScroll) SendMessage(EM_SCROLLCARET);

@@ -8,29 +8,34 @@
 namespace platform::detail {
 
 EditTextIndex::EditTextIndex(std::string bytes, UINT code_page, std::string_view separator)
-    : bytes_(std::move(bytes)), code_page_(code_page), separator_length_(separator.size()) {
-  for (std::size_t at = bytes_.find(separator); at != std::string::npos; at = bytes_.find(separator, at)) {
-    at += separator.size();
+    : bytes_(std::move(bytes)), indexed_(false), code_page_(code_page), separator_(separator),
+      separator_length_(separator.size()) {}
+
+const std::vector<std::size_t>& EditTextIndex::Starts() const {
+  if (indexed_) return starts_;
+  for (std::size_t at = bytes_.find(separator_); at != std::string::npos; at = bytes_.find(separator_, at)) {
+    at += separator_length_;
     starts_.push_back(at);
   }
+  indexed_ = true;
+  return starts_;
 }
 
 // Each break before the line is two bytes in the messages' count.
-std::size_t EditTextIndex::LineStart(std::size_t line) const noexcept {
-  return starts_[line] + line * (2 - separator_length_);
+std::size_t EditTextIndex::LineStart(std::size_t line) const { return Starts()[line] + line * (2 - separator_length_); }
+
+std::string_view EditTextIndex::Line(std::size_t line) const {
+  const std::vector<std::size_t>& starts = Starts();
+  const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - separator_length_ : bytes_.size();
+  return std::string_view(bytes_).substr(starts[line], end - starts[line]);
 }
 
-std::string_view EditTextIndex::Line(std::size_t line) const noexcept {
-  const std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] - separator_length_ : bytes_.size();
-  return std::string_view(bytes_).substr(starts_[line], end - starts_[line]);
+std::size_t EditTextIndex::TextLength() const {
+  return bytes_.size() + (Starts().size() - 1) * (2 - separator_length_);
 }
 
-std::size_t EditTextIndex::TextLength() const noexcept {
-  return bytes_.size() + (starts_.size() - 1) * (2 - separator_length_);
-}
-
-std::size_t EditTextIndex::LineOfOffset(std::size_t offset) noexcept {
-  const std::size_t count = starts_.size();
+std::size_t EditTextIndex::LineOfOffset(std::size_t offset) {
+  const std::size_t count = Starts().size();
   const auto holds = [&](std::size_t line) {
     return LineStart(line) <= offset && (line + 1 == count || offset < LineStart(line + 1));
   };
@@ -50,11 +55,11 @@ std::size_t EditTextIndex::LineOfOffset(std::size_t offset) noexcept {
   return low;
 }
 
-std::size_t EditTextIndex::CopyText(char* buffer, std::size_t capacity) const noexcept {
+std::size_t EditTextIndex::CopyText(char* buffer, std::size_t capacity) const {
   if (capacity == 0 || buffer == nullptr) return 0;
   const std::size_t room = capacity - 1;
   std::size_t copied = 0;
-  for (std::size_t line = 0; line < starts_.size() && copied < room; ++line) {
+  for (std::size_t line = 0; line < Starts().size() && copied < room; ++line) {
     if (line > 0) {
       const std::size_t crlf = std::min<std::size_t>(2, room - copied);
       std::memcpy(buffer + copied, "\r\n", crlf);

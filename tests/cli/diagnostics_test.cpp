@@ -64,6 +64,20 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       {"blank and markup changed",
        {.replaced = "t", .translation = "", .markup_stands = false},
        {WarningKind::kBlankTranslation, WarningKind::kMarkupChanged}},
+      // A block says what it holds: blank is meant, and its codes are still compared.
+      {"blank block", {.replaced = "Hello", .translation = "", .block = true}, {}},
+      {"blank block that loses a code",
+       {.replaced = "%s", .translation = "", .block = true},
+       {WarningKind::kCodesDiffer}},
+      {"bare ampersand", {.replaced = "H&amp;K", .translation = "H&K"}, {WarningKind::kBareAmpersand}},
+      {"entities and references are no bare ampersand",
+       {.replaced = "a", .translation = "&amp; &lt; &#38; &#x26; &nbsp;"},
+       {}},
+      {"a reference cut short is bare", {.replaced = "a", .translation = "&#x; &#38"}, {WarningKind::kBareAmpersand}},
+      {"a variable dropped", {.replaced = "at $location", .translation = "X"}, {WarningKind::kCodesDiffer}},
+      {"a variable altered", {.replaced = "$target here", .translation = "$target2 X"}, {WarningKind::kCodesDiffer}},
+      {"colour prefixes dropped on purpose", {.replaced = "$clr_1Name\\n$clr_2Hi", .translation = "Name\\nX"}, {}},
+      {"a colour prefix broken", {.replaced = "$clr_2Hi", .translation = "$clr_X"}, {WarningKind::kCodesDiffer}},
   };
   for (Row row : rows) {
     row.replacement.line_index = 41;
@@ -109,6 +123,7 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
     MergeScratch scratch;
     MergeEvent event;
     event.line_index = 3;
+    event.translation_index = 4;
     event.original = scan.hit.line;
     event.translation = scan.hit.translation;
     event.outcome = MergeInto(scan.hit.line, scan.hit.translation, *row.code_page, scratch);

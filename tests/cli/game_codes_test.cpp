@@ -38,6 +38,9 @@ TEST(GameCodesTest, FindsTheCodesOfTheTablesTexts) {
       {"%c[255,160,160,160]grey", &kUtf8, "[%c[255,160,160,160]]"},
       {"Press $$ACTION_USE$$ to open", &kUtf8, "[$$ACTION_USE$$]"},
       {"Price: $$ or $5 $$", &kUtf8, ""},  // no key name between the marks
+      // Variables the game fills in; colour prefixes are none, a broken one is.
+      {"$who_comm at $location: $target2's", &kUtf8, "[$who_comm][$location][$target2]"},
+      {"$clr_1Anonymous\\n$clr_2Hi $clr_12x $clr_\xe6\x97\xa8 $Name", &kUtf8, "[\\n][$clr_]"},
       {"%s paid %d RU to %s", &kUtf8, "[%s][%d][%s]"},
       {"%2$s before %1$s, %.2f%%", &kUtf8, "[%2$s][%1$s][%.2f][%%]"},
       {"%-5ld and %05.1f and %llu and %x", &kUtf8, "[%-5ld][%05.1f][%llu][%x]"},

@@ -124,7 +124,12 @@ std::string OnePass(const std::string& input, unsigned code_page_number) {
     const std::vector<orvane::SourceLine>& lines;
     std::size_t next = 0;
     [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-    [[nodiscard]] orvane::SourceLine Next() noexcept { return lines[next++]; }
+    [[nodiscard]] orvane::SourceLine Next() noexcept {
+      position += lines[next].text.size() + lines[next].line_break.size();
+      return lines[next++];
+    }
+    [[nodiscard]] std::size_t Position() const noexcept { return position; }
+    std::size_t position = 0;
   } cursor{lines};
   struct Sink {
     std::string out;
@@ -154,7 +159,11 @@ TEST(Filter, AgreesWithOnePassOnGeneratedPages) {
                                           "mid\rline",
                                           "x<text>y</text>",
                                           "\xe3\x81\x82<text>\xe3\x81\x84</text>",
-                                          "trailing\r"};
+                                          "trailing\r",
+                                          "<<<",
+                                          ">>>",
+                                          "  two</text>",
+                                          "</text>"};
   std::mt19937 random(7);
   for (int page_number = 0; page_number < 24; ++page_number) {
     const bool crlf_mostly = page_number % 2 == 0;
@@ -190,6 +199,11 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
       {"no place to cut", {"x<text>a</text>", "y<text>b</text>", "  z<text>c"}},
       {"markup below every tag line", {"<text>a</text>", "<text>b</text>", " </s>"}},
       {"blank translations", {"<text>a</text>", "", "   ", "\r"}},
+      // Elements over several lines with their blocks, and the loose lines
+      // of blocks that never close.
+      {"blocks",
+       {"  <string id=\"x\">", "    <text>One\\n\n\t\tTwo</text>\n<<<\n\xe4\xb8\x80\n\n\xe4\xba\x8c\n>>>",
+        "    <text>A</text>\n<<<\n  a\n>>>", "  </string>", "<text>open", "close</text>", "<<<", ">>>", "x"}},
   };
   std::mt19937 random(2);
   for (const Shape& shape : shapes) {
@@ -201,6 +215,10 @@ TEST(Filter, AgreesWithOnePassAcrossPieces) {
     // A translation of three megabytes somewhere in the middle.
     const std::size_t middle = input.find('\n', input.size() / 2) + 1;
     input.insert(middle, "<text>long</text>\n" + std::string(3u << 20, 'j') + "\n");
+    // And a block of two megabytes over many lines.
+    std::string block = "<text>long\nlonger</text>\n<<<\n";
+    while (block.size() < (2u << 20)) block += "block line\n";
+    input.insert(input.find('\n', input.size() / 4) + 1, block + ">>>\n");
     for (const char* encoding : {"utf-8", "cp932"}) {
       const Result r = RunMerge({std::string("--encoding=") + encoding, "-q"}, {.input = input});
       ASSERT_EQ(r.status, 0) << shape.name << ", " << encoding << ": " << r.err;
@@ -392,7 +410,25 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"OverlongIsInvalid", "\xc0\xaf\n",
                     "<stdin>:1: warning: the input is not valid UTF-8 (byte 0xC0 at column 1); name its "
                     "encoding with --encoding, for instance --encoding=cp932 for Shift_JIS\n"},
-        WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""}),
+        WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""},
+        // A bare "&" breaks the table for XML tools, on either path.
+        WarningCase{"BareAmpersandOnTheUsualLine", "<text>H&amp;K</text>\nH&K\n",
+                    "<stdin>:1: warning: line 2 holds a bare \"&\" (one that begins no entity such as &amp; and no "
+                    "character reference such as &#38;), which XML tools refuse in the table; write it as &amp;\n"},
+        WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
+        // A variable the game fills in, dropped; colour prefixes may go.
+        WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",
+                    "<stdin>:1: warning: line 2 does not keep the game codes of the text it replaced: missing "
+                    "$location\n"},
+        // Blocks: warnings name the block's first line; a blank block is meant.
+        WarningCase{"BlockFoldsQuietly", "<text>One\nTwo</text>\n<<<\n\n>>>\n<text>A</text>\n<<<\n>>>\n", ""},
+        WarningCase{"BlockLosesACode", "<text>One\\n\nTwo</text>\n<<<\nIchi\nNi\n>>>\n",
+                    "<stdin>:1: warning: line 4 does not keep the game codes of the text it replaced: missing \\n\n"},
+        WarningCase{"BlockNeverClosed", "<text>One\nTwo</text>\n<<<\nIchi\n",
+                    "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
+                    "\"<text>\" (does the entry go on over several lines?)\n"
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" within 8 MiB of the entry above it, so "
+                    "it was kept as an ordinary line and the entry was merged as if it were not there\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Warnings, NameTheFile) {

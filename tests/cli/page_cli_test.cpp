@@ -38,7 +38,9 @@ const std::string kEnglish = Table("windows-1251", {"Sako TRG-42",
                                                     R"( %c[ui_gray_2] heavy\n)",
                                                     "Portable Dynamo"});
 const std::string kJapanese =
-    Table("windows-1251", {"Sako TRG-42", R"(%c[d_cyan] ・ %c[ui_gray_2] 重い\n)", "ハンドクランク充電器"});
+    Table("windows-1251", {"サコ TRG-42", R"(%c[d_cyan] ・ %c[ui_gray_2] 重い\n)", "ハンドクランク充電器"});
+// A table as the page in UTF-8 gives it back: its declaration names UTF-8.
+std::string DeclaringUtf8(std::string table) { return table.replace(table.find("windows-1251"), 12, "UTF-8"); }
 
 TEST(Page, FoldedBackByOrvaneMergeGivesTheTranslatedTable) {
   TempDir dir;
@@ -52,7 +54,7 @@ TEST(Page, FoldedBackByOrvaneMergeGivesTheTranslatedTable) {
   EXPECT_NE(Slurp(page).find("<text>Portable Dynamo</text>\r\nハンドクランク充電器\r\n"), std::string::npos);
   const Result merged = RunMerge({"--encoding=utf-8", "--check", page});
   EXPECT_EQ(merged.status, 0) << merged.err;
-  EXPECT_EQ(merged.out, kJapanese);
+  EXPECT_EQ(merged.out, DeclaringUtf8(kJapanese));
 }
 
 TEST(Page, IsWrittenInTheEncodingNamed) {
@@ -61,7 +63,7 @@ TEST(Page, IsWrittenInTheEncodingNamed) {
   // Without translations the page is the English table; in windows-1251
   // byte for byte, in UTF-8 with the bullet as U+2022.
   EXPECT_EQ(RunPage({english, "--encoding=windows-1251"}).out, kEnglish);
-  std::string utf8 = kEnglish;
+  std::string utf8 = DeclaringUtf8(kEnglish);
   utf8.replace(utf8.find('\x95'), 1, "\xe2\x80\xa2");
   EXPECT_EQ(RunPage({english, "--encoding=utf-8"}).out, utf8);
   // Named explicitly, a table is read as it says.
@@ -80,7 +82,10 @@ TEST(Page, OldEnglishMarksExactlyTheChangedEntries) {
       english, "--translations", japanese, "--old-english=" + old_english, "--encoding=utf-8", "--output=" + page};
   const Result made = RunPage(arguments);
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.err, english + ": 3 entries: 2 carried, 1 changed, 0 new, 0 gone, 0 left out\n");
+  EXPECT_EQ(made.err, page +
+                          ":12: \"st_c\" is marked (fuzzy): its English text changed since it was translated "
+                          "from: Hand Dynamo\n" +
+                          english + ": 3 entries: 2 carried, 1 changed, 0 new, 0 gone, 0 left out\n");
   std::vector<std::string> checked = arguments;
   checked.push_back("--check");
   EXPECT_EQ(RunPage(checked).status, 1);
@@ -198,11 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingTable", {"@ENG", "--translations=@ENG.missing"}, "@ENG.missing: No such file or directory"},
         ErrorCase{"PageCannotHoldIt",
                   {"@ENG", "--translations=@JPN", "--encoding=windows-1251"},
-                  "@OUT:9: this line of the page holds a character that windows-1251 lacks; choose another "
+                  "@OUT:5: this line of the page holds a character that windows-1251 lacks; choose another "
                   "encoding for the page, for instance --encoding=utf-8"},
         ErrorCase{"TableNotInItsEncoding",
                   {"@ENG", "--translations=@JPN", "--translations-encoding=us-ascii"},
-                  "@JPN:7: this line is not valid us-ascii; name the table's encoding with "
+                  "@JPN:4: this line is not valid us-ascii; name the table's encoding with "
                   "--translations-encoding=NAME"},
         ErrorCase{"OldEnglishWithoutTranslations",
                   {"@ENG", "--old-english=@JPN"},
@@ -252,6 +257,32 @@ TEST(Page, RefusesToWriteOverItsOwnTables) {
   // A table paged with its own translations is fine, written elsewhere.
   const std::string page = (dir.path() / "page.txt").string();
   EXPECT_EQ(RunPage({japanese, "--translations=" + japanese, "-o", page}).status, 0);
+}
+
+// A page of several megabytes goes out a piece at a time: a character its
+// encoding lacks far down is still named by its line, and nothing is
+// written, to a file or to standard output.
+TEST(Page, ACharacterThePageCannotHoldFarDownWritesNothing) {
+  TempDir dir;
+  std::string body;
+  for (int k = 0; k < 60000; ++k)
+    body += Entry("st_" + std::to_string(k), "Item " + std::to_string(k) + " of the zone");
+  const std::string english = dir.File("eng.xml", "<string_table>\n" + body + "</string_table>\n");
+  const std::string japanese = dir.File(
+      "jpn.xml", "<string_table>\n" + Entry("st_59999", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x83\xb3") + "</string_table>\n");
+  const std::string out = dir.File("out.txt", "kept");
+  const Result to_file = RunPage({english, "--translations=" + japanese, "--encoding=windows-1251", "-o", out});
+  EXPECT_EQ(to_file.status, 2);
+  // The translation's line, below the <text> line of the last entry, with
+  // the declaration naming windows-1251 put first.
+  EXPECT_NE(to_file.err.find(":180002: "), std::string::npos) << to_file.err;
+  EXPECT_EQ(Slurp(out), "kept");
+  const Result to_stdout = RunPage({english, "--translations=" + japanese, "--encoding=windows-1251"});
+  EXPECT_EQ(to_stdout.status, 2);
+  EXPECT_EQ(to_stdout.out, "");
+  // Without it, the page is whole.
+  EXPECT_EQ(RunPage({english, "--encoding=windows-1251", "-q"}).out,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + Slurp(english));
 }
 
 TEST(Page, ATableThatIsNotUtf8NeedsItsEncoding) {

@@ -227,7 +227,12 @@ struct VectorLines {
   const std::vector<std::string>& lines;
   std::size_t next = 0;
   [[nodiscard]] bool HasNext() const noexcept { return next < lines.size(); }
-  [[nodiscard]] std::string_view Next() noexcept { return lines[next++]; }
+  [[nodiscard]] std::string_view Next() noexcept {
+    position += lines[next].size() + 1;
+    return lines[next++];
+  }
+  [[nodiscard]] std::size_t Position() const noexcept { return position; }
+  std::size_t position = 0;
 };
 
 struct RecordingSink {

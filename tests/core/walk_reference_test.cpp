@@ -97,6 +97,7 @@ public:
   explicit CountingCursor(std::string_view bytes) noexcept : cursor_(bytes) {}
   [[nodiscard]] bool HasNext() const noexcept { return cursor_.HasNext(); }
   [[nodiscard]] SourceLine Next() noexcept { return cursor_.Next(); }
+  [[nodiscard]] std::size_t Position() const noexcept { return cursor_.Position(); }
   [[nodiscard]] std::ptrdiff_t FirstTextTagBytes(std::string_view line) noexcept {
     ++asked_;
     return cursor_.FirstTextTagBytes(line);
@@ -329,9 +330,12 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
       std::vector<std::string> lines(soup.Below(9));
       for (std::string& line : lines) {
         // Blank and indented lines make empty translations and markup candidates.
-        switch (soup.Below(6)) {
+        // The lines of blocks make folds, and the lines that only look like them none.
+        switch (soup.Below(10)) {
         case 0: line = ""; break;
         case 1: line = "  " + soup.Line(); break;
+        case 2: line = soup.Below(3) == 0 ? ">>>" : "<<<"; break;
+        case 3: line = soup.Below(2) == 0 ? "x</text>" : "<text>y"; break;
         default: line = soup.Line(); break;
         }
         // One buffer holds them below, so no line may hold LF or end in CR.
@@ -340,6 +344,11 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
       }
       test::VectorLineSource source(lines);
       const std::string expected = naive::ConvertLines(lines, code_page);
+      // Without a "<<<" line, a page merges as it did before blocks were
+      // folded (a limit of 0 lets none fold).
+      if (std::find(lines.begin(), lines.end(), "<<<") == lines.end()) {
+        ASSERT_EQ(expected, naive::ConvertLines(lines, code_page, 0));
+      }
       std::string shown;
       for (const std::string& line : lines) shown += Escaped(line) + "\n";
       ASSERT_EQ(ConvertLines(source, code_page).view(), expected) << "lines:\n" << shown;

@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
+
+import yaml
 
 BUILD_DIR = VERSION = SOURCE_DIR = None
 PAGE = '<string id="st_lantern">\n  <text>Storm lantern</text>\n  防風ランタン\n</string>\n'
@@ -31,13 +34,36 @@ def run(*command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
+# The project's addresses are placeholders until its site is published:
+# online, every one of them is unreachable, and nothing else may fail.
+PLACEHOLDER_URL = 'https://orvane.net/converter/'
+PLACEHOLDER_TAGS = {'url-not-reachable', 'screenshot-image-not-found'}
+
+# Lintian's tags the package is known to carry, each with why it stays;
+# any other tag, an information tag included, fails.
+LINTIAN_ALLOWED = {
+}
+
+
 class Lintian(unittest.TestCase):
-    def test_reports_no_error(self):
-        report = run('lintian', '--tag-display-limit', '0', the_package()).stdout
-        # Warnings and notes are shown; an error fails.
-        if report:
-            print(report, file=sys.stderr)
-        self.assertEqual([line for line in report.splitlines() if line.startswith('E:')], [])
+    def test_reports_no_tag_but_those_stated(self):
+        # Every level lintian has: errors, warnings, information, pedantic
+        # and experimental tags.
+        checked = run('lintian', '--display-info', '--pedantic', '--display-experimental', '--tag-display-limit', '0',
+                      the_package())
+        self.assertIn(checked.returncode, (0, 1), checked.stderr)
+        tags = [line for line in checked.stdout.splitlines() if line[:3] in ('E: ', 'W: ', 'I: ', 'P: ', 'X: ')]
+        unexpected = [line for line in tags if line.split()[2] not in LINTIAN_ALLOWED]
+        self.assertEqual(unexpected, [], 'lintian tags no reason is stated for (tests/deb/deb_test.py, LINTIAN_ALLOWED)')
+
+    def test_programs_carry_no_compiler_notes(self):
+        # What lintian's binary-has-unneeded-section looks for, said directly.
+        with tempfile.TemporaryDirectory() as root:
+            subprocess.run(['dpkg', '-x', the_package(), root], check=True)
+            for name in ('orvane-converter', 'orvane-merge', 'orvane-page'):
+                with self.subTest(program=name):
+                    sections = run('objdump', '-h', os.path.join(root, 'usr/bin', name), check=True).stdout.split()
+                    self.assertEqual([s for s in ('.comment', '.note') if s in sections], [])
 
 
 class Control(unittest.TestCase):
@@ -82,17 +108,31 @@ class Unpacked(unittest.TestCase):
         return path
 
     def test_versions_are_the_projects(self):
-        for name in ('orvane-merge', 'orvane-page'):
+        for name in ('orvane-merge', 'orvane-page', 'orvane-converter'):
             with self.subTest(program=name):
-                shown = run(os.path.join(self.usr, 'bin', name), '--version').stdout
+                shown = run('env', '-i', os.path.join(self.usr, 'bin', name), '--version').stdout
                 self.assertEqual(shown.splitlines()[0], f'{name} {VERSION}')
                 self.assertIn('NO WARRANTY', shown)
 
-    def test_bash_completion_offers_what_the_program_takes(self):
-        # Where bash-completion looks for it.
-        completion = os.path.join(self.usr, 'share/bash-completion/completions/orvane-merge')
-        checked = run('bash', os.path.join(SOURCE_DIR, 'tests/cli/completion_test.sh'), completion, self.merge)
-        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+    def test_help_reports_bugs_where_the_metadata_says(self):
+        metainfo = ElementTree.parse(os.path.join(self.usr, 'share/metainfo/net.orvane.converter.metainfo.xml'))
+        urls = {url.get('type'): url.text for url in metainfo.getroot().iter('url')}
+        homepage = run('dpkg-deb', '-f', the_package(), 'Homepage', check=True).stdout.strip()
+        self.assertEqual(urls['homepage'], homepage)
+        for name in ('orvane-merge', 'orvane-page', 'orvane-converter'):
+            with self.subTest(program=name):
+                shown = run('env', '-i', 'LC_ALL=C.UTF-8', os.path.join(self.usr, 'bin', name), '--help').stdout
+                self.assertTrue(shown.endswith(f"\n\nReport bugs to: <{urls['bugtracker']}>\n"
+                                               f"ORVANE Wiki Text Converter home page: <{homepage}>\n"), shown)
+
+    def test_bash_completion_offers_what_each_program_takes(self):
+        for name in ('orvane-merge', 'orvane-page'):
+            with self.subTest(program=name):
+                # Where bash-completion looks for it.
+                completion = os.path.join(self.usr, 'share/bash-completion/completions', name)
+                checked = run('bash', os.path.join(SOURCE_DIR, 'tests/cli/completion_test.sh'), completion,
+                              os.path.join(self.usr, 'bin', name))
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_merges_a_page(self):
         page = self.write('page.txt', PAGE)
@@ -126,13 +166,34 @@ class Unpacked(unittest.TestCase):
                 said = run('env', '-i', *environment, *command, stdin=subprocess.DEVNULL)
                 self.assertEqual((said.returncode, said.stderr.strip()), (status, message))
 
-    def test_desktop_files_validate(self):
-        for command in (['desktop-file-validate', 'applications/net.orvane.converter.desktop'],
-                        ['appstreamcli', 'validate', '--no-net', '--no-color',
-                         'metainfo/net.orvane.converter.metainfo.xml']):
-            with self.subTest(command=command[0]):
-                checked = run(*command[:-1], os.path.join(self.usr, 'share', command[-1]))
-                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+    def test_desktop_entry_validates(self):
+        checked = run('desktop-file-validate', os.path.join(self.usr, 'share/applications/net.orvane.converter.desktop'))
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_metainfo_validates_as_online_but_for_the_placeholder_addresses(self):
+        # The whole validation, pedantic hints and the checks of every address
+        # included, as a validator online makes it; in a network namespace of
+        # its own, so that the addresses are looked up and fail the same way
+        # everywhere, and nothing leaves the machine.
+        metainfo = os.path.join(self.usr, 'share/metainfo/net.orvane.converter.metainfo.xml')
+        command = ['appstreamcli', 'validate', '--pedantic', '--format', 'yaml', metainfo]
+        if run('unshare', '--net', '--map-root-user', 'true').returncode != 0:
+            # The rest of the validation still holds; the skip says what did not run.
+            checked = run(*command[:-1], '--no-net', metainfo)
+            self.assertEqual((checked.returncode, checked.stdout), (0, ''), checked.stderr)
+            self.skipTest('no network namespace can be made here: the addresses were not looked up')
+        checked = run('unshare', '--net', '--map-root-user', *command)
+        report = yaml.safe_load(checked.stdout)
+        self.assertIsInstance(report, dict, checked.stdout + checked.stderr)
+        issues = report.get('Issues') or []
+        for issue in issues:
+            print(f"{issue['severity']}: {issue['tag']}: {issue.get('hint', '')}", file=sys.stderr)
+        unexpected = [issue for issue in issues
+                      if not (issue['tag'] in PLACEHOLDER_TAGS and issue.get('hint', '').startswith(PLACEHOLDER_URL))]
+        self.assertEqual(unexpected, [])
+        # Every address is checked, and only the placeholders fail.
+        self.assertEqual(sorted(issue['tag'] for issue in issues),
+                         ['screenshot-image-not-found', 'url-not-reachable', 'url-not-reachable'])
 
     def test_screenshot_is_a_png(self):
         with open(os.path.join(self.usr, 'share/net.orvane.converter/screenshots/dialog.png'), 'rb') as f:

@@ -4,7 +4,9 @@
 // minimised window.
 #include <QApplication>
 #include <QIcon>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,6 +52,32 @@ TEST_F(DialogTest, TypingAfterExecuteIsUndoneFirst) {
     EXPECT_EQ(BoxBytes(), "x" + std::string(kMerged));
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BoxBytes(), kMerged);
+  });
+}
+
+// The box's menu offers the Undo of Execute, which the document itself does
+// not keep, and its Undo brings back the page.
+TEST_F(DialogTest, MenuUndoAfterExecuteBringsBackThePage) {
+  Run([&](CConverterDlg&) {
+    SetBoxBytes(kPage);
+    ClickExecute();
+    QWidget* box = Widget(IDC_EDIT);
+    box->setFocus();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, box->rect().center(), box->mapToGlobal(box->rect().center()));
+    QCoreApplication::sendEvent(Edit(box)->viewport(), &open);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+    if (undo == nullptr) {
+      for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-undo")) undo = action;
+      }
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    menu->close();
+    EXPECT_EQ(BoxBytes(), kPage);
   });
 }
 

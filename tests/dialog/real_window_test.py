@@ -119,6 +119,13 @@ class RealWindow(unittest.TestCase):
                 session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
                 check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
 
+                # On a long page the click into the box, Ctrl+A and Ctrl+C
+                # come while Execute runs, and copy its result.
+                long_page, long_merged = real_window.page_and_merge(120000, 'Item number', '品目')
+                session.set_clipboard(long_page)
+                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+                check_equal(session.copy_box(window, long_page), long_merged, 'the long page')
+
                 # Enter twice on the button, 100 ms apart: the second arrives
                 # while the first merge runs.
                 spaced, spaced_merged = real_window.spaced_page_and_merge(30000)

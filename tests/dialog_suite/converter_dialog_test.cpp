@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(65535, 'p') + "\r\n<text>b</text>"},
         ExecuteCase{"LineJustPastTheSizeWordLimit", std::string(65536, 'q') + "\r\n<text>a</text>\r\nb",
                     std::string(65536, 'q') + "\r\n<text>b</text>"},
+        // An entry over several lines folded from its block, blank line and
+        // indentation as the translator wrote them.
+        ExecuteCase{"BlockOverSeveralLines",
+                    "\t\t<text>Heavy.\\n\r\n\t\tKeep dry.</text>\r\n<<<\r\n重い。\r\n\r\n  \\n乾燥\r\n>>>\r\n</string>",
+                    "\t\t<text>重い。\r\n\r\n  \\n乾燥</text>\r\n</string>"},
         // Several long lines in one pass, each read whole and in its place.
         ExecuteCase{"ManyLongLines",
                     std::string(70000, 'r') + "\r\n<text>" + std::string(66000, 's') + "</text>\r\n" +
@@ -193,9 +198,9 @@ constexpr std::string_view kSpacedPage = "<text>A</text>\r\n一\r\n\r\n<text>B</
 constexpr std::string_view kSpacedMerged = "<text>一</text>\r\n\r\n<text>二</text>\r\n";
 constexpr std::string_view kSpacedMergedTwice = "<text></text>\r\n<text></text>";
 
-// Input that arrived while Execute ran (a second Enter, the second click of
-// a double click) was meant for the page as it was: it must not run
-// Execute again on the result.
+// Input that arrived while Execute ran and would press it (a second Enter
+// or Space on the button, the second click of a double click) was meant for
+// the page as it was: it must not run Execute again on the result.
 struct QueuedInputCase {
   const char* name;
   void (*queue)(HWND button);
@@ -227,23 +232,74 @@ TEST_P(InputQueuedDuringExecute, DoesNotRunItAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, InputQueuedDuringExecute,
-    ::testing::Values(QueuedInputCase{"Enter", [](HWND button) { platform::testing::QueueEnter(button); }},
+    ::testing::Values(QueuedInputCase{"Enter", [](HWND button) { platform::testing::QueueKey(button, VK_RETURN); }},
+                      QueuedInputCase{"Space", [](HWND button) { platform::testing::QueueKey(button, VK_SPACE); }},
                       QueuedInputCase{"SecondClickOfADoubleClick",
                                       [](HWND button) { platform::testing::QueueClick(button, true); }},
                       QueuedInputCase{"Click", [](HWND button) { platform::testing::QueueClick(button, false); }}),
     CaseName<QueuedInputCase>);
 
-// Whatever made Execute wrong, the page before it is one Ctrl+Z away.
-TEST_F(ConverterDialog, CtrlZRightAfterExecuteBringsBackThePage) {
+// Everything else the user did while Execute ran takes effect after it, in
+// the order it came: keys typed into the box land in the merged text, on
+// either side of a press of Execute that is dropped.
+TEST_F(ConverterDialog, OtherInputQueuedDuringExecuteComesAfterIt) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    HWND box = Item(IDC_EDIT);
+    platform::testing::SetFocusTo(box);
+    platform::testing::QueueKey(box, 'X');
+    platform::testing::QueueKey(Item(IDOK), VK_RETURN);
+    platform::testing::QueueKey(box, 'Y');
+    platform::testing::QueueKey(box, VK_RETURN);
+    ClickExecute();
+    platform::testing::DeliverQueuedInput();
+    EXPECT_EQ(BoxText(), "xy\r\n" + std::string(kMerged));
+  });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The merge of a long page keeps the user waiting: the wait cursor shows
+// while it runs, and the usual one comes back.
+TEST_F(ConverterDialog, ExecuteShowsTheWaitCursorWhileItRuns) {
+  Run([&](CConverterDlg&) {
+    SetBoxText(kPage);
+    const std::size_t before = platform::testing::WaitCursorsShown();
+    ClickExecute();
+    EXPECT_EQ(BoxText(), kMerged);
+    EXPECT_EQ(platform::testing::WaitCursorsShown(), before + 1);
+    EXPECT_FALSE(platform::testing::IsWaitCursorShown());
+  });
+}
+
+// Whatever made Execute wrong, the page before it is one Ctrl+Z away; the
+// next Ctrl+Z brings the merge back, as the edit box's one step of Undo
+// does; a text put in anew leaves nothing to undo.
+struct UndoCase {
+  const char* name;
+  int presses;
+  bool new_text;
+  std::string_view expected;
+};
+
+class UndoAfterExecute : public ConverterDialog, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(UndoAfterExecute, SwapsThePageAndTheMerge) {
   Run([&](CConverterDlg&) {
     SetBoxText(kPage);
     ClickExecute();
     ASSERT_EQ(BoxText(), kMerged);
+    if (GetParam().new_text) SetBoxText(kSpacedPage);
     platform::testing::SetFocusTo(Item(IDC_EDIT));
-    Press('Z', kControl);
-    EXPECT_EQ(BoxText(), kPage);
+    for (int i = 0; i < GetParam().presses; ++i) Press('Z', kControl);
+    EXPECT_EQ(BoxText(), GetParam().expected);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialog, UndoAfterExecute,
+                         ::testing::Values(UndoCase{"CtrlZBringsBackThePage", 1, false, kPage},
+                                           UndoCase{"SecondCtrlZBringsBackTheMerge", 2, false, kMerged},
+                                           UndoCase{"NewTextLeavesNothingToUndo", 1, true, kSpacedPage}),
+                         CaseName<UndoCase>);
 
 // After Execute the caret stands at the start, as a new text leaves it;
 // typing inside the text is undone on its own, leaving the merge.
@@ -390,29 +446,29 @@ INSTANTIATE_TEST_SUITE_P(Dialog, Closing,
                                            CloseCase{"CloseBox", IDC_EDIT, true}),
                          CaseName<CloseCase>);
 
-// The allocation seam fails the n-th string allocation of the merge: early
-// (the first line), in the middle, and late (building the output).
-class OutOfMemoryInExecute : public ConverterDialog, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(OutOfMemoryInExecute, SaysSoAndKeepsTheText) {
+// The allocation seam fails each string allocation of the merge in turn,
+// from the first to the last one, building the output included.
+TEST_F(ConverterDialog, OutOfMemoryInExecuteSaysSoAndKeepsTheText) {
   Run([&](CConverterDlg& dlg) {
     SetBoxText(kPage);
-    orvane::testing::FailAllocationsAfter(GetParam());
-    ClickExecute();
-    orvane::testing::StopFailingAllocations();
-
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "Out of memory.");
-    EXPECT_EQ(boxes_[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-    EXPECT_EQ(BoxText(), kPage);
-    EXPECT_TRUE(platform::testing::IsShown(dlg.m_hWnd));
-
-    ClickExecute();  // the dialog goes on working
-    EXPECT_EQ(BoxText(), kMerged);
+    std::size_t allowed = 0;
+    for (;; ++allowed) {
+      ASSERT_LT(allowed, 100u) << "the merge never got through";
+      boxes_.clear();
+      orvane::testing::FailAllocationsAfter(allowed);
+      ClickExecute();
+      orvane::testing::StopFailingAllocations();
+      if (boxes_.empty()) break;
+      ASSERT_EQ(boxes_.size(), 1u) << allowed;
+      EXPECT_EQ(boxes_[0].text, "Out of memory.") << allowed;
+      EXPECT_EQ(boxes_[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION)) << allowed;
+      EXPECT_EQ(BoxText(), kPage) << allowed;
+      EXPECT_TRUE(platform::testing::IsShown(dlg.m_hWnd));
+    }
+    EXPECT_GT(allowed, 0u);
+    EXPECT_EQ(BoxText(), kMerged);  // the dialog goes on working
   });
 }
-
-INSTANTIATE_TEST_SUITE_P(Dialog, OutOfMemoryInExecute, ::testing::Values(0u, 1u, 5u, 12u, 20u));
 
 TEST_F(ConverterDialog, ShiftJisCodePageCarriesTheTextBothWays) {
   // The box's lines reach the merge as Shift_JIS bytes, two to a character,

@@ -155,16 +155,18 @@ class Session:
         return self.output(['xdotool', 'search', '--onlyvisible', '--name', name], check=False).split()
 
     def copy_box(self, window, old):
-        """Clicks into the box, selects it all and copies it, until the
-        clipboard holds something other than `old`: input that arrives while
-        Execute runs is thrown away, so the first tries may come too early."""
-        def attempt():
-            # The box fills the window below the button.
-            self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
-            self.key('ctrl+a', 'ctrl+c')
+        """Clicks into the box, selects it all and copies it, once, and waits
+        until the clipboard holds something other than `old`. Pressed right
+        after Execute, while it still runs, the keys and the click wait for it
+        and copy its result."""
+        # The box fills the window below the button.
+        self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
+        self.key('ctrl+a', 'ctrl+c', pause=0.02)
+
+        def copied():
             text = self.clipboard()
             return text if text is not None and text != old else None
-        return wait_for(attempt, 60, 'the box text on the clipboard')
+        return wait_for(copied, 60, 'the box text on the clipboard')
 
     def stop(self):
         for process in reversed(self.processes):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The manual pages against the program: every option --help lists is in
+"""The manual pages against the programs: every option --help lists is in
 the OPTIONS section of each page, English and Japanese; each page has the
 usual sections and formats without a warning from man.
 
@@ -14,8 +14,8 @@ import sys
 import unittest
 
 SECTIONS = {
-    '': ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'SEE ALSO'],
-    'ja': ['名前', '書式', '説明', 'オプション', '終了ステータス', '例', '関連項目'],
+    '': ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'REPORTING BUGS', 'SEE ALSO'],
+    'ja': ['名前', '書式', '説明', 'オプション', '終了ステータス', '例', 'バグの報告', '関連項目'],
 }
 
 
@@ -33,9 +33,12 @@ def sections(roff):
     return found
 
 
-def help_options(program):
-    text = subprocess.run([program, '--help'], capture_output=True, text=True, check=True,
+def help_text(program):
+    return subprocess.run([program, '--help'], capture_output=True, text=True, check=True,
                           env=dict(os.environ, LC_ALL='C.UTF-8')).stdout
+
+
+def help_options(text):
     block = text.split('Options:\n', 1)[1].split('\n\n', 1)[0]
     options = set()
     for line in block.splitlines():
@@ -54,7 +57,8 @@ class ManualPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Each command-line program's page describes every option its --help lists.
-        cls.options_of = {os.path.basename(program) + '.1.gz': help_options(program) for program in PROGRAMS}
+        cls.help_of = {os.path.basename(program) + '.1.gz': help_text(program) for program in PROGRAMS}
+        cls.options_of = {page: help_options(text) for page, text in cls.help_of.items()}
 
     def pages(self, lang):
         folder = os.path.join(MAN_DIR, lang, 'man1')
@@ -64,7 +68,11 @@ class ManualPages(unittest.TestCase):
         self.assertTrue(self.options_of)
         for page, options in self.options_of.items():
             with self.subTest(program=page[:-len('.1.gz')]):
-                self.assertLessEqual({'-o', '--output', '--encoding', '--check', '--help', '--version'}, options)
+                # The dialog takes no file; the command-line programs do.
+                expected = {'-h', '--help', '--version'}
+                if page != 'orvane-converter.1.gz':
+                    expected |= {'-o', '--output', '--encoding', '--check'}
+                self.assertLessEqual(expected, options)
 
     def test_each_language_has_every_page(self):
         for lang in SECTIONS:
@@ -83,6 +91,19 @@ class ManualPages(unittest.TestCase):
                                       if not re.search(r'(?<![\w-])' + re.escape(option) + r'(?![\w-])', described)],
                                      [], f'in --help but not under {titles[3]}')
                     self.assertIn('<text>', found.get(titles[5], ''), 'the examples show no page fragment')
+
+    def test_help_and_page_say_where_to_report_bugs(self):
+        # The help ends as GNU programs' does; the page gives the same addresses.
+        for lang, titles in SECTIONS.items():
+            for path in self.pages(lang):
+                page = os.path.basename(path)
+                if page not in self.help_of:
+                    continue
+                with self.subTest(page=path):
+                    ending = re.search(r'\n\nReport bugs to: <(\S+)>\n.* home page: <(\S+)>\n\Z', self.help_of[page])
+                    self.assertIsNotNone(ending, self.help_of[page])
+                    said = sections(gzip.open(path, 'rt', encoding='utf-8').read()).get(titles[-2], '')
+                    self.assertEqual([url for url in ending.groups() if url not in said], [])
 
     def test_man_formats_every_page_without_a_warning(self):
         for lang in SECTIONS:

@@ -103,13 +103,78 @@ inline std::string MergeTranslationLine(std::string line, const std::string& tra
   return line;
 }
 
-// The pass with its two indexes, current line i and candidate j.
-inline std::string ConvertLines(const std::vector<std::string>& lines, const CodePage& code_page) {
+// A block fold, literally: the element of the "<text>" line `i` runs to
+// the first line from there that holds a "<" after the tag (the "<text>"
+// line itself, or one below it with no "<" before), which must begin
+// "</text>"; the line below it is exactly "<<<", and a line exactly ">>>"
+// follows, all of it within `limit` bytes counting two for each break.
+// Gives the folded lines and sets `end` to the line after ">>>"; gives
+// nothing when there is no fold, and sets `unclosed` to the "<<<" line when
+// it stood where a block would and nothing closed it in time.
+inline std::vector<std::string> FoldBlock(const std::vector<std::string>& lines, std::size_t i,
+                                          const CodePage& code_page, std::size_t limit, std::size_t& end,
+                                          std::ptrdiff_t& unclosed) {
+  unclosed = -1;
+  const std::string& first = lines[i];
+  const auto tag = static_cast<std::size_t>(Find(first, "<text>", code_page));
+  const std::string rest = first.substr(tag + 6);
+  std::size_t close_line = i;
+  std::size_t close = 0;
+  const std::ptrdiff_t open = FindChar(rest, '<', code_page);
+  if (open >= 0) {
+    if (rest.compare(static_cast<std::size_t>(open), 7, "</text>") != 0) return {};
+    close = tag + 6 + static_cast<std::size_t>(open);
+  } else {
+    for (close_line = i + 1;; ++close_line) {
+      if (close_line >= lines.size()) return {};
+      const std::ptrdiff_t at = FindChar(lines[close_line], '<', code_page);
+      if (at < 0) continue;
+      if (lines[close_line].compare(static_cast<std::size_t>(at), 7, "</text>") != 0) return {};
+      close = static_cast<std::size_t>(at);
+      break;
+    }
+  }
+  if (close_line + 1 >= lines.size() || lines[close_line + 1] != "<<<") return {};
+  std::size_t bytes = 0;
+  for (std::size_t k = i; k <= close_line + 1; ++k) bytes += lines[k].size() + 2;
+  std::size_t e = close_line + 2;
+  for (; e < lines.size() && lines[e] != ">>>"; ++e) bytes += lines[e].size() + 2;
+  if (e >= lines.size() || bytes + lines[e].size() + 2 > limit) {
+    unclosed = static_cast<std::ptrdiff_t>(close_line + 1);
+    return {};
+  }
+  std::vector<std::string> block(lines.begin() + static_cast<std::ptrdiff_t>(close_line + 2),
+                                 lines.begin() + static_cast<std::ptrdiff_t>(e));
+  if (block.empty()) block.emplace_back();
+  block.front().insert(0, first.substr(0, tag + 6));
+  block.back() += lines[close_line].substr(close);
+  end = e + 1;
+  return block;
+}
+
+// The pass with its two indexes, current line i and candidate j, and the
+// block folds.
+inline std::string ConvertLines(const std::vector<std::string>& lines, const CodePage& code_page,
+                                std::size_t block_limit = std::size_t{8} << 20) {
   std::string out;
   const auto n = static_cast<std::ptrdiff_t>(lines.size());
   for (std::ptrdiff_t i = 0, j = 1; i < n; ++i, ++j) {
     std::string current = lines[static_cast<std::size_t>(i)];
     if (Find(current, "<text>", code_page) >= 0 && j < n) {
+      std::size_t end = 0;
+      std::ptrdiff_t unclosed = -1;
+      const std::vector<std::string> folded =
+          FoldBlock(lines, static_cast<std::size_t>(i), code_page, block_limit, end, unclosed);
+      if (!folded.empty()) {
+        for (std::size_t k = 0; k < folded.size(); ++k) {
+          out += folded[k];
+          if (k + 1 < folded.size()) out += "\r\n";
+        }
+        if (static_cast<std::ptrdiff_t>(end) != n) out += "\r\n";
+        i = static_cast<std::ptrdiff_t>(end) - 1;
+        j = i + 1;
+        continue;
+      }
       std::string candidate = lines[static_cast<std::size_t>(j)];
       TrimLeft(candidate);
       if (!(candidate.size() >= 1 && candidate[0] == '<')) {

@@ -10,7 +10,10 @@ in Japanese, then the new one over it in English with /ADDTOPATH:
 - orvane-merge runs from where it was put, and from PATH's folder;
 - the dialog starts from there and shows its window;
 - a silent uninstall leaves no file, folder, shortcut, registry key or PATH
-  entry behind.
+  entry behind;
+- installed in Japanese into a folder of the user's choosing, its name in
+  Japanese with spaces, the programs speak Japanese there, and uninstalling
+  removes the folders the install made, and only those.
 
 usage: installer_test.py CPACK_CONFIG VERSION ARCHITECTURE WINE_RUN_SCRIPT [unittest arguments]
 """
@@ -28,6 +31,11 @@ OUR_KEY = KEY + r'\ORVANE.WikiTextConverter'
 JA = 'ja_JP.UTF-8'
 EN = 'C.UTF-8'
 SHORTCUTS = {JA: 'ORVANE WIKI テキスト変換機.lnk', EN: 'ORVANE Wiki Text Converter.lnk'}
+# Chosen folders: (the folders there before, the folder chosen), each under C:\.
+CHOSEN = [
+    ([], r'翻訳 ツール\ORVANE 変換 ①'),
+    (['既存'], r'既存\新規\ORVANE'),
+]
 
 CONFIG = VERSION = ARCHITECTURE = WINE_RUN = None
 
@@ -185,6 +193,41 @@ class Installer(unittest.TestCase):
             self.check(start_menu(wine) == [], f'shortcuts left: {start_menu(wine)}')
             path_after = (wine.registry(r'HKCU\Environment') or {}).get('Path')
             self.check(path_after == path_before, f'PATH was {path_before!r} and is now {path_after!r}')
+
+    def test_chosen_folder_in_japanese(self):
+        wine = Wine(WINE_RUN)
+        drive = os.path.join(wine.prefix, 'drive_c')
+        with tempfile.TemporaryDirectory() as work:
+            installers, _ = make_installers(CONFIG, VERSION, work)
+            setup = 'Z:' + installers['new'].replace('/', '\\')
+            for existing, chosen in CHOSEN:
+                with self.subTest(chosen):
+                    for folder in existing:
+                        os.makedirs(os.path.join(drive, folder))
+                    location = 'C:\\' + chosen
+                    # /D= takes the rest of the command line as it is, spaces
+                    # and all, which cmd passes on unquoted.
+                    status, _, _ = wine.run(['cmd', '/c', f'{setup} /S /D={location}'], locale=JA)
+                    self.check(status == 0, f'the installer exited with {status}')
+                    folder = wine.unix(location)
+                    self.check(os.path.isfile(os.path.join(folder, 'orvane-merge.exe')), f'nothing installed in {location}')
+                    entry = wine.registry(OUR_KEY) or {}
+                    self.check(entry.get('DisplayName') == 'ORVANE WIKI テキスト変換機', f'display name {entry.get("DisplayName")}')
+                    self.check(start_menu(wine) == [SHORTCUTS[JA]], f'the Start menu holds {start_menu(wine)}')
+                    status, _, err = wine.run([location + '\\orvane-merge.exe', 'C:\\no such page.txt'], locale=JA)
+                    said = err.decode('cp932', errors='replace')
+                    self.check(status != 0 and any('\u3040' <= c <= '\u9fff' for c in said), f'in Japanese: {said!r}')
+
+                    status, _, _ = wine.run([location + '\\uninstall.exe', '/S'], locale=JA)
+                    self.check(status == 0, f'the uninstaller exited with {status}')
+                    # The highest folder the install made.
+                    made = os.path.join(drive, *chosen.split('\\')[:len(existing) + 1])
+                    wait_for(lambda: not os.path.exists(made), 60)
+                    self.check(not os.path.exists(made), f'left behind: {made}')
+                    for folder in existing:
+                        self.check(os.path.isdir(os.path.join(drive, folder)), f'C:\\{folder}, there before, is gone')
+                        os.rmdir(os.path.join(drive, folder))
+                    self.check(wine.registry(OUR_KEY) is None, 'the uninstall entry is left')
 
 
 if __name__ == '__main__':

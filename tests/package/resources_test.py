@@ -1,26 +1,75 @@
 #!/usr/bin/env python3
-"""The resources of the Windows programs, as Explorer's Properties and the
-loader read them (wrestool): a version block in each, 1.0.0.1, with a
-Japanese and an English string block whose OriginalFilename is the file's
-own name; a manifest for this architecture that asks for no elevation; and
-icon 128 of the dialog with a PNG-compressed 256 px image and 32-bit images
-with alpha beside the palette ones.
+"""The Windows programs and their installer as Explorer's Properties and the
+loader read them, without running them (wrestool, objdump), so that it is
+checked on machines that cannot run them too:
 
-usage: resources_test.py VERSION ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE ORVANE_PAGE_EXE [unittest arguments]
+- each is an image of this architecture (PE32 for i386, PE32+ for x86-64)
+  and imports only DLLs every Windows has: nothing of the compiler's
+  runtime is left to find;
+- each program has a version block, 1.0.0.1, with a Japanese and an English
+  string block whose OriginalFilename is the file's own name; a manifest for
+  this architecture that asks for no elevation; the dialog icon 128 with a
+  PNG-compressed 256 px image and 32-bit images with alpha beside the
+  palette ones;
+- setup.exe, which cpack makes afresh, has an English and a Japanese version
+  block naming the product in each language, a manifest that asks for no
+  elevation, and the dialog's icon.
+
+usage: resources_test.py VERSION ARCHITECTURE CPACK_CONFIG ORVANE_CONVERTER_EXE ORVANE_MERGE_EXE ORVANE_PAGE_EXE
+         [unittest arguments]   (ARCHITECTURE: win64 or win32)
 """
 
+import glob
 import os
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 
-VERSION = CONVERTER = MERGE = PAGE = None
+from zip_test import IMAGES, pe_image
+
+VERSION = ARCHITECTURE = CPACK_CONFIG = CONVERTER = MERGE = PAGE = None
+OBJDUMP = {'win64': 'x86_64-w64-mingw32-objdump', 'win32': 'i686-w64-mingw32-objdump'}
+# What every Windows this project runs on has in its system folder.
+SYSTEM_DLLS = {'advapi32.dll', 'comctl32.dll', 'comdlg32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll',
+               'oleaut32.dll', 'shell32.dll', 'shlwapi.dll', 'user32.dll', 'version.dll'}
+PRODUCT_NAMES = {1033: 'ORVANE Wiki Text Converter', 1041: 'ORVANE WIKI テキスト変換機'}
 
 
-def resource(path, kind, name=None):
+def resource(path, kind, name=None, language=None):
     command = ['wrestool', '-x', '--raw', f'--type={kind}'] + ([f'--name={name}'] if name is not None else [])
+    command += [f'--language={language}'] if language is not None else []
     return subprocess.run(command + [path], capture_output=True, check=True).stdout
+
+
+def string_blocks(data):
+    """{block name: {key: text}} and the translation pairs of a version resource."""
+    (key, fixed, children), _ = version_nodes(data)
+    blocks = {}
+    translations = b''
+    for child_key, value, grandchildren in children:
+        if child_key == 'StringFileInfo':
+            for block, _, strings in grandchildren:
+                blocks[block.lower()] = {k: v.decode('utf-16-le').rstrip('\0') for k, v, _ in strings}
+        elif child_key == 'VarFileInfo':
+            translations = b''.join(v for _, v, _ in grandchildren)
+    pairs = [struct.unpack_from('<HH', translations, k) for k in range(0, len(translations), 4)]
+    return key, fixed, blocks, pairs
+
+
+def imports(path):
+    out = subprocess.run([OBJDUMP[ARCHITECTURE], '-p', path], capture_output=True, check=True, text=True).stdout
+    return {line.split(':', 1)[1].strip().lower() for line in out.splitlines() if line.strip().startswith('DLL Name:')}
+
+
+def check_image(test, path):
+    name = os.path.basename(path)
+    machine, magic, _ = pe_image(path)
+    test.check((machine, magic) == IMAGES[ARCHITECTURE],
+               f'{name} is machine {machine:#x}, optional header {magic:#x}, not {ARCHITECTURE}')
+    found = imports(path)
+    test.check(found and found <= SYSTEM_DLLS, f'{name} imports {sorted(found - SYSTEM_DLLS)} beside the system DLLs')
 
 
 def version_nodes(data, at=0):
@@ -57,7 +106,7 @@ def check_version(test, path, version):
     test.check(data, f'{name} has no version resource')
     if not data:
         return
-    (key, fixed, children), _ = version_nodes(data)
+    key, fixed, blocks, pairs = string_blocks(data)
     test.check(key == 'VS_VERSION_INFO', f'{name}: the version resource is {key!r}')
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from('<IIIIII', fixed)
     numbers = [int(n) for n in version.split('.')]
@@ -65,16 +114,7 @@ def check_version(test, path, version):
     test.check(signature == 0xFEEF04BD, f'{name}: no fixed file information')
     test.check((file_ms, file_ls) == expected and (product_ms, product_ls) == expected,
           f'{name}: file and product versions are not {version}')
-    blocks = {}
-    translations = b''
-    for child_key, value, grandchildren in children:
-        if child_key == 'StringFileInfo':
-            for block, _, strings in grandchildren:
-                blocks[block.lower()] = {k: v.decode('utf-16-le').rstrip('\0') for k, v, _ in strings}
-        elif child_key == 'VarFileInfo':
-            translations = b''.join(v for _, v, _ in grandchildren)
     test.check(set(blocks) == {'041103a4', '040904b0'}, f'{name}: string blocks {sorted(blocks)}')
-    pairs = [struct.unpack_from('<HH', translations, k) for k in range(0, len(translations), 4)]
     test.check(pairs == [(0x411, 932), (0x409, 1200)], f'{name}: translations {pairs}')
     for block, strings in blocks.items():
         test.check(strings.get('OriginalFilename') == name, f'{name} {block}: OriginalFilename {strings.get("OriginalFilename")!r}')
@@ -96,19 +136,40 @@ def check_manifest(test, path):
     test.check('level="asInvoker"' in manifest, f'{name}: the manifest does not run as the invoker')
 
 
-def check_icon(test, path):
-    group = resource(path, 14, 128)
+def check_icon(test, path, name=128):
+    group = resource(path, 14, name)
     _, kind, count = struct.unpack_from('<HHH', group)
     entries = [struct.unpack_from('<BBBBHHIH', group, 6 + 14 * k) for k in range(count)]
     found = {((width or 256), bits): ident for width, _, _, _, _, bits, _, ident in entries}
-    test.check(kind == 1 and count == 13, f'icon 128 holds {count} images')
+    test.check(kind == 1 and count == 13, f'icon {name} holds {count} images')
     for size in (256, 48, 32, 16):
         test.check((size, 32) in found, f'icon 128 has no 32-bit {size} px image')
     for size in (48, 32, 16):
         for bits in (24, 8, 4):
-            test.check((size, bits) in found, f'icon 128 has no {bits}-bit {size} px image')
+            test.check((size, bits) in found, f'icon {name} has no {bits}-bit {size} px image')
     if (256, 32) in found:
         test.check(resource(path, 3, found[(256, 32)]).startswith(b'\x89PNG'), 'the 256 px image is not PNG-compressed')
+
+
+def check_installer(test, path, version):
+    check_image(test, path)
+    for language, product in PRODUCT_NAMES.items():
+        data = resource(path, 16, 1, language)
+        test.check(data, f'setup.exe has no version block in language {language}')
+        if not data:
+            continue
+        _, _, blocks, pairs = string_blocks(data)
+        block = f'{language:04x}04b0'
+        strings = blocks.get(block, {})
+        test.check((language, 1200) in pairs, f'setup.exe {language}: translations {pairs}')
+        test.check(strings.get('ProductName') == product, f'setup.exe {block}: ProductName {strings.get("ProductName")!r}')
+        test.check(strings.get('FileVersion') == version, f'setup.exe {block}: FileVersion {strings.get("FileVersion")!r}')
+        for field in ('CompanyName', 'FileDescription', 'LegalCopyright'):
+            test.check(strings.get(field), f'setup.exe {block}: no {field}')
+    manifest = resource(path, 24, 1).decode('utf-8', errors='replace')
+    test.check('level="asInvoker"' in manifest, 'setup.exe asks for more than the invoker\'s rights')
+    test.check('Microsoft.Windows.Common-Controls' in manifest, 'setup.exe does not take the common controls 6')
+    check_icon(test, path, 103)
 
 
 class Resources(unittest.TestCase):
@@ -128,10 +189,21 @@ class Resources(unittest.TestCase):
     def test_dialog_icon(self):
         check_icon(self, CONVERTER)
 
+    def test_images_and_imports(self):
+        for path in (CONVERTER, MERGE, PAGE):
+            check_image(self, path)
+
+    def test_installer(self):
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run(['cpack', '--config', CPACK_CONFIG, '-G', 'NSIS', '-B', work], check=True,
+                           stdout=subprocess.DEVNULL)
+            [installer] = glob.glob(os.path.join(work, '*-setup.exe'))
+            check_installer(self, installer, VERSION)
+
 
 if __name__ == '__main__':
-    if len(sys.argv) < 5:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    if len(sys.argv) < 7:
+        print('\n'.join(__doc__.strip().splitlines()[-2:]), file=sys.stderr)
         sys.exit(2)
-    VERSION, CONVERTER, MERGE, PAGE = sys.argv[1:5]
-    unittest.main(argv=[sys.argv[0], *sys.argv[5:]])
+    VERSION, ARCHITECTURE, CPACK_CONFIG, CONVERTER, MERGE, PAGE = sys.argv[1:7]
+    unittest.main(argv=[sys.argv[0], *sys.argv[7:]])

@@ -67,6 +67,10 @@ def check_winget(work, archive, folder, version, architecture):
         for key in ('Publisher', 'PackageName', 'ShortDescription', 'License'):
             assert manifests[locale].get(key), f'{locale} has no {key}'
     assert 'テキスト変換機' in manifests['localeja-JP']['PackageName']
+    # And against the published schemas of the version they declare.
+    checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../packaging/windows/winget_check.py')
+    checked = subprocess.run([sys.executable, checker, os.path.dirname(found[0])], capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stderr
 
 
 CONFIG = VERSION = ARCHITECTURE = WINE_RUN = None

@@ -582,6 +582,7 @@ async function showPage(tables, result) {
     else if (refused.kind === 'utf16') showStatus(T.tableUtf16(refused.name), true);
     else if (refused.kind === 'crOnly') showStatus(T.tableCrOnly(refused.name), true);
     else if (refused.kind === 'noEntries') showStatus(T.tableNoEntries(refused.name), true);
+    else if (refused.kind === 'unreadable') showStatus(T.tableUnreadable(refused.name, refused.line, refused.text), true);
     else showStatus(T.notInEncoding(refused.name, shownName({ name: refused.encoding })), true);
     tablesButton.focus();
     return;

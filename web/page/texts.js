@@ -106,6 +106,8 @@ export const T = {
   // xgettext:qt-format
   tableNoEntries: (name) => Translate('%1 has no entry (<string id="..."> with a <text>); is it a text table? Nothing was changed.', name),
   // xgettext:qt-format
+  tableUnreadable: (name, line, reason) => Translate('%1, line %2: %3. Nothing was changed.', name, line, reason),
+  // xgettext:qt-format
   tableUtf16: (name) => Translate('%1 is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.', name),
   // xgettext:qt-format
   resultTooLong: (longest) => Translate('the result is longer than this browser holds in a text (%1 characters).', longest),

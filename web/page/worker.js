@@ -25,51 +25,21 @@ function start(language) {
     (error) => postMessage({ kind: 'failed', reason: describe(error) }));
 }
 
-const UTF8_DECODER = new TextDecoder('utf-8', { fatal: true });
-
-// The encoding an XML declaration at the start of `bytes` names, when it is
-// one of `encodings`.
-function declaredEncoding(bytes, encodings) {
-  const head = new TextDecoder('latin1').decode(bytes.subarray(0, 200));
-  const name = /^<\?xml[^>]*?\sencoding\s*=\s*["']([^"']+)["']/.exec(head)?.[1];
-  if (!name) return null;
-  let canonical;
+// A table as UTF-8: how to read it is orvane-page's rule, in the module;
+// the page only decodes. { bytes, codePage } or { refused }.
+function tableAsUtf8(module, { name, bytes }, encodings, fallback) {
+  const how = module.readTableBytes(bytes, fallback.codePage);
+  if (how.refused === 'utf16') return { refused: { kind: 'utf16', name } };
+  if (how.refused) return { refused: { kind: 'invalid', name, encoding: fallback.name } };
+  const encoding = encodings.find((e) => e.codePage === how.codePage);
+  const body = bytes.subarray(how.skip);
   try {
-    canonical = new TextDecoder(name).encoding;
-  } catch {
-    return null;
-  }
-  return encodings.find((e) => {
-    try {
-      return new TextDecoder(e.label).encoding === canonical;
-    } catch {
-      return false;
-    }
-  }) ?? null;
-}
-
-// A table as UTF-8, read as orvane-page reads it: UTF-8 when it is valid
-// UTF-8 (a byte-order mark dropped), else what its XML declaration names,
-// else `fallback`, the encoding chosen for files. { bytes } or { refused }.
-function tableAsUtf8({ name, bytes }, encodings, fallback) {
-  if ((bytes[0] === 0xff && bytes[1] === 0xfe) || (bytes[0] === 0xfe && bytes[1] === 0xff)) {
-    return { refused: { kind: 'utf16', name } };
-  }
-  const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
-  const body = bom ? bytes.subarray(3) : bytes;
-  try {
-    UTF8_DECODER.decode(body);
-    return { bytes: body };
-  } catch {
-    // not UTF-8: another encoding, below
-  }
-  const encoding = bom ? null : declaredEncoding(body, encodings) ?? fallback;
-  try {
-    if (!encoding) throw new TypeError();
-    return { bytes: new TextEncoder().encode(new TextDecoder(encoding.label, { fatal: true }).decode(body)) };
+    const text = new TextDecoder(encoding.label, { fatal: true, ignoreBOM: true }).decode(body);
+    return { bytes: how.codePage === 65001 ? body : new TextEncoder().encode(text), codePage: how.codePage };
   } catch (error) {
-    if (!(error instanceof TypeError)) throw error;
-    return { refused: { kind: 'invalid', name, encoding: encoding?.name ?? 'utf-8' } };
+    // Bytes not of the encoding, or an encoding the browser lacks.
+    if (!(error instanceof TypeError || error instanceof RangeError)) throw error;
+    return { refused: { kind: 'invalid', name, encoding: encoding.name } };
   }
 }
 
@@ -79,23 +49,21 @@ async function makePage({ english, translations, fallback }) {
   try {
     const module = await started;
     const encodings = module.encodings();
-    const tables = [];
-    for (const table of [english, translations]) {
+    const fallbackEncoding = encodings.find((e) => e.name === fallback) ?? encodings[0];
+    const given = [english, translations];
+    const read = [];
+    for (const table of given) {
       if (!table) {
-        tables.push(null);
+        read.push(null);
         continue;
       }
-      const read = tableAsUtf8(table, encodings, encodings.find((e) => e.name === fallback));
-      if (read.refused) return read;
-      // As orvane-page: a table of CR-ended lines, or one without an entry
-      // (an empty file, another kind of file), would give a page with
-      // nothing to fold back.
-      if (!read.bytes.includes(0x0a) && read.bytes.includes(0x0d)) return { refused: { kind: 'crOnly', name: table.name } };
-      if (!module.hasEntries(read.bytes)) return { refused: { kind: 'noEntries', name: table.name } };
-      tables.push(read.bytes);
+      const one = tableAsUtf8(module, table, encodings, fallbackEncoding);
+      if (one.refused) return one;
+      read.push(one);
     }
-    const page = module.makePage(tables[0], tables[1], null);
+    const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, null, read[0].codePage);
     if (page.outOfMemory) return { error: T.outOfMemory() };
+    if (page.refused) return { refused: { ...page.refused, name: given[page.refused.table].name } };
     const { bytes, summary } = page;
     return { text: new TextDecoder().decode(bytes), bytes, summary };
   } catch (error) {

@@ -120,6 +120,43 @@ for (const language of ['en', 'ja']) {
   }));
 }
 
+// How a table is read or why it is refused is orvane-page's rule, for the
+// page as for the program: each table the page refuses, orvane-page
+// refuses; each it reads, it makes orvane-page's page of.
+const SJIS_PORTABLE = Buffer.from([0x83, 0x7c, 0x81, 0x5b, 0x83, 0x5e, 0x83, 0x75, 0x83, 0x8b]);
+const READ_OR_REFUSED = [
+  ['an encoding declared that neither knows', 'sjis.xml',
+   Buffer.concat([Buffer.from('<?xml version="1.0" encoding="x-sjis"?>\n<string id="a">\n<text>'), SJIS_PORTABLE,
+                  Buffer.from('</text>\n</string>\n')])],
+  ['UTF-16', 'wide.xml', Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(ENGLISH, 'utf16le')])],
+  ['a comment never closed', 'open.xml', `${ENGLISH}<!-- <string id="x">\r\n`],
+  ['a byte-order mark', 'bom.xml', `\ufeff${ENGLISH}`],
+  ['windows-1251, as declared', 'cyr.xml',
+   Buffer.from(ENGLISH.replace('utf-8', 'windows-1251').replace('Dynamo', 'Dynamo \x95'), 'latin1')],
+  ['comments, CDATA and a ">" in an id', 'xml.xml',
+   '<string_table>\n<string id="a>b">\n<!-- <text>old</text> -->\n<![CDATA[x]]>\n<text>A</text>\n</string>\n</string_table>\n'],
+];
+test('the page refuses the tables orvane-page refuses, and reads the others as it does', () => withPage('en', async (page, file) => {
+  for (const [what, name, content] of READ_OR_REFUSED) {
+    const english = file(name, content);
+    let expected = null;
+    try {
+      expected = execFileSync(orvanePage, ['--encoding=utf-8', '-q', english], { stdio: ['ignore', 'pipe', 'pipe'] })
+        .toString('utf8');
+    } catch (error) {
+      assert.equal(error.status, 2, what);
+    }
+    await type(page, 'kept');
+    const before = await boxText(page);
+    await chooseTables(page, english, null);
+    await page.click('#make-page');
+    await idle(page);
+    const refused = await page.$eval('#status', (e) => e.classList.contains('error'));
+    assert.equal(refused, expected === null, `${what}: ${await status(page)}`);
+    assert.equal(await boxText(page), expected ?? before, what);
+  }
+}));
+
 // The page replaces the box; the user's typed text is one Ctrl+Z away.
 test('Ctrl+Z after Make the page brings back the text typed before it', () => withPage('en', async (page, file) => {
   await type(page, 'typed by hand\nand not saved');

@@ -1054,7 +1054,9 @@ function gameTable(declared, texts) {
 }
 const ENGLISH_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] \x95 heavy\\n', 'Portable Dynamo']),
                                   'latin1');
-const JAPANESE_TABLE = Buffer.from(gameTable('windows-1251', ['Sako TRG-42', '%c[d_cyan] ・ 重い\\n', 'ハンドクランク充電器']));
+const JAPANESE_TABLE = Buffer.from(gameTable('windows-1251', ['サコ TRG-42', '%c[d_cyan] ・ 重い\\n', 'ハンドクランク充電器']));
+// A table read from windows-1251 comes back in UTF-8, and its declaration says so.
+const declaringUtf8 = (text) => text.replace('encoding="windows-1251"', 'encoding="UTF-8"');
 
 // Chooses the tables in the page's dialog and makes the page; the status
 // then.
@@ -1097,7 +1099,8 @@ test('a page made from the game\'s tables is orvane-page\'s, and merges back to 
     // Folded back, the page gives the translated table (or the English one
     // in UTF-8), as orvane-merge does.
     const merged = await execute(page);
-    assert.equal(merged, withTranslations ? JAPANESE_TABLE.toString('utf8') : ENGLISH_TABLE.toString('latin1').replace('\x95', '•'));
+    assert.equal(merged, declaringUtf8(withTranslations ? JAPANESE_TABLE.toString('utf8')
+                                                        : ENGLISH_TABLE.toString('latin1').replace('\x95', '•')));
   }
 }, { inEachLanguage: true });
 

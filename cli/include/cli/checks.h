@@ -35,11 +35,20 @@ inline constexpr std::string_view kReviewMark = "(fuzzy)";
   return translation.starts_with(kReviewMark);
 }
 
+/// Whether `text` holds a "&" that begins neither an entity ("&" a name
+/// ";", "&amp;") nor a character reference ("&#38;", "&#x26;"): XML tools
+/// refuse it, though the game reads it.
+[[nodiscard]] bool HoldsBareAmpersand(std::string_view text) noexcept;
+
 /// The codes the game interprets in `text`, in order, as views into it:
 ///  - colour codes, "%c[" up to the next "]" ("%c[ui_gray_2]"); a "%c["
 ///    with no "]" after it is the broken code "%c[";
 ///  - the two-character line-break escape \n (backslash, n);
 ///  - key names, "$$" then letters, digits and "_", then "$$" ("$$ACTION_USE$$");
+///  - variables the game fills in, "$" then small letters and "_", then
+///    digits ("$location", "$target2"); the colour prefixes "$clr_1",
+///    "$clr_2" ("$clr_" and digits) are no code, as translations drop them
+///    on purpose, while "$clr_" with no digits is the variable "$clr_";
 ///  - printf conversions: "%", an optional position "N$", flags from "-+#0",
 ///    width, ".precision", a length from "hh h l ll z j t L", then one of
 ///    "diouxXeEfFgGaAcsp"; and "%%". A space is not a flag, so prose such

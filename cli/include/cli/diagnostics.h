@@ -22,6 +22,8 @@ enum class WarningKind {
   kMarkupChanged,     // the merge changed the line's tags
   kCodesDiffer,       // the translation does not keep the game codes of the text it replaced
   kMarkedForReview,   // the translation carries the review mark
+  kBareAmpersand,     // the translation holds a "&" that starts no entity or character reference
+  kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
 };
 
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
@@ -29,6 +31,9 @@ enum class WarningKind {
 struct Warning {
   WarningKind kind;
   std::size_t line_index;
+  // Lines from line_index down to the first line of the translation: 1, or
+  // more for a block.
+  std::size_t translation_offset = 1;
   // kCodesDiffer: the two texts compared, as the WarningList that holds the
   // warning keeps them, and their code page. Which codes differ is worked
   // out only when the warning is worded: most runs word few of them, or
@@ -50,10 +55,12 @@ public:
   WarningList(WarningList&&) noexcept = default;
   WarningList& operator=(WarningList&&) noexcept = default;
 
-  void Add(WarningKind kind, std::size_t line_index) { warnings_.push_back({kind, line_index}); }
+  void Add(WarningKind kind, std::size_t line_index, std::size_t translation_offset = 1) {
+    warnings_.push_back({kind, line_index, translation_offset});
+  }
   /// A kCodesDiffer warning; keeps copies of the two texts.
   void AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
-                      const CodePage& code_page);
+                      const CodePage& code_page, std::size_t translation_offset = 1);
   void clear() noexcept;
 
   [[nodiscard]] std::size_t size() const noexcept { return warnings_.size(); }
@@ -76,12 +83,14 @@ private:
 
 /// A merge that replaced text, as the path that merged it saw it.
 struct Replacement {
-  std::size_t line_index = 0;    // the "<text>" line, from 0
-  std::string_view replaced;     // the untranslated text, as the line holds it
-  std::string_view translation;  // without its leading white space
-  bool has_closing_tag = true;   // HasClosingTag; asked for only with a translation that is not blank
-  bool markup_stands = true;     // MarkupStands
-  bool code_bytes = true;        // false when neither text holds a byte a game code begins with
+  std::size_t line_index = 0;          // the "<text>" line, from 0
+  std::string_view replaced;           // the untranslated text, as the line holds it
+  std::string_view translation;        // without its leading white space
+  bool has_closing_tag = true;         // HasClosingTag; asked for only with a translation that is not blank
+  bool markup_stands = true;           // MarkupStands
+  bool code_bytes = true;              // false when neither text holds a byte a game code begins with
+  bool block = false;                  // folded from a block, whose blank text is written on purpose
+  std::size_t translation_offset = 1;  // from the "<text>" line to the translation's first line
 };
 
 /// The warnings a replacement deserves, in the order they are printed. Every
@@ -98,13 +107,19 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
 /// are told so by a glance at the translation's first byte.
 inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
                             WarningList& warnings) {
-  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front()) return;
+  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front() &&
+      hit.translation.find('&') == std::string_view::npos) {
+    return;
+  }
   JudgeReplacement({.line_index = line_index,
                     .replaced = hit.untranslated(),
                     .translation = hit.translation,
                     .code_bytes = hit.code_bytes},
                    code_page, warnings);
 }
+
+/// The warning for a "<<<" line (from 0) that opens no block.
+void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings);
 
 /// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
 /// and the web page show it.

@@ -43,13 +43,24 @@ struct ParseResult {
 /// input as FILE and standard output as OUT. Errors are one line.
 [[nodiscard]] ParseResult ParseOptions(const std::vector<std::string>& arguments);
 
+/// What the value of an option names, for the shell to complete it with.
+enum class ValueKind {
+  kFile,
+  kEncoding,        // a name of the table of encodings
+  kEncodingOrAuto,  // the same, or "auto"
+};
+
 /// An option a program takes, for WalkArguments.
 struct KnownOption {
   std::string_view long_name;  // without "--"
   char short_name;             // '\0' for none
   bool takes_value;
   int id;
+  ValueKind value_kind = ValueKind::kFile;  // when it takes a value
 };
+
+/// orvane-merge's options, for the shell's completion too.
+[[nodiscard]] std::span<const KnownOption> MergeOptionTable() noexcept;
 
 /// Takes `arguments` apart as GNU tools do, for any program's `known`
 /// (sorted by long name, so that an ambiguous prefix lists its candidates
@@ -71,11 +82,8 @@ using OperandHandler = std::function<std::string(const std::string& operand)>;
 [[nodiscard]] std::string UnknownEncodingMessage(std::string_view name, bool auto_allowed);
 [[nodiscard]] std::string UnknownOptionMessage(std::string_view option);
 
-/// The help of this system's program, in the user's language.
+/// The help of this system's program, in the user's language, ending with
+/// where to report bugs.
 [[nodiscard]] std::string HelpText();
-
-/// What --version prints: `program` and `version`, the copyright, the
-/// licence and the warranty, as GNU tools word them.
-[[nodiscard]] std::string VersionText(std::string_view program, std::string_view version);
 
 }  // namespace orvane::cli

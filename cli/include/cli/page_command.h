@@ -2,8 +2,11 @@
 // another carried over.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "cli/options.h"
 
 namespace orvane::cli {
 
@@ -16,5 +19,8 @@ namespace orvane::cli {
 /// The wide command line of wmain.
 [[nodiscard]] int RunPage(int argc, wchar_t** argv);
 #endif
+
+/// orvane-page's options, for the shell's completion too.
+[[nodiscard]] std::span<const KnownOption> PageOptionTable() noexcept;
 
 }  // namespace orvane::cli

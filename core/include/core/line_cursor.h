@@ -76,6 +76,9 @@ public:
 
   [[nodiscard]] bool HasNext() const noexcept { return at_ < end_; }
 
+  /// Offset of the next line in the buffer.
+  [[nodiscard]] std::size_t Position() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
+
   /// The next line; its views stay valid as long as the buffer does.
   [[nodiscard]] SourceLine Next() noexcept {
     const char* const start = at_;
@@ -108,8 +111,8 @@ public:
   /// At a fresh current line (the first, or one after a plain run or a
   /// merge), when it holds the next "<text>" bytes: takes it and its
   /// translation when they are the usual hit (ElementHit), or it alone when
-  /// it has that shape and the line below is markup; takes nothing
-  /// otherwise. One scan of each of the two lines decides, for the "<",
+  /// it has that shape and the line below is markup but not "<<<" (which
+  /// may open a block); takes nothing otherwise. One scan of each of the two lines decides, for the "<",
   /// ">" and line feed bytes at once.
   [[nodiscard]] ElementScan TakeElement(const CodePage& code_page) noexcept;
 
@@ -138,6 +141,7 @@ private:
   };
   [[nodiscard]] RunScan ScanRun() const noexcept;
 
+  const char* begin_;
   const char* at_;
   const char* end_;
   const char* last_line_start_;

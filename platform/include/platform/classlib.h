@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "platform/win_api.h"
 #include "platform/win_types.h"
@@ -220,6 +221,12 @@ public:
   /// holds them all. Throws when not even UTF-8 can carry the text (a lone
   /// surrogate).
   [[nodiscard]] UINT GetTextCodePage() const;
+  /// The box's whole text in one piece, in that code page, without a copy:
+  /// the bytes the edit messages hand over, with the window system's own
+  /// line break between lines, which `lineBreak` is set to ("\r\n", or
+  /// "\n" where the box keeps no CR or LF inside a line). Valid until the
+  /// box's text changes; throws as GetTextCodePage does.
+  [[nodiscard]] std::string_view GetTextBytes(std::string_view& lineBreak) const;
 
   /// Selects bytes `nStartChar` to `nEndChar` of the box; 0 and -1 select
   /// it all. Unless `bNoScroll`, the caret is scrolled into view.
@@ -256,6 +263,17 @@ private:
 #ifdef _WIN32
   PAINTSTRUCT m_ps{};
 #endif
+};
+
+/// The wait cursor over the application's windows for the life of the
+/// object, for a handler that keeps the user waiting; the cursor before it
+/// comes back when it goes. Objects may nest.
+class CWaitCursor {
+public:
+  CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  ~CWaitCursor();
 };
 
 /// Binds dialog control `nIDC` to `rControl` when filling the controls.
@@ -301,6 +319,12 @@ private:
 /// Starts the window system for this process. Idempotent; the program's
 /// entry point calls it, and so can tests that have no application object.
 BOOL AfxWinInit(int argc, char** argv);
+/// Delivers the input that came while the message being handled ran (keys,
+/// the characters they type, clicks), in the order it came, as the modal
+/// loop would have, and returns once none of it is left. A handler that ran
+/// long calls it last, so that what the user did meanwhile takes effect in
+/// order; a handler met again through it is the user repeating it.
+void AfxDeliverWaitingInput();
 /// The program's entry point: AfxWinInit, then the application object's
 /// InitInstance, then Run when InitInstance returns true, else ExitInstance.
 int AfxWinMain(int argc, char** argv);

@@ -26,14 +26,6 @@ BOOL SetWindowText(HWND hWnd, LPCTSTR text, std::size_t byteLength);
 int GetWindowText(HWND hWnd, LPTSTR buffer, int maxCount);
 int GetWindowTextLength(HWND hWnd);
 
-/// With PM_REMOVE and a range that takes in keyboard or mouse messages (or
-/// 0, 0), takes all the keyboard and mouse input that has arrived and not
-/// yet been handled out of the queue, unhandled, for every window: the
-/// toolkit keeps its input in one queue. True when there was some. Any
-/// other call answers FALSE: the toolkit queues no messages of the
-/// program's own.
-BOOL PeekMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-
 /// High bit set while the key was down when the message being handled was
 /// posted (for keyboard messages: at that key press).
 [[nodiscard]] SHORT GetKeyState(int virtualKey);

@@ -112,14 +112,6 @@ inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 
-// PeekMessage.
-inline constexpr UINT PM_NOREMOVE = 0x0000;
-inline constexpr UINT PM_REMOVE = 0x0001;
-inline constexpr UINT WM_KEYFIRST = 0x0100;
-inline constexpr UINT WM_KEYLAST = 0x0109;
-inline constexpr UINT WM_MOUSEFIRST = 0x0200;
-inline constexpr UINT WM_MOUSELAST = 0x020E;
-
 // Edit control messages. Character positions and lengths are in bytes of the
 // active code page; lines are separated by CR LF.
 inline constexpr UINT EM_GETSEL = 0x00B0;

@@ -169,6 +169,15 @@ HINSTANCE AfxGetInstanceHandle() noexcept {
 
 HINSTANCE AfxGetResourceHandle() noexcept { return AfxGetInstanceHandle(); }
 
+// --- CWaitCursor ---------------------------------------------------------------
+
+CWaitCursor::CWaitCursor() {
+  ++platform::detail::Hooks().wait_cursors_shown;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+
 // --- CWinApp ------------------------------------------------------------------
 
 int CWinApp::Run() { return QApplication::exec(); }

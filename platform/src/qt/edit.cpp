@@ -1,8 +1,10 @@
 #include "edit.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform::detail {
 
@@ -71,6 +74,10 @@ QMimeData* EditWidget::createMimeDataFromSelection() const {
 }
 
 void EditWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    handle_->Undo();
+    return;
+  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     if ((handle_->style & ES_WANTRETURN) == 0 && !event->modifiers().testFlag(Qt::ControlModifier)) {
       event->ignore();  // the dialog presses its default button
@@ -85,6 +92,19 @@ void EditWidget::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
+// The menu's Undo is the box's, which may undo more than the document can.
+void EditWidget::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() != QLatin1String("edit-undo")) continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, [this] { handle_->Undo(); });
+    action->setEnabled(handle_->CanUndo());
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
 QWidget* EditWindow::CreateWidget(QWidget* parent_widget) { return new EditWidget(this, parent_widget); }
 
 EditWidget* EditWindow::Edit() const { return static_cast<EditWidget*>(widget.data()); }
@@ -96,33 +116,71 @@ QString EditWindow::Text() const {
 
 void EditWindow::SetText(const QString& text) {
   if (widget == nullptr) return;
+  replaced_.reset();
   Edit()->setPlainText(text);
 }
+
+namespace {
+
+// Pieces of the document's text converted at a time, in UTF-16 units.
+constexpr qsizetype kPieceCharacters = 1 << 20;
+
+// The document's text in `code_page`; false, leaving `bytes` empty, when the
+// code page cannot hold one of its characters. Blocks are separated by
+// U+2029 in the document; they become '\n' here (same length). The copy of
+// the text in Unicode is converted from its end a piece at a time and
+// shortened as it goes, so the two copies never stand whole side by side.
+bool EncodeDocument(const QTextDocument& document, UINT code_page, std::string& bytes) {
+  bytes.clear();
+  QString text = document.toRawText();
+  std::vector<QByteArray> pieces;  // from the last
+  std::size_t byte_length = 0;
+  while (!text.isEmpty()) {
+    qsizetype start = std::max<qsizetype>(0, text.size() - kPieceCharacters);
+    if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate()) --start;
+    QString piece = text.sliced(start);
+    text.truncate(start);
+    text.squeeze();
+    piece.replace(QChar::ParagraphSeparator, u'\n');
+    QByteArray encoded;
+    if (!TryEncodeToCodePage(piece, code_page, encoded)) return false;
+    byte_length += static_cast<std::size_t>(encoded.size());
+    pieces.push_back(std::move(encoded));
+  }
+  bytes.reserve(byte_length);
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    bytes.append(piece->constData(), static_cast<std::size_t>(piece->size()));
+    *piece = QByteArray();
+  }
+  return true;
+}
+
+}  // namespace
 
 EditTextIndex& EditWindow::Convert() {
   const UINT system_code_page = GetACP();
   if (converted_valid_ && converted_system_code_page_ == system_code_page) return converted_;
-  // Blocks are separated by U+2029 in the document; they become '\n' here
-  // (same length, in place), which the messages count as CR LF.
   struct Encoder final : EditTextEncoder {
-    QString text;
-    QByteArray bytes;
-    bool Encode(UINT code_page) override { return TryEncodeToCodePage(text, code_page, bytes); }
-    void Refuse(UINT code_page) override { RefuseUnrepresentable(text, code_page); }
+    QTextDocument* document = nullptr;
+    std::string bytes;
+    bool Encode(UINT code_page) override { return EncodeDocument(*document, code_page, bytes); }
+    void Refuse(UINT code_page) override {
+      QString text = document->toRawText();
+      text.replace(QChar::ParagraphSeparator, u'\n');
+      RefuseUnrepresentable(text, code_page);
+    }
   } encoder;
-  encoder.text = Edit()->document()->toRawText();
-  encoder.text.replace(QChar::ParagraphSeparator, u'\n');
+  encoder.document = Edit()->document();
   const UINT code_page = code_page_.HandOver(system_code_page, encoder);
-  encoder.text = QString();
-  std::string bytes(encoder.bytes.constData(), static_cast<std::size_t>(encoder.bytes.size()));
-  encoder.bytes = QByteArray();
-  converted_ = EditTextIndex(std::move(bytes), code_page, "\n");
+  converted_ = EditTextIndex(std::move(encoder.bytes), code_page, "\n");
   converted_valid_ = true;
   converted_system_code_page_ = system_code_page;
   return converted_;
 }
 
 int EditWindow::PositionOfByte(std::size_t byte_offset) {
+  // The start needs no conversion: the caret put there after a new text.
+  if (byte_offset == 0) return 0;
   EditTextIndex& text = Convert();
   byte_offset = std::min(byte_offset, text.TextLength());
   const std::size_t line = text.LineOfOffset(byte_offset);
@@ -183,23 +241,122 @@ LRESULT EditWindow::OnScrollCaret() {
 UINT EditWindow::IncomingCodePage() const { return code_page_.Incoming(GetACP()); }
 
 LRESULT EditWindow::OnSetText(std::string_view bytes) {
-  SetText(DecodeFromCodePage(bytes, IncomingCodePage()));
+  replaced_.reset();
+  SetWholeText(bytes, IncomingCodePage());
   return TRUE;
 }
 
+namespace {
+
+// Pieces of about this size end at a line feed, which no multi-byte
+// character of the code pages in use holds: each is whole characters, and
+// a CR LF is never cut in two.
+constexpr std::size_t kPieceBytes = 1u << 20;
+
+template <class Take>
+void ForEachPiece(std::string_view bytes, Take take) {
+  while (!bytes.empty()) {
+    const std::size_t line_feed = bytes.size() <= kPieceBytes ? std::string_view::npos : bytes.find('\n', kPieceBytes);
+    const std::size_t length = line_feed == std::string_view::npos ? bytes.size() : line_feed + 1;
+    take(bytes.substr(0, length));
+    bytes.remove_prefix(length);
+  }
+}
+
+}  // namespace
+
+void EditWindow::SetWholeText(std::string_view bytes, UINT code_page) {
+  if (widget == nullptr) return;
+  // Every piece is read once before the box is touched: bytes that are not
+  // characters leave it as it was.
+  ForEachPiece(bytes, [&](std::string_view piece) { (void)DecodeFromCodePage(piece, code_page); });
+  EditWidget* edit = Edit();
+  edit->clear();
+  QTextDocument* document = edit->document();
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  ForEachPiece(bytes, [&](std::string_view piece) { cursor.insertText(DecodeFromCodePage(piece, code_page)); });
+  cursor.endEditBlock();
+  document->setUndoRedoEnabled(undo);
+  edit->moveCursor(QTextCursor::Start);
+}
+
 // One edit block: a single Undo takes back the removal and the insertion.
+// The whole text is set anew instead, at the cost of setting a text, and
+// what it replaced is kept for the Undo (ReplacedText).
 void EditWindow::ReplaceSelection(const QString& text, bool can_undo) {
   if (widget == nullptr) return;
-  QTextCursor cursor = Edit()->textCursor();
+  EditWidget* edit = Edit();
+  QTextCursor cursor = edit->textCursor();
   cursor.insertText(text);
-  Edit()->setTextCursor(cursor);
-  if (!can_undo) Edit()->document()->clearUndoRedoStacks();
+  edit->setTextCursor(cursor);
+  if (!can_undo) {
+    edit->document()->clearUndoRedoStacks();
+    replaced_.reset();
+  }
+}
+
+void EditWindow::ReplaceSelection(std::string_view bytes, bool can_undo) {
+  if (widget == nullptr) return;
+  const QTextCursor cursor = Edit()->textCursor();
+  const bool whole = cursor.selectionStart() == 0 && cursor.selectionEnd() == Edit()->document()->characterCount() - 1;
+  const UINT code_page = IncomingCodePage();
+  if (whole && can_undo) {
+    // Kept once the new text was found good: a refusal leaves the box, and
+    // what it could undo, as they were.
+    if (std::optional<ReplacedText> kept = ReleaseText()) {
+      SetWholeText(bytes, code_page);
+      replaced_ = std::move(kept);
+      Edit()->moveCursor(QTextCursor::End);
+      return;
+    }
+  }
+  ReplaceSelection(DecodeFromCodePage(bytes, code_page), can_undo);
+}
+
+std::optional<EditWindow::ReplacedText> EditWindow::ReleaseText() {
+  std::optional<ReplacedText> text;
+  try {
+    EditTextIndex& now = Convert();
+    const UINT code_page = now.code_page();
+    text = ReplacedText{now.ReleaseBytes(), code_page};
+  } catch (const TextConversionError&) {
+    // No code page holds the text (a lone surrogate): it cannot be kept.
+  }
+  Invalidate();
+  return text;
+}
+
+bool EditWindow::CanUndo() const {
+  return widget != nullptr && (Edit()->document()->isUndoAvailable() || replaced_.has_value());
+}
+
+// The text now goes where the replaced one was kept, for the next Undo.
+void EditWindow::Undo() {
+  if (widget == nullptr) return;
+  EditWidget* edit = Edit();
+  if (edit->document()->isUndoAvailable() || !replaced_) {
+    edit->undo();
+    return;
+  }
+  const ReplacedText back = std::move(*replaced_);
+  replaced_ = ReleaseText();
+  SetWholeText(back.bytes, back.code_page);
+  edit->moveCursor(QTextCursor::End);
 }
 
 void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo) {
   auto* box = dynamic_cast<EditWindow*>(edit);
   if (box == nullptr) return;
-  box->ReplaceSelection(DecodeFromCodePage(bytes, box->IncomingCodePage()), can_undo);
+  box->ReplaceSelection(bytes, can_undo);
+}
+
+std::string_view EditTextBytes(HWND edit, std::string_view& line_break) {
+  line_break = "\n";
+  auto* box = dynamic_cast<EditWindow*>(edit);
+  return box == nullptr || box->widget == nullptr ? std::string_view() : box->Bytes();
 }
 
 UINT EditTextCodePage(HWND edit) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +31,36 @@ struct EditWindow final : HWND__ {
 
   /// The code page of the box's bytes now.
   [[nodiscard]] UINT CodePage() { return Convert().code_page(); }
+  /// The box's text in that code page, LF between lines.
+  [[nodiscard]] std::string_view Bytes() { return Convert().bytes(); }
   /// The code page text put into the box is read in.
   [[nodiscard]] UINT IncomingCodePage() const;
   /// `text` in place of the selection, as one step of the box's Undo when
   /// `can_undo`; otherwise the box forgets what it could undo.
   void ReplaceSelection(const QString& text, bool can_undo);
+  /// The same with `bytes` in the incoming code page; throws
+  /// TextConversionError, leaving the box alone, when they are not whole
+  /// characters of it.
+  void ReplaceSelection(std::string_view bytes, bool can_undo);
+  /// The box's Undo (Ctrl+Z, its menu): the document's own steps first;
+  /// then a replacement of the whole text, which swaps the texts back and
+  /// forth, as the system's edit box does with its one step.
+  void Undo();
+  [[nodiscard]] bool CanUndo() const;
   /// Forgets the converted text; the box changed.
-  void Invalidate() noexcept { converted_valid_ = false; }
+  void Invalidate() noexcept {
+    converted_valid_ = false;
+    converted_ = EditTextIndex();
+  }
 
 private:
+  // The text a replacement of the whole text took the place of, kept as
+  // bytes once: the document would keep a step for every line it removed
+  // and every line it inserted, many times the text.
+  struct ReplacedText {
+    std::string bytes;
+    UINT code_page = 0;
+  };
   // The text with LF between lines; the messages count a CR before each LF,
   // so line k starts at line_starts[k] + k in their terms.
   [[nodiscard]] EditTextIndex& Convert();
@@ -48,6 +70,15 @@ private:
   LRESULT OnSetSel(std::intptr_t start, LPARAM end);
   LRESULT OnScrollCaret();
   LRESULT OnSetText(std::string_view bytes);
+  // The whole text set anew from `bytes` (in `code_page`), as SetText does,
+  // but converted a piece at a time: no copy of the whole text in Unicode
+  // is made besides the document's own.
+  void SetWholeText(std::string_view bytes, UINT code_page);
+  // What the text now is in bytes, for ReplacedText; none when no code
+  // page holds it.
+  [[nodiscard]] std::optional<ReplacedText> ReleaseText();
+
+  std::optional<ReplacedText> replaced_;
 
   EditTextIndex converted_;
   bool converted_valid_ = false;
@@ -66,6 +97,7 @@ public:
 protected:
   QMimeData* createMimeDataFromSelection() const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 

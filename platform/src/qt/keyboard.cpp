@@ -1,7 +1,7 @@
 // Keyboard routing: each key press and release is shown to
 // PreTranslateMessage as the window system's message before the focused
-// control sees it; and input that waits in the queue is taken out of it
-// when the program asks (PeekMessage).
+// control sees it; and input that waits in the queue is delivered when the
+// program asks (AfxDeliverWaitingInput).
 
 #include <QApplication>
 #include <QEventLoop>
@@ -100,40 +100,6 @@ private:
   bool passing_on_ = false;  // a key this filter sends on, already shown to PreTranslateMessage
 };
 
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-  case QEvent::KeyPress:
-  case QEvent::KeyRelease:
-  case QEvent::ShortcutOverride:
-  case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonRelease:
-  case QEvent::MouseButtonDblClick:
-  case QEvent::MouseMove:
-  case QEvent::Wheel:
-  case QEvent::TouchBegin:
-  case QEvent::TouchUpdate:
-  case QEvent::TouchEnd:
-  case QEvent::TabletPress:
-  case QEvent::TabletRelease:
-  case QEvent::TabletMove:
-  case QEvent::ContextMenu: return true;
-  default: return false;
-  }
-}
-
-// Swallows every user input event delivered while it is installed.
-class InputSink final : public QObject {
-public:
-  bool swallowed = false;
-
-protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (!IsUserInput(event->type())) return false;
-    swallowed = true;
-    return true;
-  }
-};
-
 }  // namespace
 
 void InstallKeyboardFilter() {
@@ -145,22 +111,11 @@ void InstallKeyboardFilter() {
 
 }  // namespace platform::detail
 
-// Qt queues the window system's input inside itself: the events that wait
-// are delivered now, without timers, to a filter that installed last sees
-// them first and throws them away.
-BOOL PeekMessage(MSG* msg, HWND /*hWnd*/, UINT filterMin, UINT filterMax, UINT removeFlags) {
-  const bool all = filterMin == 0 && filterMax == 0;
-  const auto takes_in = [&](UINT first, UINT last) { return filterMin <= last && filterMax >= first; };
-  if ((removeFlags & PM_REMOVE) == 0 || QCoreApplication::instance() == nullptr ||
-      !(all || takes_in(WM_KEYFIRST, WM_KEYLAST) || takes_in(WM_MOUSEFIRST, WM_MOUSELAST))) {
-    return FALSE;
-  }
-  platform::detail::InputSink sink;
-  QCoreApplication::instance()->installEventFilter(&sink);
+// Qt keeps the window system's input in its own queue, in the order it
+// came, behind the events the program posted: both are delivered now,
+// without timers.
+void AfxDeliverWaitingInput() {
+  if (QCoreApplication::instance() == nullptr) return;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
-  QCoreApplication::instance()->removeEventFilter(&sink);
-  if (!sink.swallowed) return FALSE;
-  if (msg != nullptr) *msg = MSG{};
-  return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "platform/testing.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -79,6 +80,7 @@ Qt::Key KeyOf(UINT virtual_key) {
   case VK_RETURN: return Qt::Key_Return;
   case VK_TAB: return Qt::Key_Tab;
   case VK_ESCAPE: return Qt::Key_Escape;
+  case VK_SPACE: return Qt::Key_Space;
   default: return Qt::Key_unknown;
   }
 }
@@ -117,11 +119,16 @@ void ClickCloseBox(HWND window) {
   if (QWidget* widget = detail::WidgetOf(window); widget != nullptr) widget->close();
 }
 
-void QueueEnter(HWND window) {
+void QueueKey(HWND window, UINT virtual_key) {
   QWidget* widget = detail::WidgetOf(window);
   if (widget == nullptr) return;
-  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+  const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
+  const QString text = letter                    ? QString(QChar(static_cast<char16_t>(virtual_key - 'A' + 'a')))
+                       : virtual_key == VK_SPACE ? QStringLiteral(" ")
+                                                 : QString();
+  const Qt::Key key = KeyOf(virtual_key);
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
 void QueueClick(HWND window, bool double_click) {
@@ -137,6 +144,13 @@ void QueueClick(HWND window, bool double_click) {
 }
 
 void DeliverQueuedInput() { QCoreApplication::processEvents(); }
+
+std::size_t WaitCursorsShown() { return detail::Hooks().wait_cursors_shown; }
+
+bool IsWaitCursorShown() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
 
 Selection EditSelection(HWND edit) {
   auto* box = qobject_cast<QPlainTextEdit*>(detail::WidgetOf(edit));

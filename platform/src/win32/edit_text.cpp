@@ -214,6 +214,11 @@ UINT EditTextCodePage(HWND edit) { return IsEditControl(edit) ? Convert(edit).co
 
 const std::string& EditBytes(HWND edit) { return Convert(edit).bytes(); }
 
+std::string_view EditTextBytes(HWND edit, std::string_view& line_break) {
+  line_break = "\r\n";
+  return IsEditControl(edit) ? std::string_view(EditBytes(edit)) : std::string_view();
+}
+
 LRESULT EditByteMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   handled = true;
   if (IsEditTextMessage(message)) {

@@ -137,7 +137,7 @@ void ClickCloseBox(HWND window) {
   DeliverQueuedInput();
 }
 
-void QueueEnter(HWND window) { PostKey(window, VK_RETURN, false); }
+void QueueKey(HWND window, UINT virtual_key) { PostKey(window, virtual_key, false); }
 
 void QueueClick(HWND window, bool double_click) {
   const LPARAM at = MiddleOf(window);
@@ -157,6 +157,10 @@ void DeliverQueuedInput() {
     detail::DeliverInDialog(RootOf(msg.hwnd), msg);
   }
 }
+
+std::size_t WaitCursorsShown() { return detail::Hooks().wait_cursors_shown; }
+
+bool IsWaitCursorShown() { return ::GetCursor() == ::LoadCursor(nullptr, IDC_WAIT); }
 
 Selection EditSelection(HWND edit) {
   DWORD start = 0;

@@ -316,6 +316,44 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
   return m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, pMsg);
 }
 
+// --- Waiting -----------------------------------------------------------------
+
+// The cursor shows what the program is doing only while nothing asks the
+// windows for theirs (WM_SETCURSOR): a handler that runs long asks nothing.
+CWaitCursor::CWaitCursor() {
+  ++Hooks().wait_cursors_shown;
+  ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+}
+
+// The window under the mouse says again which cursor it shows.
+CWaitCursor::~CWaitCursor() {
+  POINT at{};
+  ::GetCursorPos(&at);
+  HWND under = ::WindowFromPoint(at);
+  if (under != nullptr && ::GetWindowThreadProcessId(under, nullptr) == ::GetCurrentThreadId()) {
+    ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
+  } else {
+    ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+  }
+}
+
+// Input that came before this call is delivered: what came after is the
+// modal loop's. The characters a delivered key typed come next, whatever
+// their time.
+void AfxDeliverWaitingInput() {
+  const DWORD now = ::GetTickCount();
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT || msg.message == WM_PAINT || msg.message == WM_TIMER) break;
+    const bool typed = msg.message == WM_CHAR || msg.message == WM_DEADCHAR || msg.message == WM_SYSCHAR ||
+                       msg.message == WM_SYSDEADCHAR;
+    if (!typed && static_cast<LONG>(msg.time - now) > 0) break;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    DeliverInDialog(msg.hwnd == nullptr ? nullptr : ::GetAncestor(msg.hwnd, GA_ROOT), msg);
+  }
+}
+
 // --- Painting and text ------------------------------------------------------
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }

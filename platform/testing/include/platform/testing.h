@@ -87,14 +87,20 @@ void Click(HWND window);
 /// Closes `window` with its close box (the system menu's Close).
 void ClickCloseBox(HWND window);
 
-/// Puts a press of Enter on `window` in the input queue, to be delivered
-/// by the next message loop.
-void QueueEnter(HWND window);
+/// Puts a press and release of `virtual_key` (as PressKey takes it, or
+/// VK_SPACE; no modifier held) on `window` in the input queue, to be
+/// delivered by the next message loop.
+void QueueKey(HWND window, UINT virtual_key);
 /// Puts a left click (or the second click of a double click) on the middle
 /// of `window` in the input queue.
 void QueueClick(HWND window, bool double_click);
 /// Delivers what the input queue holds, as the modal loop would.
 void DeliverQueuedInput();
+
+/// How many times a wait cursor (CWaitCursor) was shown so far.
+[[nodiscard]] std::size_t WaitCursorsShown();
+/// Whether the wait cursor is shown now.
+[[nodiscard]] bool IsWaitCursorShown();
 
 /// An edit box's selection in UTF-16 units, CR LF counted as two.
 struct Selection {

@@ -1,0 +1,178 @@
+// The page form for texts over several lines: the searches the merge pass
+// makes ahead of its lines, and the fold itself (see merge.h for the rule).
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/line_cursor.h"
+#include "core/mb_string.h"
+#include "core/memory.h"
+
+namespace orvane {
+
+/// The lines that open and close a block: exactly these bytes, nothing
+/// before or after them but the line break.
+inline constexpr std::string_view kBlockOpen = "<<<";
+inline constexpr std::string_view kBlockClose = ">>>";
+
+/// The most an element and its block may take together, from the start of
+/// the "<text>" line to the end of the ">>>" line, line breaks included.
+inline constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+
+/// How the element of a "<text>" line ends.
+struct ElementEnd {
+  enum class Kind {
+    kOnLine,  // the first "<" after "<text>" begins "</text>"
+    kOpen,    // no "<" after "<text>": the element goes on below
+    kOther,   // another "<" comes first
+  };
+  Kind kind = Kind::kOther;
+  std::size_t text_begin = 0;  // just after "<text>"
+  std::size_t close = 0;       // where "</text>" begins (kOnLine)
+};
+
+/// ElementEnd of a line that holds "<text>" (IsTextLine), every search at
+/// character boundaries.
+[[nodiscard]] ElementEnd FindElementEnd(std::string_view line, const CodePage& code_page);
+
+/// For a line below an open element: where its "</text>" begins when its
+/// first "<" begins one; kInsideElement when it holds no "<" (it goes on
+/// with the element's text), kNotClosing when another "<" comes first.
+inline constexpr std::ptrdiff_t kInsideElement = -1;
+inline constexpr std::ptrdiff_t kNotClosing = -2;
+[[nodiscard]] std::ptrdiff_t FindClosingTag(std::string_view line, const CodePage& code_page);
+
+/// Cursors the pass can search ahead with: a copy reads on from where the
+/// original stands without moving it, and Position() is the offset of the
+/// next line in bytes, breaks included (what kBlockBytes counts).
+template <class Lines>
+concept ScoutingCursor = std::copy_constructible<Lines> && requires(const Lines& lines) {
+  { lines.Position() } -> std::convertible_to<std::size_t>;
+};
+
+namespace block_internal {
+
+/// What a pass remembers of its last search for ">>>" that did not fold:
+/// no line from `from` up to `until` is ">>>", except, when `found`, the
+/// line just before `until`, which ends at `found_end`. Later searches that
+/// start in that stretch go on from `scout`, so no line is searched twice.
+template <class Lines>
+struct CloseSearch {
+  std::ptrdiff_t from = -1;
+  std::ptrdiff_t until = -1;
+  bool found = false;
+  std::size_t found_end = 0;
+  std::optional<Lines> scout;
+  std::ptrdiff_t last_unclosed = -1;  // the last "<<<" reported, so that none is reported twice
+};
+
+struct BlockPlan {
+  bool fold = false;
+  std::ptrdiff_t close_index = 0;  // the line that holds "</text>"
+  std::ptrdiff_t end_index = 0;    // the line after ">>>"
+  std::ptrdiff_t unclosed = -1;    // a "<<<" below the element that no ">>>" closes in time
+};
+
+// The ">>>" for the block whose first line is `first`, searched with
+// `scout` (standing at that line) unless an earlier search covered it.
+template <class Lines>
+BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index, std::size_t form_start,
+                         CloseSearch<Lines>& search) {
+  const std::ptrdiff_t first = close_index + 2;
+  BlockPlan plan{.close_index = close_index};
+  const auto unclosed = [&] {
+    plan.unclosed = first - 1;
+    return plan;
+  };
+  std::ptrdiff_t at = first;
+  if (search.scout && search.from <= first && first <= search.until - (search.found ? 1 : 0)) {
+    if (search.found) {
+      if (search.found_end - form_start > kBlockBytes) return unclosed();
+      plan.fold = true;
+      plan.end_index = search.until;
+      return plan;
+    }
+    scout.reset();
+    scout.emplace(*search.scout);
+    at = search.until;
+  } else {
+    search.from = first;
+  }
+  Lines& lines = *scout;
+  for (;;) {
+    if (!lines.HasNext() || lines.Position() - form_start > kBlockBytes) break;
+    const SourceLine line = lines.Next();
+    ++at;
+    if (line.text == kBlockClose) {
+      const std::size_t end = lines.Position();
+      if (end - form_start <= kBlockBytes) {
+        plan.fold = true;
+        plan.end_index = at;
+        return plan;
+      }
+      search.found = true;
+      search.found_end = end;
+      search.until = at;
+      search.scout.reset();
+      search.scout.emplace(lines);
+      return unclosed();
+    }
+  }
+  search.found = false;
+  search.until = at;
+  search.scout.reset();
+  search.scout.emplace(lines);
+  return unclosed();
+}
+
+// Whether the element of the "<text>" line `index`, open on that line,
+// ends on a line below that a block follows. `lines` stands just after
+// the "<text>" line; it is searched with a copy.
+template <class Lines>
+BlockPlan PlanOpenElement(const Lines& lines, const CodePage& code_page, std::ptrdiff_t index, std::size_t form_start,
+                          CloseSearch<Lines>& search) {
+  std::optional<Lines> scout(lines);
+  std::ptrdiff_t at = index;
+  for (;;) {
+    if (!scout->HasNext() || scout->Position() - form_start > kBlockBytes) return {};
+    const SourceLine line = scout->Next();
+    ++at;
+    const std::ptrdiff_t close = FindClosingTag(line.text, code_page);
+    if (close == kNotClosing) return {};
+    if (close >= 0) break;
+  }
+  if (!scout->HasNext() || SourceLine(scout->Next()).text != kBlockOpen) return {};
+  return FindBlockClose(scout, at, form_start, search);
+}
+
+// Where the lines of a fold stand in the merged text.
+struct FoldedLine {
+  std::size_t begin;
+  std::size_t end;
+  std::string_view line_break;  // the break of the block line, a view the cursor gave
+};
+
+inline void Record(std::vector<FoldedLine>& lines, FoldedLine line) {
+  try {
+    lines.push_back(line);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
+}
+
+}  // namespace block_internal
+
+/// Buffers of the folds of one pass, reused from fold to fold.
+struct BlockScratch {
+  MbString original;  // the element's lines, with the breaks between them
+  MbString merged;    // the folded lines, with the breaks between them
+  std::vector<block_internal::FoldedLine> lines;
+};
+
+}  // namespace orvane

@@ -1,0 +1,166 @@
+// The page form for texts over several lines: a block between "<<<" and
+// ">>>" below the line that closes an element.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/line_cursor.h"
+#include "core/merge.h"
+#include "test_support.h"
+
+namespace orvane {
+namespace {
+
+using test::Escaped;
+
+const CodePage kSjis = CodePage::FromNumber(932);
+const CodePage kUtf8 = CodePage::FromNumber(65001);
+
+// Every output line with its break, as the filter writes them, and the
+// "<<<" lines the pass reported as not closed. The lean one takes the
+// usual hits whole, as the filter's sink does.
+template <bool kLean>
+struct BytesSink {
+  std::string out;
+  std::vector<std::ptrdiff_t> not_closed;
+  std::vector<std::ptrdiff_t> not_closed_offsets;
+  std::vector<bool> blocks;
+  void Merged(const MergeEvent& event) { blocks.push_back(event.block); }
+  void Line(SourceLine line, bool /*is_last*/) {
+    out.append(line.text);
+    out.append(line.line_break);
+  }
+  void PlainRun(PlainRun run) { out.append(run.bytes); }
+  void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t output_offset) {
+    not_closed.push_back(open_index);
+    not_closed_offsets.push_back(output_offset);
+  }
+  void ElementMerged(const ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) requires kLean {
+    blocks.push_back(false);
+    out.append(hit.line.substr(0, hit.text_offset));
+    out.append(hit.translation);
+    out.append("</text>");
+    out.append(hit.line_break);
+  }
+};
+
+template <bool kLean>
+BytesSink<kLean> PassWith(std::string_view page, const CodePage& code_page) {
+  BufferLineCursor lines(page);
+  BytesSink<kLean> sink;
+  MergeScratch scratch;
+  RunMergePass(lines, code_page, sink, scratch);
+  return sink;
+}
+
+// The pass on both paths, which must agree.
+BytesSink<false> Pass(std::string_view page, const CodePage& code_page) {
+  BytesSink<false> general = PassWith<false>(page, code_page);
+  const BytesSink<true> lean = PassWith<true>(page, code_page);
+  EXPECT_EQ(Escaped(lean.out), Escaped(general.out));
+  EXPECT_EQ(lean.not_closed, general.not_closed);
+  EXPECT_EQ(lean.blocks, general.blocks);
+  return general;
+}
+
+struct BlockRow {
+  const char* name;
+  std::string page;
+  std::string expected;
+  std::vector<std::ptrdiff_t> not_closed = {};
+  const CodePage* code_page = &kUtf8;
+};
+
+TEST(BlockTest, FoldsTheElementsLines) {
+  const std::vector<BlockRow> rows = {
+      {"an element over two lines takes the block's lines",
+       "\t<string id=\"a\">\n\t\t<text>One\\n\n\t\tTwo</text>\n<<<\n一\n二\n>>>\n\t</string>\n",
+       "\t<string id=\"a\">\n\t\t<text>一\n二</text>\n\t</string>\n"},
+      {"every line keeps its own break, the last takes that of >>>",
+       "<text>One\r\nTwo</text>\r\n<<<\r\na\nb\r\n>>>\n</string>", "<text>a\nb</text>\n</string>"},
+      {"nothing is trimmed: blank lines, indentation, trailing white space",
+       "<text>One\nTwo</text>\n<<<\n  a \n\n\t\tb\t\n>>>\n", "<text>  a \n\n\t\tb\t</text>\n"},
+      {"a one-line element takes a block: a translation that begins with white space",
+       "<text>Hello</text>\n<<<\n  hi\n>>>\n\n</string>\n", "<text>  hi</text>\n\n</string>\n"},
+      {"an empty block leaves the element empty", "<text>Hello</text>\n<<<\n>>>\n", "<text></text>\n"},
+      {"a block of one empty line leaves it empty too", "<text>Hello</text>\n<<<\n\n>>>\n", "<text></text>\n"},
+      {"a one-line element takes a block over several lines", "<text>Hello</text>\n<<<\na\nb\n>>>\n",
+       "<text>a\nb</text>\n"},
+      {"what follows </text> on the closing line stays", "x<text>One\nTwo</text></string> \n<<<\nz\n>>>\n",
+       "x<text>z</text></string> \n"},
+      {"a closing line that begins with </text>", "<text>One\n  </text>\n<<<\nz\n>>>\n", "<text>z</text>\n"},
+      {">>> as the last line without a break", "<text>One\nTwo</text>\n<<<\nz\n>>>", "<text>z</text>"},
+      {"the block may hold markup, <text> lines and <<< lines",
+       "<text>A</text>\n<<<\n<text>B</text>\n<<<\nC\n>>>\n<text>D</text>\nd\n",
+       "<text><text>B</text>\n<<<\nC</text>\n<text>d</text>\n"},
+      {"two folds in a row, then a usual merge",
+       "<text>A\nB</text>\n<<<\na\n>>>\n<text>C\nD</text>\n<<<\nc\n>>>\n<text>E</text>\ne\n",
+       "<text>a</text>\n<text>c</text>\n<text>e</text>\n"},
+      {"<<< not directly below the closing line is an ordinary line", "<text>A</text>\nx\n<<<\ny\n>>>\n",
+       "<text>x</text>\n<<<\ny\n>>>\n"},
+      {"<<< with white space is no block", "<text>A</text>\n<<< \ny\n>>>\n", "<text>A</text>\n<<< \ny\n>>>\n"},
+      {">>> with white space closes nothing", "<text>A</text>\n<<<\ny\n >>>\n", "<text>A</text>\n<<<\ny\n >>>\n", {1}},
+      {"<<< with no >>>: the lines merge as without it, and the pass says so",
+       "<text>One\nTwo</text>\n<<<\nz\n",
+       "<text>Two</text>\n<<<\nz\n",
+       {2}},
+      {"an element whose first < below is not </text> takes no block", "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n",
+       "<text>One\n<b>Two</text>\n<<<\nz\n>>>\n"},
+      {"an element never closed takes no block", "<text>One\nTwo\n", "<text>Two\n"},
+      {"a <text> line whose first < is another tag takes no block", "<text>A<b/></text>\n<<<\nz\n>>>\n",
+       "<text>A<b/></text>\n<<<\nz\n>>>\n"},
+      {"Shift_JIS: a < hidden by a lead byte does not close the element",
+       "<text>\x81<\n</text>\n<<<\n\x82\xa0\n>>>\n",
+       "<text>\x82\xa0</text>\n",
+       {},
+       &kSjis},
+      {"Shift_JIS: so does a </text> hidden by one, with markup below",
+       "<text>abc\x82</text>\n</text>\n<<<\nz\n>>>\n",
+       "<text>z</text>\n",
+       {},
+       &kSjis},
+  };
+  for (const BlockRow& row : rows) {
+    const BytesSink<false> sink = Pass(row.page, *row.code_page);
+    EXPECT_EQ(Escaped(sink.out), Escaped(row.expected)) << row.name;
+    EXPECT_EQ(sink.not_closed, row.not_closed) << row.name;
+  }
+}
+
+// A "<<<" that no ">>>" closes is reported once, after the merge of the
+// line above, however many elements reach it.
+TEST(BlockTest, ReportsAnUnclosedBlockOnceWithItsOutputLine) {
+  const BytesSink<false> sink = Pass("<text>A\nB</text>\n<<<\n<text>C</text>\nc\n", kUtf8);
+  EXPECT_EQ(sink.out, "<text>B</text>\n<<<\n<text>c</text>\n");
+  EXPECT_EQ(sink.not_closed, std::vector<std::ptrdiff_t>({2}));
+  // The "<text>" line took the line below it: "<<<" is the next line out.
+  EXPECT_EQ(sink.not_closed_offsets, std::vector<std::ptrdiff_t>({1}));
+}
+
+// Past kBlockBytes, the block is an ordinary line; up to it, it folds.
+TEST(BlockTest, HoldsNoMoreThanTheLimit) {
+  const std::string head = "<text>A</text>\n<<<\n";
+  const std::string tail = "\n>>>\n";
+  const std::string fits = head + std::string(kBlockBytes - head.size() - tail.size(), 'x') + tail;
+  const BytesSink<false> folded = Pass(fits, kUtf8);
+  EXPECT_EQ(folded.out.size(), fits.size() - head.size() - tail.size() + 14);
+  EXPECT_TRUE(folded.not_closed.empty());
+  const std::string too_long = head + std::string(kBlockBytes - head.size() - tail.size() + 1, 'x') + tail;
+  const BytesSink<false> passed = Pass(too_long, kUtf8);
+  EXPECT_EQ(passed.out, too_long);
+  EXPECT_EQ(passed.not_closed, std::vector<std::ptrdiff_t>({1}));
+}
+
+// The dialog's pass joins the folded lines by CR LF, as it joins all lines.
+TEST(BlockTest, TheDialogFoldsAsTheFilterDoes) {
+  test::VectorLineSource source({"<text>One", "Two</text>", "<<<", "a", "", "b", ">>>", "</string>"});
+  const MbString out = ConvertLines(source, kSjis);
+  EXPECT_EQ(Escaped(out.view()), Escaped("<text>a\r\n\r\nb</text>\r\n</string>"));
+}
+
+}  // namespace
+}  // namespace orvane
