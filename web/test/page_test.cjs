@@ -536,6 +536,30 @@ test('a long paste is put in a piece at a time, in one step of undo', async ({ p
   assert.equal(await boxText(page), 'head\ntail');
 });
 
+test('a real Ctrl+V, where the page may read the clipboard, is read from it in pieces', async ({ page, context, origin }) => {
+  await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  // Pieces of 61 bytes: characters of three and four bytes stand across
+  // their edges.
+  const text = `${crlf(samplePage)}${'あ😀x'.repeat(300)}\nend`;
+  await page.evaluate((value) => {
+    // Counted, to tell this way from the paste event's own text.
+    const read = navigator.clipboard.read.bind(navigator.clipboard);
+    window.clipboardReads = 0;
+    navigator.clipboard.read = (...args) => { ++window.clipboardReads; return read(...args); };
+    return navigator.clipboard.writeText(value);
+  }, text);
+  await setBox(page, 'head\ntail');
+  await page.focus('.cm-content');
+  await select(page, 5);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', { commands: ['paste'] });
+  await page.keyboard.up('Control');
+  await page.waitForFunction((n) => window.boxText().length === n && !document.getElementById('execute').disabled,
+                             {}, 'head\ntail'.length + text.length);
+  assert.equal(await boxText(page), `head\n${text}tail`);
+  assert.equal(await page.evaluate(() => window.clipboardReads), 1);
+});
+
 test('page texts follow the browser language; caption and Execute do not', async ({ context, origin }) => {
   for (const [languages, open] of [[['ja-JP', 'en'], '開く…'], [['en-GB'], 'Open…'], [['fr', 'ja'], '開く…']]) {
     const page = await openPage(context, `${origin}/`, { languages });
