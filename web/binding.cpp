@@ -63,9 +63,6 @@ struct PageSink {
   }
 };
 
-// Past this many the list would only slow the page; the count says the rest.
-constexpr std::size_t kListedWarnings = 5000;
-
 template <class Lines>
 val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   std::string out;
@@ -75,9 +72,9 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   orvane::MergeScratch scratch;
   orvane::RunMergePass(lines, code_page, sink, scratch);
 
+  // Every warning: the page draws only the rows in view, however many.
   val warnings = val::array();
-  const std::size_t listed = std::min(sink.warnings.size(), kListedWarnings);
-  for (std::size_t k = 0; k < listed; ++k) {
+  for (std::size_t k = 0; k < sink.warnings.size(); ++k) {
     const orvane::cli::Warning& warning = sink.warnings[k];
     val item = val::object();
     item.set("line", val(static_cast<double>(warning.line_index + 1)));
@@ -96,6 +93,10 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   // The filter's own summary line, plural forms and all.
   result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
+  result.set("warningCountText",
+             val(orvane::i18n::Format(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
+                                                                    static_cast<unsigned long>(sink.warnings.size())),
+                                      {std::to_string(sink.warnings.size())})));
   result.set("warnings", warnings);
   return result;
 }
@@ -226,6 +227,16 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
   }
 }
 
+/// Bytes the page will not show as text: a NUL among the first
+/// `kTextSniffBytes` of a file, as git and grep tell a binary file. No code
+/// page the page reads puts a NUL in text, and a box of control characters
+/// helps nobody. `head` is a Uint8Array, the file's first bytes.
+constexpr std::size_t kTextSniffBytes = 64 * 1024;
+bool LooksBinary(val head) {
+  const std::optional<std::string> bytes = BytesOf(head);
+  return bytes && bytes->substr(0, kTextSniffBytes).find('\0') != std::string::npos;
+}
+
 // The code pages orvane-merge knows, in its order: { codePage, name, label }.
 val Encodings() {
   val list = val::array();
@@ -247,4 +258,6 @@ EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("setLanguage", &SetLanguage);
   emscripten::function("makePage", &MakePageFromTables);
   emscripten::function("readTableBytes", &ReadTableBytes);
+  emscripten::function("looksBinary", &LooksBinary);
+  emscripten::constant("textSniffBytes", static_cast<double>(kTextSniffBytes));
 }

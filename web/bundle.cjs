@@ -7,11 +7,17 @@
 // Chromium starts no module worker from a blob on a file:// page, so the
 // worker is a classic script, where the loader's import.meta.url is the
 // worker's own address.
+// Served from an address, the page is an installable app that opens
+// offline: beside index.html go its manifest, icons and service worker,
+// which index.html asks for only when it is not a file.
+// The page's help is the README's section on it, as HTML, inside the page
+// too, so that it opens offline.
 //   node bundle.cjs --page DIR --module orvane.mjs --catalogues catalogues.js
-//                   --node-modules DIR --out DIR
+//                   --readme README.md --node-modules DIR --out DIR
 'use strict';
 
 const fs = require('node:fs');
+const crypto = require('node:crypto');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
 
@@ -21,11 +27,12 @@ const { values: options } = parseArgs({
     page: { type: 'string' },
     module: { type: 'string' },
     catalogues: { type: 'string' },
+    readme: { type: 'string' },
     'node-modules': { type: 'string' },
     out: { type: 'string' },
   },
 });
-for (const name of ['page', 'module', 'catalogues', 'node-modules', 'out']) {
+for (const name of ['page', 'module', 'catalogues', 'readme', 'node-modules', 'out']) {
   if (!options[name]) {
     console.error(`bundle: --${name} is missing`);
     process.exit(2);
@@ -62,11 +69,29 @@ async function script(entry, define = {}) {
   return text;
 }
 
+// The section of the README under HELP_HEADING, to its next heading, as
+// HTML: paragraphs, **bold**, `code`; links within the README are dropped.
+const HELP_HEADING = '### The web page';
+function helpHtml(readme) {
+  const start = readme.indexOf(`\n${HELP_HEADING}\n`);
+  if (start < 0) throw new Error(`the README has no "${HELP_HEADING}"`);
+  const body = readme.slice(start + HELP_HEADING.length + 2).split(/\n#{1,3} /)[0];
+  const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const inline = (text) => escape(text)
+    .replace(/`([^`]+)`/g, '<code>$1</code>')
+    .replace(/\*\*([^*]+)\*\*/g, '<strong>$1</strong>')
+    .replace(/\[([^\]]+)\]\(#[^)]*\)/g, '$1');
+  return body.trim().split(/\n\s*\n/).map((paragraph) => `<p>${inline(paragraph.replace(/\s*\n\s*/g, ' '))}</p>`).join('\n');
+}
+
+const APP_FILES = ['manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+
 async function main() {
   const pieces = {
     '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
     '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
     '/*@app@*/': await script('app.js'),
+    '/*@help@*/': helpHtml(fs.readFileSync(options.readme, 'utf8')),
   };
   let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
   for (const [marker, text] of Object.entries(pieces)) {
@@ -75,6 +100,12 @@ async function main() {
   }
   fs.mkdirSync(options.out, { recursive: true });
   fs.writeFileSync(path.join(options.out, 'index.html'), html);
+  for (const name of APP_FILES) fs.copyFileSync(path.join(options.page, name), path.join(options.out, name));
+  // A new page is a new cache: the worker of the old one lets go of it.
+  const version = crypto.createHash('sha256').update(html).digest('hex').slice(0, 16);
+  const worker = fs.readFileSync(path.join(options.page, 'sw.js'), 'utf8');
+  if (worker.split('/*@version@*/').length !== 2) throw new Error('sw.js must hold /*@version@*/ once');
+  fs.writeFileSync(path.join(options.out, 'sw.js'), worker.replace('/*@version@*/', version));
 }
 
 main().catch((error) => {

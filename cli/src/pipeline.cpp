@@ -216,17 +216,6 @@ std::size_t SafeCut(std::string_view bytes, const CodePage& code_page) {
   return 0;
 }
 
-// Where a piece with no safe cut may end all the same: where the pass's
-// line-by-line pairing takes a fresh line. That pairing knows nothing of
-// blocks, so a piece that holds a "<<<" line is not cut this way. 0 when
-// there is no such place.
-std::size_t PairingCut(std::string_view bytes, const CodePage& code_page) {
-  for (std::size_t at = 0; (at = bytes.find(kBlockOpen, at)) != std::string_view::npos; ++at) {
-    if (at == 0 || bytes[at - 1] == '\n') return 0;
-  }
-  return LastFreshLineStart(bytes, code_page);
-}
-
 // Cuts the input into pieces, reading it in blocks.
 class Reader {
 public:
@@ -278,7 +267,7 @@ public:
       }
       // Most pages have a line without "<text>" near the end of a block;
       // a page of nothing but "<text>" lines is cut where its pairing says.
-      if (std::size_t cut = SafeCut(bytes, code_page_); cut > 0 || (cut = PairingCut(bytes, code_page_)) > 0) {
+      if (std::size_t cut = SafeCut(bytes, code_page_); cut > 0 || (cut = LastFreshLineStart(bytes, code_page_)) > 0) {
         carry_.assign(bytes.substr(cut));
         piece.size = cut;
         return true;

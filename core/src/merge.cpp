@@ -209,7 +209,14 @@ std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, cons
       if (close >= 0) break;
     }
   }
-  if (!next_line()) return kFoldUndecided;
+  if (!next_line()) {
+    // A line cut short tells already when it cannot become "<<<".
+    const std::string_view rest = bytes.substr(at);
+    return kBlockOpen.starts_with(rest.substr(0, kBlockOpen.size())) &&
+                   (rest.size() <= kBlockOpen.size() || rest.substr(kBlockOpen.size()) == "\r")
+               ? kFoldUndecided
+               : kNoFold;
+  }
   if (text != kBlockOpen) return kNoFold;
   for (;;) {
     if (too_far()) return kNoFold;
@@ -255,6 +262,14 @@ std::size_t LastFreshLineStart(std::string_view bytes, const CodePage& code_page
     if (text_end > at && bytes[text_end - 1] == '\r') --text_end;
     if (!IsTextLine(bytes.substr(at, text_end - at), code_page)) {
       at = fresh = end;
+      continue;
+    }
+    // An element the pass folds with its block is taken whole; one it may
+    // fold once more lines come is not cut before.
+    const std::ptrdiff_t fold_end = BlockFoldEnd(bytes, at, code_page);
+    if (fold_end == kFoldUndecided) break;
+    if (fold_end >= 0) {
+      at = fresh = static_cast<std::size_t>(fold_end);
       continue;
     }
     // The line below decides: markup is a fresh current line itself, and

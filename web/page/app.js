@@ -1,9 +1,12 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, decodeToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
-import { createBox, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
+import { undo, redo } from '@codemirror/commands';
+import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
+import { createBox, pasteText, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
 import { T, pickLanguage, useLanguage } from './texts.js';
+import { createWarningList } from './warning_list.js';
 
 const $ = (id) => document.getElementById(id);
 const executeButton = $('execute');
@@ -15,7 +18,8 @@ const saveButton = $('save');
 const progress = $('progress');
 const statusLine = $('status');
 const summary = $('summary');
-const warningList = $('warnings');
+const warningCount = $('warning-count');
+const wrapBox = $('wrap');
 const tablesButton = $('from-tables');
 const tablesDialog = $('tables');
 const englishInput = $('english-table');
@@ -36,6 +40,13 @@ $('english-label').textContent = T.englishTable();
 $('translated-label').textContent = T.translatedTable();
 makePageButton.textContent = T.makePage();
 $('cancel-tables').textContent = T.cancel();
+$('wrap-label').textContent = T.wrap();
+const helpButton = $('help');
+const helpDialog = $('help-dialog');
+helpButton.textContent = T.help();
+$('close-help').textContent = T.close();
+helpButton.addEventListener('click', () => helpDialog.showModal());
+$('close-help').addEventListener('click', () => helpDialog.close());
 
 // Tests lower the engine's limit, to try files past it that are small, and
 // the size of the pieces the box's text is taken in and out in.
@@ -44,28 +55,69 @@ const pieceUnits = globalThis.orvaneTesting?.pieceUnits ?? PIECE_UNITS;
 
 const UTF8 = { codePage: 65001, name: 'utf-8', label: 'utf-8' };
 const STORED_ENCODING = 'orvane.encoding';
+const STORED_WRAP = 'orvane.wrap';
+// The box's text across a reload of the tab, while it fits.
+const KEPT_TEXT = 'orvane.box';
+// Chromium and Firefox hold 5 M characters or so a site in sessionStorage.
+const KEPT_UNITS = globalThis.orvaneTesting?.keptUnits ?? 4 << 20;
 // Where a file that does not decode may have come from, most likely first.
 const SUGGESTION_ORDER = ['utf-8', 'cp932', 'cp936', 'cp949', 'cp950', 'windows-1252'];
 
 let encodings = [UTF8];
 // The file the box came from: its name, its bytes as opened, its bytes now
-// (merged or not; null once the box is edited) and how they are read.
+// (merged or not; null once the box is edited), each as a Blob, and how
+// they are read.
 let file = null;
 let busy = false;
 let nextId = 0;
-// The worker's answer awaited: { id, file } of a merge, or { id, save } of
-// a text being encoded for Save.
+// The worker's answer awaited: { id, file } of a merge, { id, save } of a
+// text being encoded for Save, { id, answer } of a question.
 let pending = null;
+// Whether the box holds text the user edited or a merge gave that was
+// neither saved nor copied since: leaving the page asks first.
+let unsaved = false;
+// Where the focus was when the page went busy: disabling a button throws
+// its focus to the page's body, where Ctrl+Z reaches nothing.
+let focusBefore = null;
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    // No storage here (a private window, say): the choice lasts for the visit.
+    return null;
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // The choice lasts for the visit.
+  }
+}
 
 const readOnly = new Compartment();
+const wrapping = new Compartment();
+const wrapExtension = (on) => (on ? EditorView.lineWrapping : []);
+wrapBox.checked = stored(STORED_WRAP) === 'on';
 const box = createBox($('box'), {
-  extensions: [readOnly.of(EditorState.readOnly.of(false))],
+  extensions: [readOnly.of(EditorState.readOnly.of(false)), wrapping.of(wrapExtension(wrapBox.checked)),
+               lineNumbers(), placeholder(T.hint())],
   label: T.boxName(),
   // An edited box no longer shows the file's bytes: it is merged as text,
   // like a paste, and saved in the file's encoding when that can hold it.
   onEdit: () => {
     if (file) file.current = null;
+    unsaved = true;
   },
+  largePaste: pieceUnits,
+  onLargePaste: pasteInPieces,
+  onPaste: pasteFromClipboard,
+});
+wrapBox.addEventListener('change', () => {
+  box.dispatch({ effects: wrapping.reconfigure(wrapExtension(wrapBox.checked)) });
+  store(STORED_WRAP, wrapBox.checked ? 'on' : 'off');
 });
 // The box has the focus when the page opens, ready for a paste.
 box.focus();
@@ -84,6 +136,8 @@ function showStatus(message, isError = false, action = null) {
 }
 
 function setBusy(value, message = T.merging()) {
+  if (value && !busy) focusBefore = document.activeElement;
+  const wasBusy = busy;
   busy = value;
   for (const control of [executeButton, openButton, tablesButton, copyButton, saveButton, encodingSelect]) {
     control.disabled = value;
@@ -92,6 +146,16 @@ function setBusy(value, message = T.merging()) {
   box.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(value)) });
   progress.hidden = !value;
   if (value) showStatus(message);
+  if (!value && wasBusy) giveFocusBack();
+}
+
+function giveFocusBack() {
+  const before = focusBefore;
+  focusBefore = null;
+  const lost = !document.activeElement || document.activeElement === document.body;
+  if (!lost || !before || !before.isConnected || tablesDialog.open) return;
+  if (box.contentDOM.contains(before)) box.focus();
+  else before.focus();
 }
 
 // The worker is made from a blob of its own source, which the page carries:
@@ -121,6 +185,10 @@ function startWorker() {
       pending = null;
       setBusy(false);
       saveEncoded(done.save, data);
+    } else if (data.kind === 'answer' && pending && data.id === pending.id) {
+      const done = pending;
+      pending = null;
+      done.answer(data);
     }
   };
   worker.onerror = (event) => {
@@ -148,13 +216,7 @@ function decoderFor(encoding) {
 
 function setEncodings(known) {
   encodings = known.filter(decoderFor);
-  let stored = null;
-  try {
-    stored = localStorage.getItem(STORED_ENCODING);
-  } catch {
-    // No storage here (a private window, say): the choice lasts for the visit.
-  }
-  const selected = encodingSelect.value || stored || 'utf-8';
+  const selected = encodingSelect.value || stored(STORED_ENCODING) || 'utf-8';
   encodingSelect.replaceChildren(...encodings.map((encoding) => {
     const option = document.createElement('option');
     option.value = encoding.name;
@@ -172,15 +234,24 @@ function shownName(encoding) {
   return encoding.name === 'cp932' ? 'Shift_JIS (cp932)' : encoding.name;
 }
 
-const worker = startWorker();
+let worker = startWorker();
+
+// A WebAssembly module's memory only grows: after a merge this large the
+// worker is replaced by a fresh one, which gives the memory back.
+const FRESH_WORKER_BYTES = 16 << 20;
+function freshWorkerAfter(byteLength) {
+  if (byteLength < FRESH_WORKER_BYTES || pending) return;
+  worker.terminate();
+  worker = startWorker();
+}
 
 // The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
 // half of a surrogate pair, and TextEncoder would make it U+FFFD without a
 // word: text with one is neither merged, copied nor saved, and its line is
 // selected for mending. Null then.
-async function takeBoxText(refusal) {
+async function takeBoxText(refusal, each = null) {
   setBusy(true, '');
-  const taken = await takeText(box.state.doc, pieceUnits);
+  const taken = await takeText(box.state.doc, pieceUnits, each);
   if (!taken.lone) return taken.pieces;
   setBusy(false);
   showStatus(refusal(taken.lone.line, taken.lone.unit), true);
@@ -193,17 +264,24 @@ async function execute() {
   let message;
   const asFile = file?.current ? file : null;
   if (asFile) {
-    message = { bytes: asFile.current, codePage: asFile.encoding.codePage, label: asFile.encoding.label, asBox: false };
+    message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
   } else {
-    const pieces = await takeBoxText(T.halfCharacterMerge);
-    if (!pieces) return;
-    message = { pieces, codePage: UTF8.codePage, label: UTF8.label, asBox: true };
+    if (!await sendBoxText(T.halfCharacterMerge)) return;
+    message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
-  pending = { id: message.id, file: asFile };
+  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label };
   setBusy(true);
   worker.postMessage(message);
+}
+
+// The box's text to the worker a piece at a time, each in a message of its
+// own: one message of the whole would copy it in one task. False when it
+// holds half of a character (and the worker drops what it was sent).
+async function sendBoxText(refusal) {
+  worker.postMessage({ kind: 'pieces' });
+  return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
 }
 
 /// Calls `then` once the next frame has been drawn.
@@ -217,91 +295,92 @@ async function finish(done, result) {
     showStatus(T.failed(result.error), true);
     return;
   }
-  setText(box, await textOf(result.text, pieceUnits));
-  if (done.file && done.file === file) file.current = result.bytes;
+  // The result comes as bytes, and is read a piece at a time.
+  let doc;
+  try {
+    doc = await decodeToText(result.bytes, done.label, { longest: longestString, pieceUnits });
+  } catch (error) {
+    doc = error;
+  }
+  if (doc === null || doc instanceof Error) {
+    setBusy(false);
+    showStatus(T.failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
+    return;
+  }
+  setText(box, doc);
+  // Merged, the file is no longer read again in another encoding.
+  if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
+  freshWorkerAfter(result.bytes.length);
+  unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
   summary.textContent = result.summary;
-  showWarnings(result.warnings, result.warningCount);
+  warningCount.textContent = result.warningCountText;
+  warnings.show(packedWarnings(result.warnings));
   // Drawing a large result freezes the page for a while after this; a click
   // meanwhile would merge the result again.
   afterDrawn(() => setBusy(false));
 }
 
-function showWarnings(warnings, count) {
-  const items = warnings.map((warning) => {
-    const item = document.createElement('li');
-    item.tabIndex = 0;
-    item.dataset.line = String(warning.outputLine);
-    const line = document.createElement('span');
-    line.className = 'line';
-    line.textContent = T.line(warning.line);
-    item.append(line, warning.text);
-    return item;
-  });
-  if (count > warnings.length) {
-    const more = document.createElement('li');
-    more.textContent = T.moreWarnings(count - warnings.length);
-    items.push(more);
-  }
-  warningList.replaceChildren(...items);
+// The warnings as the worker packs them: one string of their texts, and
+// where each starts in it.
+function packedWarnings({ lines, outputLines, starts, texts }) {
+  return {
+    length: lines.length,
+    at: (k) => ({ line: lines[k], outputLine: outputLines[k], text: texts.slice(starts[k], starts[k + 1]) }),
+  };
+}
+
+const warnings = createWarningList($('warnings'), {
+  onPick: (warning) => selectLine(warning.outputLine),
+  lineText: (n) => T.line(n),
+});
+
+function clearWarnings() {
+  summary.textContent = '';
+  warningCount.textContent = '';
+  warnings.show([]);
 }
 
 function selectLine(number) {
   selectBoxLine(box, number);
 }
 
-warningList.addEventListener('click', (event) => {
-  const item = event.target.closest('li[data-line]');
-  if (item) selectLine(Number(item.dataset.line));
-});
-warningList.addEventListener('keydown', (event) => {
-  const item = event.target.closest('li[data-line]');
-  if (!item || event.key !== 'Enter') return;
-  // The Enter would go on to the box, which has the focus by then, and
-  // replace the selected line with a line break.
-  event.preventDefault();
-  selectLine(Number(item.dataset.line));
-});
-
-// The suggestion for bytes that `tried` could not read: the first other
-// encoding they are valid in.
-function suggestionFor(bytes, tried) {
-  for (const name of SUGGESTION_ORDER) {
-    const encoding = encodings.find((e) => e.name === name);
-    if (!encoding || encoding.name === tried.name) continue;
-    try {
-      new TextDecoder(encoding.label, { fatal: true }).decode(bytes);
-      return encoding;
-    } catch {
-      // not this one either
-    }
-  }
-  return null;
-}
-
-// Shows `bytes` in the box, read as the chosen encoding. Bytes that are not
-// valid there leave the box as it was and say which encoding would do.
-async function openBytes(name, bytes) {
+// Shows the bytes of `blob` in the box, read as the chosen encoding. Bytes
+// that are not valid there leave the box as it was and say which encoding
+// would do; a binary file leaves it too.
+async function openBlob(name, blob) {
   if (busy) return;
   const encoding = chosenEncoding();
   let doc;
   setBusy(true, '');
-  try {
-    doc = await decodeToText(bytes, encoding.label, { longest: longestString, pieceUnits });
-  } catch (error) {
+  const inspected = await ask({ kind: 'inspect', blob });
+  if (inspected.binary || inspected.error) {
     setBusy(false);
+    showStatus(inspected.binary ? T.notText(name) : T.readFailed(name, inspected.error), true);
+    return;
+  }
+  try {
+    doc = await blobToText(blob, { label: encoding.label, fatal: true, longest: longestString, pieceUnits });
+  } catch (error) {
     if (!(error instanceof TypeError)) {
-      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error)), true);
+      setBusy(false);
+      showStatus(T.readFailed(name, error instanceof RangeError ? T.outOfMemory() : String(error?.message || error)), true);
       return;
     }
-    const better = suggestionFor(bytes, encoding);
+    // The first other encoding the bytes are valid in, which the worker
+    // looks for.
+    const candidates = SUGGESTION_ORDER.map((n) => encodings.find((e) => e.name === n))
+      .filter((e) => e && e.name !== encoding.name);
+    const { found } = await ask({ kind: 'suggest', blob, labels: candidates.map((e) => e.label) });
+    const better = found === undefined || found < 0 ? null : candidates[found];
+    setBusy(false);
     showStatus(`${T.notInEncoding(name, shownName(encoding))} ${better ? '' : T.noSuggestion()}`, true,
                better && {
                  label: T.tryInstead(shownName(better)),
                  run: () => {
                    chooseEncoding(better.name);
-                   openBytes(name, bytes);
+                   openBlob(name, blob);
                  },
                });
     return;
@@ -311,41 +390,89 @@ async function openBytes(name, bytes) {
     showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
-  file = { name, original: bytes, current: bytes, encoding };
+  file = { name, original: blob, current: blob, encoding };
   setText(box, doc);
-  summary.textContent = '';
-  warningList.replaceChildren();
+  unsaved = false;
+  clearWarnings();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.opened(name, shownName(encoding)));
   });
 }
 
-async function openFile(picked) {
-  if (!picked || busy) return;
-  let bytes;
+// Asks the worker `message`; its answer.
+function ask(message) {
+  return new Promise((resolve) => {
+    const id = ++nextId;
+    pending = { id, answer: resolve };
+    worker.postMessage({ ...message, id });
+  });
+}
+
+// A paste too long to split into lines in one task: split a piece at a
+// time, with the page busy meanwhile, then put in as one edit.
+async function pasteInPieces(text) {
+  if (busy) return;
+  setBusy(true, '');
+  const doc = await textOf(text, pieceUnits);
+  setBusy(false);
+  pasteText(box, doc);
+}
+
+// Where the page may read the clipboard itself, a paste is read from it as a
+// blob, which the browser fills off the page's thread: the paste event's
+// own text comes whole, in one task as long as it is large. Elsewhere the
+// event's text is taken, in pieces past a size.
+let clipboardReadable = false;
+navigator.permissions?.query({ name: 'clipboard-read' }).then((status) => {
+  const note = () => { clipboardReadable = status.state === 'granted'; };
+  note();
+  status.addEventListener('change', note);
+}, () => {});
+
+function pasteFromClipboard(event) {
+  // A paste made up by a script is not the clipboard's.
+  if (!clipboardReadable || busy || !event.isTrusted || !event.clipboardData?.types.includes('text/plain')) return false;
+  pasteBlob();
+  return true;
+}
+
+async function pasteBlob() {
+  setBusy(true, '');
+  let doc;
   try {
-    bytes = new Uint8Array(await picked.arrayBuffer());
+    const items = await navigator.clipboard.read();
+    const item = items.find((i) => i.types.includes('text/plain'));
+    doc = item ? await blobToText(await item.getType('text/plain'), { longest: longestString, pieceUnits }) : null;
   } catch (error) {
-    showStatus(T.readFailed(picked.name, error?.message || String(error)), true);
+    setBusy(false);
+    showStatus(T.pasteFailed(error?.message || String(error)), true);
     return;
   }
-  openBytes(picked.name, bytes);
+  setBusy(false);
+  if (doc === null) {
+    showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
+    return;
+  }
+  pasteText(box, doc);
+}
+
+// A file is kept as the browser's blob of it, read a piece at a time: its
+// bytes never stand whole on the page's thread.
+function openFile(picked) {
+  if (!picked || busy) return;
+  openBlob(picked.name, picked);
 }
 
 function chooseEncoding(name) {
   encodingSelect.value = name;
-  try {
-    localStorage.setItem(STORED_ENCODING, name);
-  } catch {
-    // The choice lasts for the visit.
-  }
+  store(STORED_ENCODING, name);
 }
 
 encodingSelect.addEventListener('change', () => {
   chooseEncoding(encodingSelect.value);
   // The open file, unchanged so far, is read again in the new encoding.
-  if (file && file.current === file.original) openBytes(file.name, file.original);
+  if (file && file.current === file.original) openBlob(file.name, file.original);
 });
 
 // Save writes the bytes of the box: an opened file's own while it shows
@@ -355,15 +482,15 @@ async function save() {
   if (busy) return;
   if (file?.current) {
     download(file.name, file.current);
+    unsaved = false;
     showStatus(T.saved(file.name));
     return;
   }
-  const pieces = await takeBoxText(T.halfCharacterSave);
-  if (!pieces) return;
+  if (!await sendBoxText(T.halfCharacterSave)) return;
   const encoding = file ? file.encoding : UTF8;
   const id = ++nextId;
   pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
-  worker.postMessage({ kind: 'encode', id, pieces, label: encoding.label });
+  worker.postMessage({ kind: 'encode', id, label: encoding.label });
 }
 
 function saveEncoded(save, result) {
@@ -371,7 +498,9 @@ function saveEncoded(save, result) {
     showStatus(T.saveFailed(save.name, result.error), true);
     return;
   }
-  download(save.name, result.bytes);
+  download(save.name, result.blob);
+  freshWorkerAfter(result.blob.size);
+  unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
   } else {
@@ -379,8 +508,10 @@ function saveEncoded(save, result) {
   }
 }
 
-function download(name, bytes) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+// `data`: bytes, or a Blob of them.
+function download(name, data) {
+  const blob = data instanceof Blob ? data : new Blob([data]);
+  const url = URL.createObjectURL(blob.slice(0, blob.size, 'application/octet-stream'));
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -390,7 +521,8 @@ function download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// The whole text, with its own line breaks, on the clipboard.
+// The whole text, with its own line breaks, on the clipboard. (A blob of it
+// would be read on the page's thread in one task, longer than the string.)
 async function copy() {
   if (busy) return;
   const pieces = await takeBoxText(T.halfCharacterCopy);
@@ -404,6 +536,7 @@ async function copy() {
   } finally {
     setBusy(false);
   }
+  unsaved = false;
   showStatus(T.copied(text.length.toLocaleString(language)));
 }
 
@@ -458,9 +591,10 @@ async function showPage(tables, result) {
   setText(box, await textOf(result.text, pieceUnits));
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
-  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.bytes, encoding: UTF8 };
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: new Blob([result.bytes]),
+           encoding: UTF8 };
+  clearWarnings();
   summary.textContent = `${name}: ${result.summary}`;
-  warningList.replaceChildren();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.pageMade(name));
@@ -506,10 +640,81 @@ function openDropped(files) {
   openFile(files[0]);
 }
 
+// Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) from a button of the page undo and redo
+// in the box, as in the dialog, where the box is the one thing to undo.
+document.addEventListener('keydown', (event) => {
+  if (!(event.ctrlKey || event.metaKey) || busy || tablesDialog.open || helpDialog.open) return;
+  if (!event.target.closest?.('button, [role="listbox"]') && event.target !== document.body) return;
+  const command = event.code === 'KeyY' || (event.code === 'KeyZ' && event.shiftKey) ? redo
+    : event.code === 'KeyZ' ? undo : null;
+  if (!command) return;
+  event.preventDefault();
+  command(box);
+});
+
+// Leaving the page with text that is neither saved nor copied asks first.
+// A reload brings the box's text back, when it fits in the tab's storage
+// (some megabytes); past that the status says it was not kept.
+addEventListener('beforeunload', (event) => {
+  if (!unsaved) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+addEventListener('pagehide', () => {
+  try {
+    sessionStorage.removeItem(KEPT_TEXT);
+    if (!unsaved) return;
+    const { doc } = box.state;
+    if (doc.length > KEPT_UNITS) {
+      sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ tooLong: doc.length }));
+      return;
+    }
+    sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ text: doc.toString() }));
+  } catch {
+    // Past the storage's limit: nothing is kept, and the reload says so.
+    try {
+      sessionStorage.setItem(KEPT_TEXT, JSON.stringify({ tooLong: box.state.doc.length }));
+    } catch {
+      // No storage at all here.
+    }
+  }
+});
+
+function bringBackKept() {
+  let kept = null;
+  try {
+    kept = JSON.parse(sessionStorage.getItem(KEPT_TEXT) ?? 'null');
+    sessionStorage.removeItem(KEPT_TEXT);
+  } catch {
+    return;
+  }
+  if (!kept) return;
+  if (kept.tooLong) {
+    showStatus(T.notKept(kept.tooLong.toLocaleString(language)), true);
+    return;
+  }
+  box.dispatch({ changes: { from: 0, insert: kept.text } });
+  unsaved = true;
+  showStatus(T.kept());
+}
+bringBackKept();
+
+// From an address (not a file), the page can be installed and opens offline
+// once it has been seen: its manifest and its service worker stand beside it.
+if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator) {
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.append(manifest);
+  navigator.serviceWorker.register('sw.js').catch(() => {
+    // Without it the page works as before, online.
+  });
+}
+
 // Ctrl+A anywhere selects the whole box with the caret at its end, as in the
 // dialog; Shift and Alt are not looked at. Cmd+A does the same on a Mac.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open) return;
+  if (!(event.ctrlKey || event.metaKey) || event.code !== 'KeyA' || tablesDialog.open || helpDialog.open) return;
   event.preventDefault();
   event.stopPropagation();
   selectAll(box);

@@ -46,6 +46,26 @@ export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pie
   return doc;
 }
 
+/// The bytes of `blob` read as `label`, as the box's Text, read and split a
+/// piece at a time (the browser reads the bytes off the page's thread);
+/// null when longer than `longest` code units. With `fatal`, bytes not
+/// valid there throw a TypeError, as a fatal TextDecoder does.
+export async function blobToText(blob, { label = 'utf-8', fatal = false, longest = LONGEST_STRING,
+                                         pieceUnits = PIECE_UNITS } = {}) {
+  const decoder = new TextDecoder(label, { fatal });
+  let doc = null;
+  for (let at = 0; at < blob.size || doc === null; at += pieceUnits) {
+    const end = Math.min(at + pieceUnits, blob.size);
+    const bytes = new Uint8Array(await blob.slice(at, end).arrayBuffer());
+    // A piece may end inside a character: the decoder keeps its start for
+    // the next piece.
+    const piece = Text.of(decoder.decode(bytes, { stream: end < blob.size }).split('\n'));
+    doc = doc ? doc.append(piece) : piece;
+    if (doc.length > longest) return null;
+  }
+  return doc;
+}
+
 /// `text` as the box's Text, split into lines a piece at a time.
 export async function textOf(text, pieceUnits = PIECE_UNITS) {
   let doc = null;
@@ -63,8 +83,9 @@ const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
 /// `doc`'s text as { pieces } of about `pieceUnits` each, a pair of
 /// surrogates never parted; or, when it holds half of a pair with no other
 /// half, which UTF-8 cannot hold (TextEncoder would make it U+FFFD without a
-/// word), { lone: { line (from 1), unit ("U+D83D") } } for the first.
-export async function takeText(doc, pieceUnits = PIECE_UNITS) {
+/// word), { lone: { line (from 1), unit ("U+D83D") } } for the first. With
+/// `each`, each piece is handed to it as it is taken, and not kept.
+export async function takeText(doc, pieceUnits = PIECE_UNITS, each = null) {
   const pieces = [];
   for (let at = 0; at < doc.length;) {
     let end = Math.min(at + pieceUnits, doc.length);
@@ -74,7 +95,8 @@ export async function takeText(doc, pieceUnits = PIECE_UNITS) {
       const index = at + LONE_SURROGATE.exec(piece).index;
       return { lone: { line: doc.lineAt(index).number, unit: `U+${piece.charCodeAt(index - at).toString(16).toUpperCase()}` } };
     }
-    pieces.push(piece);
+    if (each) each(piece);
+    else pieces.push(piece);
     at = end;
     if (at < doc.length) await nextTask();
   }

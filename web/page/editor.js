@@ -12,9 +12,10 @@ import {
   Decoration, EditorView, ViewPlugin, WidgetType, drawSelection, highlightSpecialChars, keymap,
 } from '@codemirror/view';
 
-// CodeMirror's own special characters, less CR, which breakEnds shows.
-const SPECIAL_CHARACTERS =
-  /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u00ad\u061c\u200b\u200e\u200f\u2028\u2029\u202d\u202e\u2066\u2067\u2069\ufeff\ufff9-\ufffc]/;
+// CodeMirror's own special characters, less CR, which breakEnds shows. It
+// looks for them with lastIndex, which only a global expression has.
+export const SPECIAL_CHARACTERS =
+  /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u00ad\u061c\u200b\u200e\u200f\u2028\u2029\u202d\u202e\u2066\u2067\u2069\ufeff\ufff9-\ufffc]/g;
 
 /// Marks the changes the page makes itself (an opened file, a merge's
 /// result), which are not edits of the user's.
@@ -138,8 +139,12 @@ const breakEnds = ViewPlugin.fromClass(class {
 }, { decorations: (plugin) => plugin.decorations });
 
 /// A box in `parent` named `label`, with `extensions` of the page's;
-/// `onEdit` is called after each change the user makes.
-export function createBox(parent, { label, onEdit, extensions = [] }) {
+/// `onEdit` is called after each change the user makes. A paste goes to
+/// `onPaste(event)` first, which takes it when it answers true; one longer
+/// than `largePaste` code units goes to `onLargePaste(text)`, to be put in
+/// a piece at a time.
+export function createBox(parent, { label, onEdit, onPaste = () => false, onLargePaste, largePaste = Infinity,
+                                    extensions = [] }) {
   return new EditorView({
     parent,
     state: EditorState.create({
@@ -153,10 +158,26 @@ export function createBox(parent, { label, onEdit, extensions = [] }) {
         drawSelection(),
         Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }])),
         keymap.of([...defaultKeymap, ...historyKeymap]),
-        EditorView.contentAttributes.of({ 'aria-label': label, spellcheck: 'false', autocorrect: 'off',
+        // In the tab order as any text field is, and so seen as one by
+        // checkers of scrolled regions.
+        EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0', spellcheck: 'false', autocorrect: 'off',
                                           autocapitalize: 'off', translate: 'no' }),
         // Dropped files are the page's to open, not text to insert.
-        EditorView.domEventHandlers({ drop: (event) => Boolean(event.dataTransfer?.files.length) }),
+        EditorView.domEventHandlers({
+          drop: (event) => Boolean(event.dataTransfer?.files.length),
+          paste: (event, view) => {
+            if (view.state.readOnly) return false;
+            if (onPaste(event)) {
+              event.preventDefault();
+              return true;
+            }
+            const text = event.clipboardData?.getData('text/plain');
+            if (!text || text.length <= largePaste || view.state.readOnly) return false;
+            event.preventDefault();
+            onLargePaste(text);
+            return true;
+          },
+        }),
         EditorView.updateListener.of((update) => {
           if (update.docChanged && !update.transactions.some((t) => t.annotation(byPage))) onEdit();
         }),
@@ -174,6 +195,17 @@ export function setText(view, text) {
     selection: EditorSelection.cursor(0),
     scrollIntoView: true,
     annotations: [byPage.of(true), isolateHistory.of('full')],
+  });
+}
+
+/// Puts `text` (a Text) in place of the selection, as a paste of the user's.
+export function pasteText(view, text) {
+  const { from, to } = view.state.selection.main;
+  view.dispatch({
+    changes: { from, to, insert: text },
+    selection: EditorSelection.cursor(from + text.length),
+    scrollIntoView: true,
+    userEvent: 'input.paste',
   });
 }
 

@@ -41,8 +41,15 @@ export const T = {
   merging: () => Translate('Merging…'),
   // xgettext:qt-format
   line: (n) => Translate('line %1', n),
+  wrap: () => Translate('Wrap long lines'),
+  help: () => Translate('Help'),
+  close: () => Translate('Close'),
+  hint: () => Translate('Paste a wiki page here, or open its file, and press Execute: each translation written below a <text> line takes the place of that line\'s text.'),
   // xgettext:qt-format
-  moreWarnings: (n) => Translate('… and %1 more warnings', n),
+  notText: (name) => Translate('%1 is not a text file (it holds NUL bytes); nothing was changed.', name),
+  kept: () => Translate('The box\'s text was kept across the reload.'),
+  // xgettext:qt-format
+  notKept: (length) => Translate('The box held %1 characters, too many to keep across a reload; save or copy such a text before leaving.', length),
   // xgettext:qt-format
   opened: (name, encoding) => Translate('%1 opened as %2.', name, encoding),
   // xgettext:qt-format
@@ -102,6 +109,12 @@ export const T = {
   tableUnreadable: (name, line, reason) => Translate('%1, line %2: %3. Nothing was changed.', name, line, reason),
   // xgettext:qt-format
   tableUtf16: (name) => Translate('%1 is UTF-16, which this page does not read; save it as UTF-8. Nothing was changed.', name),
+  // xgettext:qt-format
+  resultTooLong: (longest) => Translate('the result is longer than this browser holds in a text (%1 characters).', longest),
+  // xgettext:qt-format
+  pasteFailed: (reason) => Translate('The clipboard could not be read (%1); nothing was pasted.', reason),
+  // xgettext:qt-format
+  pasteTooLong: (longest) => Translate('The clipboard holds more than this browser holds in a text (%1 characters); nothing was pasted.', longest),
   outOfMemory: () => Translate('Out of memory.'),
   workerStopped: () => Translate('The converter stopped.'),
 };

@@ -71,9 +71,85 @@ async function makePage({ english, translations, fallback }) {
   }
 }
 
+// The box's text as the page sends it, a piece a message, for the merge or
+// Save that follows.
+let pieces = [];
+
+// The warnings packed for the page: their texts as one string, where each
+// starts in it, and their lines; a list of objects would take the page's
+// thread long to receive.
+function packWarnings(warnings) {
+  const lines = new Float64Array(warnings.length);
+  const outputLines = new Float64Array(warnings.length);
+  const starts = new Float64Array(warnings.length + 1);
+  const texts = [];
+  let at = 0;
+  warnings.forEach((warning, k) => {
+    lines[k] = warning.line;
+    outputLines[k] = warning.outputLine;
+    starts[k] = at;
+    texts.push(warning.text);
+    at += warning.text.length;
+  });
+  starts[warnings.length] = at;
+  return { lines, outputLines, starts, texts: texts.join('') };
+}
+
+// The pieces as one UTF-8 buffer.
+function piecesAsUtf8() {
+  const encoder = new TextEncoder();
+  const encoded = pieces.map((piece) => encoder.encode(piece));
+  pieces = [];
+  const bytes = new Uint8Array(encoded.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of encoded) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return bytes;
+}
+
 onmessage = async ({ data }) => {
+  if (data.kind === 'pieces') {
+    pieces = [];
+    return;
+  }
+  if (data.kind === 'piece') {
+    pieces.push(data.piece);
+    return;
+  }
   if (data.kind === 'start') {
     start(data.language);
+    return;
+  }
+  if (data.kind === 'inspect') {
+    // Whether an opened file is text at all, from its first bytes.
+    try {
+      const module = await started;
+      const head = new Uint8Array(await data.blob.slice(0, module.textSniffBytes).arrayBuffer());
+      postMessage({ kind: 'answer', id: data.id, binary: module.looksBinary(head) });
+    } catch (error) {
+      postMessage({ kind: 'answer', id: data.id, error: describe(error) });
+    }
+    return;
+  }
+  if (data.kind === 'suggest') {
+    // The first of `labels` the file's bytes are all valid in: its index, or -1.
+    let found = -1;
+    try {
+      const bytes = new Uint8Array(await data.blob.arrayBuffer());
+      found = data.labels.findIndex((label) => {
+        try {
+          new TextDecoder(label, { fatal: true }).decode(bytes);
+          return true;
+        } catch {
+          return false;
+        }
+      });
+    } catch {
+      // unreadable: no suggestion
+    }
+    postMessage({ kind: 'answer', id: data.id, found });
     return;
   }
   if (data.kind === 'makePage') {
@@ -82,11 +158,14 @@ onmessage = async ({ data }) => {
   }
   if (data.kind === 'encode') {
     try {
-      const text = data.pieces.join('');
+      const text = pieces.join('');
+      pieces = [];
       let result = encode(text, data.label);
       // A character the encoding cannot hold: UTF-8 holds them all.
       if (!result.bytes) result = { bytes: encode(text, 'utf-8').bytes, fellBack: result };
-      postMessage({ kind: 'encoded', id: data.id, ...result }, [result.bytes.buffer]);
+      // A blob, which the page hands on without copying on its own thread.
+      const { bytes, ...rest } = result;
+      postMessage({ kind: 'encoded', id: data.id, ...rest, blob: new Blob([bytes]) });
     } catch (error) {
       postMessage({ kind: 'encoded', id: data.id, error: describe(error) });
     }
@@ -100,22 +179,25 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = data.bytes ?? new TextEncoder().encode(data.pieces.join(''));
+    const input = data.blob ? new Uint8Array(await data.blob.arrayBuffer()) : piecesAsUtf8();
     const result = module.merge(input, data.codePage, data.asBox);
     if (result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
     }
-    const text = new TextDecoder(data.label).decode(result.bytes);
+    const warnings = packWarnings(result.warnings);
     postMessage({
       kind: 'result',
       id: data.id,
-      text,
       bytes: result.bytes,
+      // A file's merged bytes stay with the page as a blob, for Save and
+      // the next merge, which need not copy them on the page's thread.
+      blob: data.asBox ? null : new Blob([result.bytes]),
       summary: result.summary,
       warningCount: result.warningCount,
-      warnings: result.warnings,
-    }, [result.bytes.buffer]);
+      warningCountText: result.warningCountText,
+      warnings,
+    }, [result.bytes.buffer, warnings.lines.buffer, warnings.outputLines.buffer, warnings.starts.buffer]);
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
   }

@@ -1,14 +1,17 @@
-// The page on a large file in chromium: Open…, Execute, Copy and Save, each
-// timed until the frame after it is drawn, with the longest main-thread task
-// meanwhile (PerformanceObserver "longtask": every task over 50 ms) and the
-// longest frame ("long-animation-frame", which counts the style and layout
-// work of drawing too, where a textarea spends its time).
+// The page on a large file in chromium, step by step as a translator goes:
+// Open…, Execute, a warning clicked, scrolling, Ctrl+A, Copy, Save, typing,
+// Execute after the edit, a real Ctrl+V of the whole text, Execute after the
+// paste. Each step is timed until the frame after its outcome is drawn, with
+// the longest main-thread task meanwhile (PerformanceObserver "longtask":
+// every task over 50 ms) and the longest frame ("long-animation-frame",
+// which counts the style and layout work of drawing too). The memory of all
+// the browser's processes (their PSS, summed) is sampled throughout.
 //   node bench_page.cjs SITE_DIR LABEL PAGE_FILE RUNS
-// LABEL names the page in the report ("editor", "textarea"); a page with no
-// Copy button is timed without it.
+// LABEL names the page in the report.
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { launchBrowser, serve } = require('./harness.cjs');
 
@@ -24,11 +27,19 @@ function instrument() {
     .observe({ type: 'long-animation-frame', buffered: true });
   window.nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   window.longestSince = (since) => ['longTasks', 'longFrames'].map((list) =>
-    Math.max(0, ...window[list].filter((t) => t.startTime >= since).map((t) => t.duration)));
-  // Save's download is caught at its link, its bytes counted, not written.
+    Math.max(0, ...window[list].filter((t) => t.startTime + t.duration >= since).map((t) => t.duration)));
+  // Save's download is caught at its link, the size of its blob taken, not
+  // written (reading the blob back would be timed with it).
   window.savedBytes = null;
-  HTMLAnchorElement.prototype.click = async function () {
-    window.savedBytes = (await (await fetch(this.href)).arrayBuffer()).byteLength;
+  const sizes = new Map();
+  const createObjectURL = URL.createObjectURL.bind(URL);
+  URL.createObjectURL = (blob) => {
+    const url = createObjectURL(blob);
+    sizes.set(url, blob.size);
+    return url;
+  };
+  HTMLAnchorElement.prototype.click = function () {
+    window.savedBytes = sizes.get(this.href);
   };
 }
 
@@ -43,14 +54,59 @@ async function timed(page, start, done) {
   }, since);
   await new Promise((resolve) => setTimeout(resolve, 300));
   const [longest, longestFrame] = await page.evaluate((t0) => window.longestSince(t0), since);
-  return { longest, longestFrame, until };
+  return { longest, longestFrame, until, memory: browserMemory(page.browser().process().pid) };
 }
+
+// The processes under `pid`, itself included.
+function processTree(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const parent = Number(fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found = [];
+  for (const queue = [pid]; queue.length;) {
+    const next = queue.pop();
+    found.push(next);
+    queue.push(...(children.get(next) ?? []));
+  }
+  return found;
+}
+
+// PSS of the browser's processes, in MiB: memory shared between them counted once.
+function browserMemory(pid) {
+  let kib = 0;
+  for (const id of processTree(pid)) {
+    try {
+      const found = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${id}/smaps_rollup`, 'utf8'));
+      if (found) kib += Number(found[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+const notBusy = () => !document.getElementById('execute').disabled;
+const boxLength = () => window.orvaneTesting.box.state.doc.length;
 
 async function main() {
   const [siteDir, label, pageFile, runsText] = process.argv.slice(2);
   const runs = Number(runsText || 3);
-  const server = await serve(path.resolve(siteDir));
+  // The page and the text to paste, served side by side.
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-'));
+  fs.symlinkSync(path.resolve(siteDir, 'index.html'), path.join(root, 'index.html'));
+  fs.symlinkSync(path.resolve(pageFile), path.join(root, 'page.txt'));
+  const server = await serve(root);
   const browser = await launchBrowser();
+  let peak = 0;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory(browser.process().pid)); }, 250);
   const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   const results = {};
   const record = (name, value) => (results[name] ??= []).push(value);
@@ -62,6 +118,8 @@ async function main() {
       await page.setViewport({ width: 1280, height: 900 });
       await page.evaluateOnNewDocument(() => {
         Object.defineProperty(navigator, 'languages', { get: () => ['en-US'] });
+        // The page puts its box here; nothing else is changed.
+        window.orvaneTesting = {};
       });
       await page.goto(`${server.origin}/`, { waitUntil: 'load' });
       await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
@@ -69,43 +127,84 @@ async function main() {
       await page.select('#encoding', 'utf-8');
       const status = () => page.$eval('#status', (s) => s.textContent);
 
-      record('open', await timed(page, async () => {
+      record('Open…', await timed(page, async () => {
         const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
         await chooser.accept([path.resolve(pageFile)]);
       }, () => / opened as /.test(document.getElementById('status').textContent)));
-      record('Execute', await timed(page, () => page.click('#execute'),
-                                    () => !document.getElementById('execute').disabled));
-      if (await page.$('#copy')) {
-        record('Copy', await timed(page, () => page.click('#copy'),
-                                   () => /^Copied|could not/.test(document.getElementById('status').textContent)));
-        const copied = await status();
-        if (!copied.startsWith('Copied')) throw new Error(copied);
+      record('Execute', await timed(page, () => page.click('#execute'), notBusy));
+      const firstWarning = '#warnings [role="option"], #warnings li[data-line]';
+      if (await page.$(firstWarning)) {
+        record('warning clicked', await timed(page, () => page.click(firstWarning), () => {
+          const { state } = window.orvaneTesting.box;
+          return !state.selection.main.empty;
+        }));
       }
+      record('scrolling', await timed(page, () => page.evaluate(() => {
+        const scroller = document.querySelector('.cm-scroller');
+        scroller.scrollTop = scroller.scrollHeight / 2;
+      }), () => document.querySelector('.cm-scroller').scrollTop > 0));
+      record('Ctrl+A', await timed(page, async () => {
+        await page.focus('.cm-content');
+        await page.keyboard.down('Control');
+        await page.keyboard.press('KeyA');
+        await page.keyboard.up('Control');
+      }, () => {
+        const { state } = window.orvaneTesting.box;
+        return state.selection.main.to - state.selection.main.from === state.doc.length;
+      }));
+      record('Copy', await timed(page, () => page.click('#copy'),
+                                 () => /^Copied|could not/.test(document.getElementById('status').textContent)));
+      const copied = await status();
+      if (!copied.startsWith('Copied')) throw new Error(copied);
       record('Save', await timed(page, () => page.click('#save'), () => window.savedBytes !== null));
       // Edited, the box is merged and saved as text.
-      await page.focus('textarea#box, #box .cm-content');
+      await page.focus('.cm-content');
+      await page.keyboard.down('Control');
       await page.keyboard.press('Home');
-      await page.keyboard.type('x');
+      await page.keyboard.up('Control');
+      const before = await page.evaluate(boxLength);
+      record('typing', await timed(page, () => page.keyboard.type('x'),
+                                   `window.orvaneTesting.box.state.doc.length === ${before + 1}`));
       await page.evaluate(() => { window.savedBytes = null; });
-      record('Execute, edited', await timed(page, () => page.click('#execute'),
-                                            () => !document.getElementById('execute').disabled));
+      record('Execute, edited', await timed(page, () => page.click('#execute'), notBusy));
       record('Save, edited', await timed(page, () => page.click('#save'), () => window.savedBytes !== null));
+
+      // The whole page on the clipboard, pasted over the whole box with Ctrl+V.
+      const length = await page.evaluate(async () => {
+        const text = await (await fetch('/page.txt')).text();
+        await navigator.clipboard.writeText(text);
+        return text.length;
+      });
+      await page.focus('.cm-content');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA');
+      await page.keyboard.up('Control');
+      record('paste (Ctrl+V)', await timed(page, async () => {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('KeyV', { commands: ['paste'] });
+        await page.keyboard.up('Control');
+      }, `window.orvaneTesting.box.state.doc.length === ${length} &&
+          !document.getElementById('execute').disabled`));
+      record('Execute, pasted', await timed(page, () => page.click('#execute'), notBusy));
       await page.close();
     }
   } finally {
+    clearInterval(sampler);
     await browser.close();
     await server.close();
+    fs.rmSync(root, { recursive: true, force: true });
   }
-  console.log(`${label}, ${mb} MB page, ${runs} runs (medians; each run's figure in brackets; ` +
-              'a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
+  console.log(`${label}, ${mb} MB page (${path.basename(pageFile)}), ${runs} runs (medians; each run's figure in ` +
+              'brackets; a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
   for (const [name, values] of Object.entries(results)) {
-    const column = (label, key) => {
+    const column = (title, key) => {
       const numbers = values.map((v) => v[key]);
-      return `   ${label} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
+      return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
     console.log(`  ${name.padEnd(16)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
-                `${column('until drawn', 'until')}`);
+                `${column('until drawn', 'until')}   memory after ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
   }
+  console.log(`  memory of all the browser's processes at most: ${peak.toFixed(0)} MiB (PSS)`);
 }
 
 main().catch((error) => {

@@ -69,6 +69,34 @@ test('a translation that loses a code is carried, and merge names the code', () 
   assert.match(merged.warnings[0].text, /%c\[ui_gray_2\]/);
 });
 
+// A page with `count` blank translations: a warning each.
+const blanks = (count) => utf8('<text>a</text>\n\n'.repeat(count));
+
+test('every warning comes back, however many, with their count in words', () => {
+  for (const [count, words] of [[0, '0 warnings'], [1, '1 warning'], [2, '2 warnings'], [6000, '6000 warnings']]) {
+    const merged = module.merge(blanks(count), 65001, false);
+    assert.equal(merged.warningCount, count);
+    assert.equal(merged.warnings.length, count);
+    assert.equal(merged.warningCountText, words);
+  }
+});
+
+// The first bytes of a file, and whether the page takes it for binary.
+const HEADS = [
+  [[], false],
+  [[0x3c, 0x74, 0x3e, 0x0a], false],
+  [[0x89, 0x50, 0x4e, 0x47, 0x00], true],
+  [[0x61, 0x01, 0x1b, 0x7f], false],
+];
+test('a NUL among the first bytes makes a file binary', () => {
+  assert.equal(module.textSniffBytes, 65536);
+  for (const [bytes, binary] of HEADS) assert.equal(module.looksBinary(new Uint8Array(bytes)), binary, String(bytes));
+  const late = new Uint8Array(module.textSniffBytes + 1);
+  late.fill(0x61);
+  late[module.textSniffBytes] = 0;
+  assert.equal(module.looksBinary(late), false, 'a NUL past the first bytes is not looked at');
+});
+
 // How a table is read is the module's to say; the page only decodes.
 test('readTableBytes says how to decode a table, or why it is refused, as orvane-page reads it', () => {
   const bytes = (...values) => new Uint8Array(values.flatMap((v) => (typeof v === 'string' ? [...utf8(v)] : [v])));

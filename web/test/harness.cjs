@@ -9,7 +9,8 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-                '.css': 'text/css', '.wasm': 'application/wasm' };
+                '.css': 'text/css', '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+                '.png': 'image/png' };
 
 /// Serves `root` on 127.0.0.1 at a free port.
 function serve(root) {
@@ -33,7 +34,11 @@ function serve(root) {
       resolve({
         origin: `http://127.0.0.1:${server.address().port}`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        close: () => new Promise((done) => {
+          server.close(done);
+          // A browser's connections kept alive would hold the server open.
+          server.closeAllConnections();
+        }),
       });
     });
   });

@@ -9,7 +9,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserSession } = require('./harness.cjs');
+const { browserSession, serve } = require('./harness.cjs');
 
 const [siteDir, orvaneMerge] = process.argv.slice(2).map((p) => path.resolve(p));
 // orvane-page is built beside orvane-merge.
@@ -117,6 +117,8 @@ async function paste(page, text) {
     document.querySelector('.cm-content').dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
   }, text);
+  // A long one is put in a piece at a time, the page busy meanwhile.
+  await page.waitForFunction(() => !document.getElementById('execute').disabled);
 }
 
 // Sets the box as an edit of the user's would, so that it no longer shows an
@@ -363,17 +365,199 @@ test('warnings are listed; a click selects the line in the box', async ({ page }
   await paste(page, text);
   const merged = await execute(page);
   assert.equal(merged, 'head\n<text></text>\n<text></text>\n<s id="a"><text>c</text>\ntail');
-  const items = await page.$$eval('#warnings li', (list) => list.map((li) => li.textContent));
+  const items = await page.$$eval('#warnings [role="option"]', (list) => list.map((li) => li.textContent));
   assert.equal(items.length, 3, items.join('\n'));
   assert.match(items[0], /^(line 2|2 行目)line 3 is blank/);
   assert.match(items[1], /^(line 4|4 行目)translation on line 5 was not applied: this line has no text/);
   assert.match(items[2], /^(line 6|6 行目)translation on line 7 was not applied/);
   assert.match(await page.$eval('#summary', (s) => s.textContent), /^\D*8\D+1\D+2\D*$/);
 
-  await page.click('#warnings li:nth-child(3)');
+  assert.equal(await page.$eval('#warning-count', (e) => e.textContent), '3 warnings');
+  await page.click('#warning-2');
   const s = await selection(page);
   assert.equal(merged.slice(s.start, s.end), '<s id="a"><text>c</text>');
   assert.ok(s.focused);
+});
+
+// A page of `count` entries whose translations are all blank lines: a
+// warning each.
+const blankTranslations = (count) => Array.from({ length: count }, (_, k) => `<text>t${k}</text>\n`).join('\n');
+
+test('thousands of warnings: only the rows in view are drawn, every one is reached by keys and scrolling', async ({ page, language }) => {
+  const count = 3000;
+  await setBox(page, blankTranslations(count));
+  await execute(page);
+  assert.equal(await page.$eval('#warning-count', (e) => e.textContent),
+               language === 'ja' ? `警告 ${count} 件` : `${count} warnings`);
+  const drawn = () => page.$$eval('#warnings [role="option"]', (rows) => rows.map((r) => Number(r.dataset.index)));
+  assert.ok((await drawn()).length < 100, `${(await drawn()).length} rows drawn`);
+
+  // The keys: End goes to the last, Enter selects its line in the box.
+  await page.focus('#warnings');
+  await page.keyboard.press('End');
+  const active = await page.$eval('#warnings', (list) => {
+    const row = document.getElementById(list.getAttribute('aria-activedescendant'));
+    return { index: Number(row.dataset.index), setSize: row.getAttribute('aria-setsize'),
+             shown: row.getBoundingClientRect().bottom <= list.getBoundingClientRect().bottom + 1 };
+  });
+  assert.deepEqual(active, { index: count - 1, setSize: String(count), shown: true });
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  const s = await selection(page);
+  const merged = await boxText(page);
+  assert.equal(merged.slice(s.start, s.end), '<text></text>');
+  assert.equal(merged.slice(0, s.start).split('\n').length, count - 1);
+  assert.ok(s.focused);
+
+  // Scrolled to the middle, the rows there are drawn.
+  await page.$eval('#warnings', (list) => { list.scrollTop = list.scrollHeight / 2; });
+  await page.waitForFunction(() => document.getElementById('warning-1500'));
+  assert.ok((await drawn()).length < 100);
+}, { inEachLanguage: true });
+
+test('invisible characters in the box are shown', async ({ page }) => {
+  const logged = [];
+  page.on('console', (message) => { if (message.type() === 'error') logged.push(message.text()); });
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  await setBox(page, 'a\u0000b\u000bc\u000cd\u00ade\u200bf');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-specialChar').length === 5);
+  assert.deepEqual(logged, []);
+});
+
+// Files that are not text, and one that is: the page says so and keeps the
+// box, or opens it.
+const BINARY_FILES = [
+  ['image.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d]), false],
+  ['late.bin', Buffer.concat([Buffer.from('<text>a</text>\n'.repeat(1000)), Buffer.from([0])]), false],
+  ['controls.txt', Buffer.from('a\x01\x02\x1b[0m\n'), true],
+];
+test('a binary file is refused as not a text file and the box kept', async ({ page, tmp, language }) => {
+  await page.select('#encoding', 'windows-1252');
+  for (const [name, bytes, opens] of BINARY_FILES) {
+    await setBox(page, 'kept');
+    const file = path.join(tmp, name);
+    fs.writeFileSync(file, bytes);
+    await openWithChooser(page, file);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.startsWith(n), {}, name);
+    const status = await page.$eval('#status', (e) => ({ text: e.textContent, error: e.classList.contains('error') }));
+    if (opens) {
+      assert.equal(await boxText(page), bytes.toString('latin1'), name);
+      assert.equal(status.error, false, name);
+    } else {
+      assert.equal(await boxText(page), 'kept', name);
+      assert.deepEqual(status, { text: language === 'ja'
+        ? `${name} はテキストファイルではありません (NUL バイトを含みます)。何も変更していません。`
+        : `${name} is not a text file (it holds NUL bytes); nothing was changed.`, error: true });
+    }
+  }
+}, { inEachLanguage: true });
+
+// Where the focus is when Execute is pressed: it comes back there once the
+// merge is in, and Ctrl+Z undoes the merge from there.
+const FOCUS_BEFORE_EXECUTE = [
+  ['#execute', (page) => page.click('#execute'), 'execute'],
+  ['.cm-content', (page) => page.evaluate(() => document.getElementById('execute').click()), ''],
+];
+test('after Execute the focus is back where it was, and Ctrl+Z undoes the merge', async ({ page }) => {
+  const text = blankAfterEach(3);
+  for (const [selector, press, id] of FOCUS_BEFORE_EXECUTE) {
+    await setBox(page, text);
+    await page.focus(selector);
+    await press(page);
+    await page.waitForFunction(() => !document.getElementById('execute').disabled);
+    assert.notEqual(await boxText(page), text);
+    const focused = await page.evaluate(() => ({ id: document.activeElement.id, box: window.orvaneTesting.box.hasFocus }));
+    assert.deepEqual(focused, { id, box: id === '' }, selector);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyZ');
+    await page.keyboard.up('Control');
+    assert.equal(await boxText(page), text, selector);
+  }
+});
+
+// Reloads the page, agreeing to leave if asked; whether it was asked.
+async function reload(page) {
+  let asked = false;
+  const onDialog = (dialog) => {
+    asked = dialog.type() === 'beforeunload';
+    dialog.accept();
+  };
+  page.on('dialog', onDialog);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  page.off('dialog', onDialog);
+  return asked;
+}
+
+test('leaving with unsaved text asks first; a reload keeps the text, and says when it was too long', async ({ context, origin }) => {
+  const page = await openPage(context, `${origin}/`, { testing: { pieceUnits: 61, keptUnits: 200 } });
+  // Untouched, nothing is asked.
+  assert.equal(await reload(page), false);
+  // Typed, it is asked and the text comes back.
+  await page.focus('.cm-content');
+  await page.keyboard.type('<text>a</text>');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('b');
+  assert.equal(await reload(page), true);
+  assert.equal(await boxText(page), '<text>a</text>\nb');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), 'The box\'s text was kept across the reload.');
+  // Merged, it is asked again; saved, not.
+  await execute(page);
+  await catchDownloads(page);
+  await page.click('#save');
+  await saved(page);
+  assert.equal(await reload(page), false);
+  assert.equal(await boxText(page), '');
+  // Past the storage's limit the text is lost on reload: the question
+  // came first, and the page says so.
+  await page.focus('.cm-content');
+  await page.keyboard.type('x'.repeat(201));
+  assert.equal(await reload(page), true);
+  assert.equal(await boxText(page), '');
+  assert.equal(await page.$eval('#status', (e) => e.textContent),
+               'The box held 201 characters, too many to keep across a reload; save or copy such a text before leaving.');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a long paste is put in a piece at a time, in one step of undo', async ({ page }) => {
+  const text = `${samplePage}\r\n${'あ😀'.repeat(200)}\n`.repeat(5);
+  await setBox(page, 'head\ntail');
+  await select(page, 5);
+  await paste(page, text);
+  assert.equal(await boxText(page), `head\n${text}tail`);
+  const length = 'head\ntail'.length + text.length;
+  assert.deepEqual(await selection(page), { focused: true, start: 5 + text.length, end: 5 + text.length,
+                                            direction: 'forward', length });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.equal(await boxText(page), 'head\ntail');
+});
+
+test('a real Ctrl+V, where the page may read the clipboard, is read from it in pieces', async ({ page, context, origin }) => {
+  await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  // Pieces of 61 bytes: characters of three and four bytes stand across
+  // their edges.
+  const text = `${crlf(samplePage)}${'あ😀x'.repeat(300)}\nend`;
+  await page.evaluate((value) => {
+    // Counted, to tell this way from the paste event's own text.
+    const read = navigator.clipboard.read.bind(navigator.clipboard);
+    window.clipboardReads = 0;
+    navigator.clipboard.read = (...args) => { ++window.clipboardReads; return read(...args); };
+    return navigator.clipboard.writeText(value);
+  }, text);
+  await setBox(page, 'head\ntail');
+  await page.focus('.cm-content');
+  await select(page, 5);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', { commands: ['paste'] });
+  await page.keyboard.up('Control');
+  await page.waitForFunction((n) => window.boxText().length === n && !document.getElementById('execute').disabled,
+                             {}, 'head\ntail'.length + text.length);
+  assert.equal(await boxText(page), `head\n${text}tail`);
+  assert.equal(await page.evaluate(() => window.clipboardReads), 1);
 });
 
 test('page texts follow the browser language; caption and Execute do not', async ({ context, origin }) => {
@@ -529,8 +713,7 @@ test('two files dropped at once: neither is opened, and the status says why', as
   assert.ok(await page.$eval('#status', (s) => s.classList.contains('error')));
 });
 
-// One warning of each kind, then blank translations past the 5000 the list
-// shows, so that it ends in a count of the rest.
+// One warning of each kind, then 5000 blank translations.
 const EVERY_WARNING = `${[
   '<text>a</text>\n',
   '<text></text>\nx',
@@ -548,10 +731,11 @@ test('warnings, summary and failures speak the page\'s language, wholly', async 
     const page = await openPage(context, `${origin}/`, { languages: [language === 'ja' ? 'ja-JP' : 'en-US'] });
     await setBox(page, EVERY_WARNING);
     await execute(page);
-    const items = await page.$$eval('#warnings li', (list) => list.map((li) => li.textContent));
+    // The rows drawn, from the top, and how many there are.
+    const items = await page.$$eval('#warnings [role="option"]', (list) => list.map((li) => li.textContent));
+    const count = await page.$eval('#warning-count', (e) => e.textContent);
     const summary = await page.$eval('#summary', (s) => s.textContent);
-    assert.equal(items.length, 5001, language);
-    assert.match(items[5000], /\D5\D/, `${language}: ${items[5000]}`);
+    assert.match(count, /^\D*5005\D*$/, `${language}: ${count}`);
     assert.match(summary, /^\D*10011\D+5003\D+2\D*$/, `${language}: ${summary}`);
 
     // The worker's allocation fails as a RangeError: out of memory.
@@ -566,7 +750,7 @@ test('warnings, summary and failures speak the page\'s language, wholly', async 
 
     const kinds = new Set(items.slice(0, 5).map((item) => item.replace(/\d+/g, 'N')));
     assert.equal(kinds.size, 5, items.slice(0, 5).join('\n'));
-    for (const text of [...items, summary, failure]) {
+    for (const text of [...items, count, summary, failure]) {
       if (language === 'ja') {
         assert.doesNotMatch(withoutTags(text), LATIN_WORD, text);
         assert.match(text, KANA_OR_KANJI, text);
@@ -595,7 +779,7 @@ test('Enter on a warning selects its line and changes no text; Save writes the m
   await openWithChooser(page, file);
   await page.waitForFunction(() => window.boxText().length > 0);
   const merged = await execute(page);
-  await page.focus('#warnings li');
+  await page.focus('#warnings');
   await page.keyboard.press('Enter');
   assert.equal(await boxText(page), merged);
   const s = await selection(page);
@@ -748,13 +932,35 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
     const page = await openPage(context, `${origin}/`, { languages });
     await setBox(page, 'head\n<text>a</text>\n\n<text>b</text>\nB');
     await execute(page);
-    assert.equal(await page.$$eval('#warnings li', (items) => items.length), 1);
+    assert.equal(await page.$$eval('#warnings [role="option"]', (items) => items.length), 1);
     await page.evaluate(axeSource);
     const violations = () => page.evaluate(async () => {
       const results = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21aa'] } });
       return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     });
     assert.deepEqual(await violations(), [], String(languages));
+    // Every state, in the light look and the dark: empty (the hint shows),
+    // merged with warnings, the box and the list scrolled, the help open.
+    const long = `${'<text>a</text>\n\n'.repeat(400)}${'x'.repeat(3000)}\n`;
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      const states = [
+        ['empty', () => setBox(page, '')],
+        ['merged', async () => { await setBox(page, long); await execute(page); }],
+        ['box scrolled', () => page.$eval('.cm-scroller', (e) => { e.scrollTop = e.scrollHeight / 2; e.scrollLeft = 500; })],
+        ['list scrolled', () => page.$eval('#warnings', (e) => { e.scrollTop = e.scrollHeight / 2; })],
+        ['help open', () => page.click('#help')],
+      ];
+      for (const [state, reach] of states) {
+        await reach();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+        assert.deepEqual(await violations(), [], `${languages}, ${scheme}, ${state}`);
+      }
+      await page.keyboard.press('Escape');
+    }
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await setBox(page, 'head\n<text>a</text>\n\n<text>b</text>\nB');
+    await execute(page);
 
     const box = await page.$eval('.cm-content', (e) => ({ label: e.getAttribute('aria-label'), role: e.getAttribute('role') }));
     assert.equal(box.role, 'textbox');
@@ -763,7 +969,7 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
     assert.equal(await page.$eval('#summary', (e) => e.getAttribute('aria-live')), 'polite');
     assert.ok(await page.$eval('#summary', (e) => e.textContent.length > 0));
 
-    for (const selector of ['#warnings li', '#execute', '.cm-content']) {
+    for (const selector of ['#warnings', '#execute', '.cm-content']) {
       await page.focus(selector);
       await page.keyboard.press('Shift');
       // The editor marks its focus a moment later.
@@ -792,6 +998,63 @@ test('accessible: axe-core finds nothing at WCAG 2.1 AA, focus shows at 3:1, the
                      [false, 'from-tables']);
     await page.close();
   }
+});
+
+// The toolbar's rows at a width, in each language.
+const TOOLBAR_ROWS = [[1280, 1], [375, 2]];
+test('the toolbar takes one row at 1280 px and two at 375 px', async ({ page }) => {
+  for (const [width, rows] of TOOLBAR_ROWS) {
+    await page.setViewport({ width, height: 700 });
+    // Controls whose middles stand within a few pixels share a row.
+    const middles = await page.$$eval('main .bar button, main .bar select, main .bar label.toggle', (controls) =>
+      controls.map((c) => { const r = c.getBoundingClientRect(); return (r.top + r.bottom) / 2; }).sort((a, b) => a - b));
+    const found = middles.filter((middle, k) => k === 0 || middle - middles[k - 1] > 8).length;
+    assert.equal(found, rows, `${width} px: middles at ${middles}`);
+  }
+}, { inEachLanguage: true });
+
+test('the wrap toggle wraps the box\'s long lines and is remembered', async ({ page }) => {
+  await setBox(page, `${'word '.repeat(2000)}\n`);
+  const wrapped = () => page.$eval('.cm-content', (e) => getComputedStyle(e).whiteSpace !== 'pre');
+  assert.equal(await wrapped(), false);
+  await page.click('#wrap');
+  assert.equal(await wrapped(), true);
+  await reload(page);
+  assert.equal(await page.$eval('#wrap', (e) => e.checked), true);
+  assert.equal(await wrapped(), true);
+});
+
+test('the help is the README\'s section on the page, inside the page', async ({ page }) => {
+  const readme = fs.readFileSync(path.join(__dirname, '../../README.md'), 'utf8');
+  await page.click('#help');
+  const help = await page.$eval('#help-dialog', (d) => ({ open: d.open, text: d.querySelector('#help-text').textContent }));
+  assert.ok(help.open);
+  const firstWords = readme.split('### The web page\n')[1].trim().split('\n')[0].replace(/\*\*/g, '');
+  assert.ok(help.text.startsWith(firstWords), help.text.slice(0, 200));
+  assert.match(help.text, /Page from tables…/);
+});
+
+test('served from an address, the page can be installed and opens offline after one visit', async ({ context }) => {
+  // A server of its own, stopped after the first visit; the browser's own
+  // profile, as a private window installs nothing.
+  const server = await serve(siteDir);
+  const page = await openPage(context.browser().defaultBrowserContext(), `${server.origin}/`);
+  const session = await page.createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  assert.equal(JSON.parse(manifest.data).display, 'standalone');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  await session.detach();
+  await server.close();
+
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.querySelectorAll('#encoding option').length > 1);
+  await paste(page, samplePage);
+  assert.equal(await execute(page), SAMPLE_MERGED);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
 
 test('opened from file://, the page merges too', async ({ context, tmp }) => {
@@ -914,9 +1177,10 @@ describe('the page in headless chromium', () => {
   }
 
   // Last, once the others have run: every request the server saw was for
-  // the page itself.
+  // the page itself and the files of the app beside it.
   nodeTest('the server saw requests for the page only', () => {
     const paths = [...new Set(session.server.requests)];
-    assert.deepEqual(paths.filter((p) => p !== '/'), [], `the server saw ${paths.join(', ')}`);
+    const own = new Set(['/', ...fs.readdirSync(siteDir).map((name) => `/${name}`)]);
+    assert.deepEqual(paths.filter((p) => !own.has(p)), [], `the server saw ${paths.join(', ')}`);
   });
 });

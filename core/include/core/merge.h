@@ -363,7 +363,8 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
 /// line, takes a fresh current line again whatever bytes follow: the end of
 /// the last whole line of `bytes` after which the line below is no
 /// translation, found by following the pass's pairing line by line (a
-/// "<text>" line takes the line below unless it is markup). 0 when there is
+/// "<text>" line takes the line below unless it is markup, or its element
+/// and the block below it when the pass folds them). 0 when there is
 /// none. Two pieces cut there merge apart as they merge together.
 [[nodiscard]] std::size_t LastFreshLineStart(std::string_view bytes, const CodePage& code_page);
 
