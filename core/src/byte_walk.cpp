@@ -1,4 +1,3 @@
-#include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #endif
 
 #include "core/memory.h"
+#include "internal/raw_bytes.h"
 
 namespace orvane {
 namespace {
@@ -260,6 +260,11 @@ std::ptrdiff_t FindCharByte(std::string_view text, char c, const CodePage& code_
     if (tracker.IsBoundary(static_cast<std::size_t>(hit - begin))) return hit - begin;
     from = hit + 1;
   }
+}
+
+std::ptrdiff_t ReverseFindByte(std::string_view text, char c) noexcept {
+  const void* hit = ScanBackForByte(text.data(), c, text.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
 }
 
 std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c, const CodePage& code_page) noexcept {

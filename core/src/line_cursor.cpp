@@ -1,10 +1,10 @@
-#include "core/raw_bytes.h"
 #include "core/line_cursor.h"
 
 #include <cstdint>
 
 #include "core/byte_walk.h"
 #include "core/code_page.h"
+#include "internal/raw_bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

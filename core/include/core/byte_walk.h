@@ -47,6 +47,10 @@ namespace orvane {
 /// found at 0.
 [[nodiscard]] std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern) noexcept;
 
+/// Offset of the last byte equal to `c`, wherever it stands, or -1: no
+/// character walk.
+[[nodiscard]] std::ptrdiff_t ReverseFindByte(std::string_view text, char c) noexcept;
+
 /// Whether `text` holds a "<" or a ">" byte, wherever it stands.
 [[nodiscard]] bool HoldsAngleBracket(std::string_view text) noexcept;
 
