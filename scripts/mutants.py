@@ -5,8 +5,9 @@ cli_unit_tests). A mutant the suites pass is a fault they would let through.
 
 usage: scripts/mutants.py [--build DIR] [NAME...]   (default: every mutant)
 
-The tree is restored after each mutant, also on Ctrl+C. Exits 1 when a
-mutant survives, 2 when a mutant's text is no longer in its file.
+A mutant that does not build counts as killed (by the compiler). The tree
+is restored after each mutant, also on Ctrl+C. Exits 1 when a mutant
+survives, 2 when a mutant's text is no longer in its file.
 """
 import argparse
 import pathlib
@@ -16,7 +17,15 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# name, file, text, its replacement: the text must stand exactly once.
+MARKUP_ROW = ("    {WarningKind::kMarkupChanged, [](const Replacement& r) noexcept { return !r.markup_stands; },\n"
+              "     [](const Replacement& r, const CodePage&) { return !r.markup_stands; }},\n")
+
+AMPERSAND_ROW = ("    {WarningKind::kBareAmpersand,\n"
+                 "     [](const Replacement& r) noexcept { return r.translation.find('&') != std::string_view::npos; },\n"
+                 "     [](const Replacement& r, const CodePage&) { return HoldsBareAmpersand(r.translation); }},\n")
+
+# name, file, text, its replacement; or name and a list of (file, text,
+# replacement), made in turn. Each text must stand exactly once.
 MUTANTS = [
     ("utf8: third byte checked after four-byte leads only", "core/src/utf8_block_check.inc",
      "Lanes::Splat(0xE0 - 0x80)", "Lanes::Splat(0xF0 - 0x80)"),
@@ -44,15 +53,25 @@ MUTANTS = [
     ("markup: the early answer for several replacements", "cli/src/markup_checks.cpp",
      "if (outcome.replacements == 1 && !HoldsAngleBracket(event.translation))",
      "if (outcome.replacements >= 1 && !HoldsAngleBracket(event.translation))"),
-    ("judge: review mark before markup", "cli/src/diagnostics.cpp",
-     "  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index);\n"
-     "  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index);\n",
-     "  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index);\n"
-     "  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index);\n"),
-    ("judge: codes compared on a blank translation", "cli/src/diagnostics.cpp",
-     "if (!replacement.translation.empty() && replacement.code_bytes &&", "if (replacement.code_bytes &&"),
-    ("lean judge: the review mark not looked for", "cli/include/cli/diagnostics.h",
-     " && hit.translation.front() != kReviewMark.front()) return;", ") return;"),
+    ("judge: review mark before markup", [
+        ("cli/include/cli/diagnostics.h", MARKUP_ROW, ""),
+        ("cli/include/cli/diagnostics.h", "    // A blank translation has lost every code",
+         MARKUP_ROW + "    // A blank translation has lost every code")]),
+    ("judge: codes compared on a blank translation", "cli/include/cli/diagnostics.h",
+     "return (!r.translation.empty() || r.block) && GameCodesDiffer", "return GameCodesDiffer"),
+    ("lean judge: the hit's code bytes alone decide", "cli/include/cli/diagnostics.h",
+     "if (MayDeserveWarning(replacement)) JudgeReplacement", "if (replacement.code_bytes) JudgeReplacement"),
+    ("lean judge: the glance blind to a bare &", "cli/include/cli/diagnostics.h",
+     "return r.translation.find('&') != std::string_view::npos;", "return r.translation.starts_with('&');"),
+    # A warning added outside the rules: the usual hit's shortcut never sees it.
+    ("judge: a warning judged outside the rules", [
+        ("cli/include/cli/diagnostics.h", AMPERSAND_ROW, ""),
+        ("cli/src/diagnostics.cpp", "  for (const ReplacementRule& rule : kReplacementRules) {\n    if (!rule.possible(replacement)",
+         "  for (const ReplacementRule& rule : kReplacementRules) {\n"
+         "    if (rule.kind == WarningKind::kCopiedEnglish && HoldsBareAmpersand(replacement.translation)) {\n"
+         "      warnings.Add(WarningKind::kBareAmpersand, line_index, below);\n"
+         "    }\n"
+         "    if (!rule.possible(replacement)")]),
 ]
 
 SUITES = ["tests/core/core_tests", "tests/cli/cli_unit_tests"]
@@ -73,16 +92,24 @@ def main():
     if run(["cmake", "--build", str(build), "-j4", "--target", *targets], ROOT).returncode != 0:
         sys.exit("the unmutated tree does not build")
     survivors, gone = [], []
-    for name, relative, text, replacement in chosen:
-        path = ROOT / relative
-        original = path.read_text()
-        if original.count(text) != 1:
-            print(f"GONE      {name}: its text stands {original.count(text)} times in {relative}")
+    for name, *rest in chosen:
+        edits = rest[0] if len(rest) == 1 else [tuple(rest)]
+        originals = {relative: (ROOT / relative).read_text() for relative, _, _ in edits}
+        mutated = dict(originals)
+        missing = None
+        for relative, text, replacement in edits:
+            if mutated[relative].count(text) != 1:
+                missing = f"its text stands {mutated[relative].count(text)} times in {relative}"
+                break
+            mutated[relative] = mutated[relative].replace(text, replacement)
+        if missing:
+            print(f"GONE      {name}: {missing}")
             gone.append(name)
             continue
         started = time.monotonic()
         try:
-            path.write_text(original.replace(text, replacement))
+            for relative, text in mutated.items():
+                (ROOT / relative).write_text(text)
             built = run(["cmake", "--build", str(build), "-j4", "--target", *targets], ROOT)
             if built.returncode != 0:
                 verdict = "NO BUILD"
@@ -94,7 +121,8 @@ def main():
                 else:
                     survivors.append(name)
         finally:
-            path.write_text(original)
+            for relative, text in originals.items():
+                (ROOT / relative).write_text(text)
         print(f"{verdict:<9} {name} ({time.monotonic() - started:.0f} s)", flush=True)
     run(["cmake", "--build", str(build), "-j4", "--target", *targets], ROOT)
     print(f"{len(chosen) - len(survivors) - len(gone)} of {len(chosen)} killed; "

@@ -110,25 +110,13 @@ void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings) {
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
   const std::size_t below = replacement.translation_offset;
-  // Both of these lose the line's own text without touching its tags; a
-  // block says what it holds, blank or not.
-  if (replacement.translation.empty()) {
-    if (!replacement.block) warnings.Add(WarningKind::kBlankTranslation, line_index, below);
-  } else if (!replacement.has_closing_tag) {
-    warnings.Add(WarningKind::kNoClosingTag, line_index, below);
-  }
-  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
-  if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
-  // A block holding its English is how orvane-page writes an entry still to
-  // translate; a translation line copied from it is a translator's slip.
-  if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {
-    warnings.Add(WarningKind::kCopiedEnglish, line_index, below);
-  }
-  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
-  // A blank translation has lost every code, and its own warning says so.
-  if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
-      GameCodesDiffer(replacement.replaced, replacement.translation, code_page)) {
-    warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page, below);
+  for (const ReplacementRule& rule : kReplacementRules) {
+    if (!rule.possible(replacement) || !rule.deserved(replacement, code_page)) continue;
+    if (rule.kind == WarningKind::kCodesDiffer) {
+      warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page, below);
+    } else {
+      warnings.Add(rule.kind, line_index, below);
+    }
   }
 }
 

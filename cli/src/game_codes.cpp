@@ -265,8 +265,7 @@ bool GameCodesDiffer(std::string_view replaced, std::string_view translation, co
   // The codes that stood side by side cancel out; the rest are told apart by
   // their fingerprints as multisets, which differ only when the multisets do.
   // Most texts with codes on a real page lose or gain one, so that lists and
-  // sorting are left to the few whose fingerprints agree: 2.5 M instructions
-  // fewer on the 10 MB page built from the real tables (callgrind).
+  // sorting are left to the few whose fingerprints agree.
   if (SumOfCodes(before_code, before_walk) != SumOfCodes(after_code, after_walk)) return true;
   // The lists allocate only once they are longer than any before.
   thread_local CodeLists lists;

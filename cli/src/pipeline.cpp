@@ -320,9 +320,9 @@ private:
 };
 
 // The UTF-8 check follows the merge through the piece in blocks of about
-// this size, each checked while the merge has it in cache. bench_core, the
-// AVX2 check: 29.1 GiB/s on such a block in cache (Utf8CheckAvx2InCache),
-// 19.1 GiB/s over whole pieces (Utf8CheckAvx2).
+// this size, each checked while the merge has it in cache: small enough to
+// stay in the second-level cache of any x86-64 core, large enough that the
+// hand-over between merge and check costs nothing beside the check.
 constexpr std::size_t kUtf8BlockBytes = std::size_t{64} << 10;
 
 // Finds the first byte of the piece that is not UTF-8, a block at a time.
@@ -377,9 +377,8 @@ struct PieceSink {
   }
   void Line(SourceLine line, bool /*is_last*/) {
     if (!line.line_break.empty()) utf8.MergedUpTo(line.line_break.data() + line.line_break.size());
-    // A line that passes through has its break right after it: one copy,
-    // 0.4 M instructions fewer than a copy of each on a 10 MB UTF-8 page
-    // (callgrind).
+    // A line that passes through has its break right after it: one copy
+    // rather than two.
     if (line.text.data() + line.text.size() == line.line_break.data()) {
       piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
       return;

@@ -1,6 +1,7 @@
 // How the filter's messages show names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,26 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       EXPECT_EQ(warning.line_index, 41U) << row.name;
     }
     EXPECT_EQ(kinds, row.expected) << row.name;
+    // The usual hit's shortcut skips the judge only where it gives nothing:
+    // a warning the glance does not see fails here. Its code_bytes, as the
+    // scan of a hit finds them.
+    Replacement glance = row.replacement;
+    glance.code_bytes = MayHoldGameCodes(glance.replaced) || MayHoldGameCodes(glance.translation);
+    if (!row.expected.empty()) {
+      EXPECT_TRUE(MayDeserveWarning(glance)) << row.name;
+    }
   }
+}
+
+// Each warning a replacement can deserve has one rule, which JudgeReplacement
+// and the usual hit's shortcut both go by.
+TEST(JudgeReplacementTest, EveryRuleJudgesAKindOfItsOwn) {
+  std::vector<WarningKind> kinds;
+  for (const ReplacementRule& rule : kReplacementRules) {
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), rule.kind), 0) << static_cast<int>(rule.kind);
+    kinds.push_back(rule.kind);
+  }
+  EXPECT_FALSE(MayDeserveWarning({.replaced = "Hello", .translation = "Hi", .code_bytes = false}));
 }
 
 // The usual hit, judged from its scan, deserves what the general merge's

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/copied_english.h"
+#include "cli/game_codes.h"
 #include "cli/markup_checks.h"
 #include "cli/review_mark.h"
 #include "core/code_page.h"
@@ -95,8 +97,59 @@ struct Replacement {
   std::size_t translation_offset = 1;  // from the "<text>" line to the translation's first line
 };
 
-/// The warnings a replacement deserves, in the order they are printed. Every
-/// merge that replaced text is judged here, whichever path merged it.
+/// One warning a replacement can deserve: `possible`, a glance at the
+/// replacement that is false only where the warning cannot apply, and
+/// `deserved`, the judgement itself.
+struct ReplacementRule {
+  WarningKind kind;
+  bool (*possible)(const Replacement& replacement) noexcept;
+  bool (*deserved)(const Replacement& replacement, const CodePage& code_page);
+};
+
+/// Every warning a replacement can deserve, in the order they are printed:
+/// JudgeReplacement goes down this table, and the usual hit's shortcut asks
+/// it too (MayDeserveWarning), so that a warning added here is seen by both.
+inline constexpr ReplacementRule kReplacementRules[] = {
+    // Both of these lose the line's own text without touching its tags; a
+    // block says what it holds, blank or not.
+    {WarningKind::kBlankTranslation, [](const Replacement& r) noexcept { return r.translation.empty(); },
+     [](const Replacement& r, const CodePage&) { return r.translation.empty() && !r.block; }},
+    {WarningKind::kNoClosingTag, [](const Replacement& r) noexcept { return !r.has_closing_tag; },
+     [](const Replacement& r, const CodePage&) { return !r.translation.empty() && !r.has_closing_tag; }},
+    {WarningKind::kMarkupChanged, [](const Replacement& r) noexcept { return !r.markup_stands; },
+     [](const Replacement& r, const CodePage&) { return !r.markup_stands; }},
+    {WarningKind::kBareAmpersand,
+     [](const Replacement& r) noexcept { return r.translation.find('&') != std::string_view::npos; },
+     [](const Replacement& r, const CodePage&) { return HoldsBareAmpersand(r.translation); }},
+    // A block holding its English is how orvane-page writes an entry still
+    // to translate; a translation line copied from it is a translator's slip.
+    {WarningKind::kCopiedEnglish,
+     [](const Replacement& r) noexcept { return r.translation.size() == r.replaced.size(); },
+     [](const Replacement& r, const CodePage&) { return !r.block && IsCopiedEnglish(r.replaced, r.translation); }},
+    {WarningKind::kMarkedForReview,
+     [](const Replacement& r) noexcept {
+       return !r.translation.empty() && r.translation.front() == kReviewMark.front();
+     },
+     [](const Replacement& r, const CodePage&) { return IsMarkedForReview(r.translation); }},
+    // A blank translation has lost every code, and its own warning says so.
+    {WarningKind::kCodesDiffer, [](const Replacement& r) noexcept { return r.code_bytes; },
+     [](const Replacement& r, const CodePage& code_page) {
+       return (!r.translation.empty() || r.block) && GameCodesDiffer(r.replaced, r.translation, code_page);
+     }},
+};
+
+/// Whether any rule's glance lets `replacement` deserve a warning: when not,
+/// JudgeReplacement would give it none.
+[[nodiscard]] inline bool MayDeserveWarning(const Replacement& replacement) noexcept {
+  for (const ReplacementRule& rule : kReplacementRules) {
+    if (rule.possible(replacement)) return true;
+  }
+  return false;
+}
+
+/// The warnings a replacement deserves (kReplacementRules), in the order
+/// they are printed. Every merge that replaced text is judged here,
+/// whichever path merged it.
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings);
 
 /// What one merge counts as, and the warnings it deserves, in the order
@@ -106,19 +159,14 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
 /// JudgeMerge of the usual hit (ElementHit), from what the scan of its
 /// lines found: its one replacement touched no tag and the line has its
 /// closing tag. Always replaces. Inline, as most hits deserve no warning and
-/// are told so by a glance at the translation's first byte.
+/// MayDeserveWarning tells them so at a glance.
 inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
                             WarningList& warnings) {
-  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front() &&
-      hit.translation.size() != hit.line.size() - hit.text_offset - 7 &&
-      hit.translation.find('&') == std::string_view::npos) {
-    return;
-  }
-  JudgeReplacement({.line_index = line_index,
-                    .replaced = hit.untranslated(),
-                    .translation = hit.translation,
-                    .code_bytes = hit.code_bytes},
-                   code_page, warnings);
+  const Replacement replacement{.line_index = line_index,
+                                .replaced = hit.untranslated(),
+                                .translation = hit.translation,
+                                .code_bytes = hit.code_bytes};
+  if (MayDeserveWarning(replacement)) JudgeReplacement(replacement, code_page, warnings);
 }
 
 /// The warning for a "<<<" line (from 0) that opens no block.

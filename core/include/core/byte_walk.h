@@ -58,9 +58,8 @@ namespace orvane {
 [[nodiscard]] constexpr std::size_t LeadingWhiteSpace(std::string_view text) noexcept {
   std::size_t start = 0;
   if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
-    // Indentation is mostly spaces, eight of them a compare: 1.0 M
-    // instructions fewer than a loop per byte on a 10 MB UTF-8 page
-    // (callgrind, orvane-merge).
+    // Indentation is mostly spaces, eight of them a compare; the first
+    // byte that is no space ends the word's run.
     while (text.size() - start >= 8) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + start, sizeof word);
