@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -167,6 +169,60 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   return result;
 }
 
+namespace {
+
+// Columns `text` takes on a terminal: two for a character of three or four
+// UTF-8 bytes (CJK), one for any other.
+std::size_t Columns(std::string_view text) noexcept {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+// The list of encoding names (ListedEncodings), then `end`, wrapped at word
+// breaks under the descriptions of --help's options.
+std::string EncodingNamesForHelp(std::string_view end) {
+  constexpr std::size_t kIndent = 22;
+  constexpr std::size_t kWidth = 79;
+  std::vector<std::string> words;
+  for (const std::string_view entry : ListedEncodings()) {
+    if (!words.empty()) words.back() += ',';
+    for (std::size_t at = 0; at <= entry.size();) {
+      const std::size_t space = std::min(entry.find(' ', at), entry.size());
+      words.emplace_back(entry.substr(at, space - at));
+      at = space + 1;
+    }
+  }
+  // The end's first word ("; or") goes on from the last name.
+  bool first = true;
+  for (std::size_t at = 0; at < end.size(); first = false) {
+    const std::size_t space = std::min(end.find(' ', at), end.size());
+    const std::string_view word = end.substr(at, space - at);
+    if (first) {
+      words.back() += word;
+    } else {
+      words.emplace_back(word);
+    }
+    at = space + 1;
+  }
+  std::string lines;
+  std::string line(kIndent, ' ');
+  for (const std::string& word : words) {
+    if (line.size() > kIndent && Columns(line) + 1 + Columns(word) > kWidth) {
+      lines += line + '\n';
+      line.assign(kIndent, ' ');
+    }
+    if (line.size() > kIndent) line += ' ';
+    line += word;
+  }
+  return lines + line + '\n';
+}
+
+}  // namespace
+
 std::string HelpText() {
   // Paragraphs, so that what both systems' programs share is written once.
   std::string help = Translate("Usage: orvane-merge [OPTIONS] [FILE]\n"
@@ -196,12 +252,8 @@ std::string HelpText() {
                     "                      another hard link to OUT keeps the old text. A FIFO\n"
                     "                      or a device (/dev/stdout) is written to directly\n");
 #endif
-  help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted.\n"
-                    "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
-                    "                      cp949 (euc-kr), cp950 (big5), johab, and single-byte\n"
-                    "                      pages: us-ascii, iso-8859-1..16 (latin1..latin10),\n"
-                    "                      windows-874, windows-1250..1258 (cp1250..cp1258),\n"
-                    "                      koi8-r, koi8-u; or auto, guessed from the text (below).\n");
+  help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted:\n");
+  help += EncodingNamesForHelp(Translate("; or auto, guessed from the text (below)."));
 #ifdef _WIN32
   help += Translate("                      Default: auto\n");
 #else

@@ -194,6 +194,7 @@ struct Text {
 
 std::vector<Text> Texts() {
   const std::string source = ORVANE_SOURCE_DIR;
+  const std::string manual = ORVANE_MAN_DIR;
   auto help = [](std::vector<std::string> environment) {
     return RunMerge({"--help"}, {.environment = std::move(environment)}).out;
   };
@@ -201,10 +202,9 @@ std::vector<Text> Texts() {
       {"--help", PlainTokens(Passage(help({"LC_ALL=C.UTF-8"}), "--encoding=NAME", "auto"))},
       {"--help in Japanese", PlainTokens(Passage(help({"LC_ALL=ja_JP.UTF-8"}), "--encoding=NAME", "auto"))},
       {"README.md", MarkdownTokens(Passage(ReadFile(source + "/README.md"), "Only code pages it knows", ");"))},
-      {"orvane-merge.1",
-       RoffTokens(Passage(ReadFile(source + "/man/man1/orvane-merge.1.in"), "-encoding= NAME", ".BR auto"))},
+      {"orvane-merge.1", RoffTokens(Passage(ReadFile(manual + "/man1/orvane-merge.1"), "-encoding= NAME", ".BR auto"))},
       {"ja/orvane-merge.1",
-       RoffTokens(Passage(ReadFile(source + "/man/ja/man1/orvane-merge.1.in"), "-encoding= NAME", ".BR auto"))},
+       RoffTokens(Passage(ReadFile(manual + "/ja/man1/orvane-merge.1"), "-encoding= NAME", ".BR auto"))},
   };
 }
 
