@@ -120,6 +120,35 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
   }
 }
 
+const char* WarningSummaryEnglish(WarningKind kind) noexcept {
+  using i18n::TranslateLater;
+  switch (kind) {
+  case WarningKind::kNothingToReplace:
+    return TranslateLater("a translation below a line with no text between its tags");
+  case WarningKind::kNotFound: return TranslateLater("a translation whose text to replace occurs nowhere in its line");
+  case WarningKind::kBlankTranslation: return TranslateLater("a blank line taken as an empty translation");
+  case WarningKind::kNoClosingTag:
+    return TranslateLater("a merge into a line that has no closing tag (an entry written over several lines)");
+  case WarningKind::kMarkupChanged: return TranslateLater("a merge that changed the markup of its line");
+  case WarningKind::kCodesDiffer:
+    return TranslateLater("a translation that does not keep the game codes of the text it replaces (colour codes "
+                          "%c[...], the \\n escape, $$KEY$$ names, printf conversions such as %s, variables "
+                          "such as $location; the colour prefixes $clr_1, $clr_2 may be left out), naming those "
+                          "missing and added");
+  case WarningKind::kBareAmpersand:
+    return TranslateLater("a translation holding a bare & (one that begins no entity or character reference, "
+                          "which XML tools refuse)");
+  case WarningKind::kCopiedEnglish:
+    return TranslateLater("a translation line that is the English prose it replaces, copied unchanged (names and "
+                          "model numbers are not taken for copies)");
+  case WarningKind::kBlockNotClosed: return TranslateLater("a <<< that no >>> closes");
+  case WarningKind::kMarkedForReview: return TranslateLater("a translation marked (fuzzy) for review by orvane-page");
+  }
+  return "";
+}
+
+const char* Utf8WarningSummaryEnglish() noexcept { return i18n::TranslateLater("UTF-8 input that is not valid UTF-8"); }
+
 std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {
   const auto form = [](std::size_t n) { return static_cast<unsigned long>(n); };
   return Format(

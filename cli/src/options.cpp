@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "core/code_page.h"
 #include "i18n/about.h"
 #include "i18n/messages.h"
@@ -182,43 +183,48 @@ std::size_t Columns(std::string_view text) noexcept {
   return columns;
 }
 
-// The list of encoding names (ListedEncodings), then `end`, wrapped at word
-// breaks under the descriptions of --help's options.
-std::string EncodingNamesForHelp(std::string_view end) {
-  constexpr std::size_t kIndent = 22;
+// `text` wrapped into lines of `indent` spaces and then as much as fits in
+// 79 columns, broken at a space or between two CJK characters, never before
+// a closing mark ("、", "。", ")").
+std::string Wrapped(std::string_view text, std::size_t indent) {
   constexpr std::size_t kWidth = 79;
-  std::vector<std::string> words;
-  for (const std::string_view entry : ListedEncodings()) {
-    if (!words.empty()) words.back() += ',';
-    for (std::size_t at = 0; at <= entry.size();) {
-      const std::size_t space = std::min(entry.find(' ', at), entry.size());
-      words.emplace_back(entry.substr(at, space - at));
-      at = space + 1;
-    }
-  }
-  // The end's first word ("; or") goes on from the last name.
-  bool first = true;
-  for (std::size_t at = 0; at < end.size(); first = false) {
-    const std::size_t space = std::min(end.find(' ', at), end.size());
-    const std::string_view word = end.substr(at, space - at);
-    if (first) {
-      words.back() += word;
-    } else {
-      words.emplace_back(word);
-    }
-    at = space + 1;
-  }
   std::string lines;
-  std::string line(kIndent, ' ');
-  for (const std::string& word : words) {
-    if (line.size() > kIndent && Columns(line) + 1 + Columns(word) > kWidth) {
-      lines += line + '\n';
-      line.assign(kIndent, ' ');
+  std::string line(indent, ' ');
+  for (std::size_t at = 0; at < text.size();) {
+    const bool after_space = text[at] == ' ';
+    if (after_space) ++at;
+    // The next piece: a CJK character, or the bytes up to a space or one.
+    std::size_t end = at;
+    const bool wide = static_cast<unsigned char>(text[at]) >= 0xE0;
+    do {
+      ++end;
+    } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    if (!wide) {
+      while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0xE0) ++end;
     }
-    if (line.size() > kIndent) line += ' ';
-    line += word;
+    const std::string_view piece = text.substr(at, end - at);
+    const bool closing = piece == "\u3001" || piece == "\u3002" || piece.starts_with(')');
+    const std::size_t gap = after_space && line.size() > indent ? 1 : 0;
+    if (line.size() > indent && !closing && Columns(line) + gap + Columns(piece) > kWidth) {
+      lines += line + '\n';
+      line.assign(indent, ' ');
+    } else if (gap != 0) {
+      line += ' ';
+    }
+    line += piece;
+    at = end;
   }
   return lines + line + '\n';
+}
+
+// What the warnings are about, one after another, as a sentence.
+std::string WarningsSentence() {
+  std::string list;
+  for (const WarningKind kind : kWarningKinds) {
+    const std::string_view summary = Translate(WarningSummaryEnglish(kind));
+    list = list.empty() ? std::string(summary) : Format(Translate("%1; %2"), {list, summary});
+  }
+  return Format(Translate("%1."), {Format(Translate("%1; %2"), {list, Translate(Utf8WarningSummaryEnglish())})});
 }
 
 }  // namespace
@@ -253,7 +259,7 @@ std::string HelpText() {
                     "                      or a device (/dev/stdout) is written to directly\n");
 #endif
   help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted:\n");
-  help += EncodingNamesForHelp(Translate("; or auto, guessed from the text (below)."));
+  help += Wrapped(KnownEncodingList() + Translate("; or auto, guessed from the text (below)."), 22);
 #ifdef _WIN32
   help += Translate("                      Default: auto\n");
 #else
@@ -265,16 +271,9 @@ std::string HelpText() {
                     "                      translations not applied\n"
                     "  -h, --help          show this help and exit\n"
                     "      --version       show the version and exit\n"
-                    "\n"
-                    "Warnings, on standard error as FILE:LINE: warning: ...\n"
-                    "  a translation line that replaced nothing; a blank line taken as an empty\n"
-                    "  translation; a merge into a line that has no closing tag (an entry written\n"
-                    "  over several lines); a merge that changed the markup of its line; a\n"
-                    "  translation that does not keep the game codes of the text it replaces\n"
-                    "  (colour codes %c[...], the \\n escape, $$KEY$$ names, printf conversions\n"
-                    "  such as %s), naming those missing and added; a translation marked (fuzzy)\n"
-                    "  for review by orvane-page; UTF-8 input that is not valid UTF-8.\n"
                     "\n");
+  help += Translate("Warnings, on standard error as FILE:LINE: warning: ...\n");
+  help += Wrapped(WarningsSentence(), 2) + "\n";
   help += Format(Translate("--encoding=auto: a UTF-8 byte-order mark means UTF-8. Otherwise the first\n"
                            "2 MiB decide: UTF-8 when every byte above 127 in them belongs to UTF-8, or\n"
                            "when there is none; else %1. Should a later byte not be\n"

@@ -115,6 +115,18 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
   }
 }
 
+// Every kind of warning has its summary and stands once in kWarningKinds,
+// the list --help and the manual pages are made from; a value that is no
+// kind has no summary.
+TEST(WarningKindsTest, EveryKindIsListedOnceWithItsSummary) {
+  for (int value = 0; value < 64; ++value) {
+    const auto kind = static_cast<WarningKind>(value);
+    const auto listed = std::count(std::begin(kWarningKinds), std::end(kWarningKinds), kind);
+    EXPECT_EQ(listed, std::string_view(WarningSummaryEnglish(kind)).empty() ? 0 : 1) << value;
+  }
+  EXPECT_GE(std::size(kWarningKinds), 10U);
+}
+
 // Each warning a replacement can deserve has one rule, which JudgeReplacement
 // and the usual hit's shortcut both go by.
 TEST(JudgeReplacementTest, EveryRuleJudgesAKindOfItsOwn) {

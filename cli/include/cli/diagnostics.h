@@ -30,6 +30,24 @@ enum class WarningKind {
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
 };
 
+/// Every kind of warning, in the order lists of them give them: --help and
+/// the manual pages list WarningSummaryEnglish of each.
+inline constexpr WarningKind kWarningKinds[] = {
+    WarningKind::kNothingToReplace, WarningKind::kNotFound,      WarningKind::kBlankTranslation,
+    WarningKind::kNoClosingTag,     WarningKind::kMarkupChanged, WarningKind::kCodesDiffer,
+    WarningKind::kBareAmpersand,    WarningKind::kCopiedEnglish, WarningKind::kBlockNotClosed,
+    WarningKind::kMarkedForReview,
+};
+
+/// What a kind of warning is about, in English, for the lists of them
+/// ("a blank line taken as an empty translation"); empty for a value that is
+/// no kind. Translate it to show it.
+[[nodiscard]] const char* WarningSummaryEnglish(WarningKind kind) noexcept;
+
+/// The warning about UTF-8 input, which is no WarningKind: it is said as soon
+/// as the byte is read, in English as WarningSummaryEnglish.
+[[nodiscard]] const char* Utf8WarningSummaryEnglish() noexcept;
+
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
 /// merge pass counted it) and the translation line below it.
 struct Warning {
