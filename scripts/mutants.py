@@ -5,7 +5,8 @@ cli_unit_tests). A mutant the suites pass is a fault they would let through.
 
 usage: scripts/mutants.py [--build DIR] [NAME...]   (default: every mutant)
 
-A mutant that does not build counts as killed (by the compiler). The tree
+A mutant that does not build counts as killed (by the compiler). Nothing
+else may build from the tree while it runs: it would take a mutant in. The tree
 is restored after each mutant, also on Ctrl+C. Exits 1 when a mutant
 survives, 2 when a mutant's text is no longer in its file.
 """

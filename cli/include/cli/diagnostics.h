@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/copied_english.h"
@@ -156,13 +157,21 @@ inline constexpr ReplacementRule kReplacementRules[] = {
      }},
 };
 
+namespace judge_internal {
+// The glances one by one, each rule's known at compile time, so that each
+// is inlined where it is asked; from the last rule up, so that the search
+// for a "&" comes after the glances at flags and lengths.
+template <std::size_t... k>
+[[nodiscard]] constexpr bool AnyPossible(const Replacement& replacement, std::index_sequence<k...>) noexcept {
+  constexpr std::size_t kLast = std::size(kReplacementRules) - 1;
+  return (kReplacementRules[kLast - k].possible(replacement) || ...);
+}
+}  // namespace judge_internal
+
 /// Whether any rule's glance lets `replacement` deserve a warning: when not,
 /// JudgeReplacement would give it none.
-[[nodiscard]] inline bool MayDeserveWarning(const Replacement& replacement) noexcept {
-  for (const ReplacementRule& rule : kReplacementRules) {
-    if (rule.possible(replacement)) return true;
-  }
-  return false;
+[[nodiscard]] constexpr bool MayDeserveWarning(const Replacement& replacement) noexcept {
+  return judge_internal::AnyPossible(replacement, std::make_index_sequence<std::size(kReplacementRules)>{});
 }
 
 /// The warnings a replacement deserves (kReplacementRules), in the order
