@@ -674,8 +674,11 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     }
     line_form += translation;
     bool block = false;
+    // A marked translation stays on one line only where it still does once
+    // the translator has removed the mark.
     if (!shares_line && entry.single_line() && found->single_line() &&
-        MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch)) {
+        MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch) &&
+        (!changed || MergesBack(first, text_offset, entry.text().size(), translation, translation, scratch))) {
       block = false;
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
       block = true;
