@@ -115,7 +115,12 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
     warnings.Add(WarningKind::kNoClosingTag, line_index, below);
   }
   if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
-  if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
+  // A translation that leaves the text as it was (a block of its English,
+  // as orvane-page writes one still to translate) adds no "&" the table
+  // did not hold.
+  if (replacement.translation != replacement.replaced && HoldsBareAmpersand(replacement.translation)) {
+    warnings.Add(WarningKind::kBareAmpersand, line_index, below);
+  }
   // A block holding its English is how orvane-page writes an entry still to
   // translate; a translation line copied from it is a translator's slip.
   if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {

@@ -418,6 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"CopiedEnglishOnTheUsualLine", "<text>soon</text>\nsoon\n<text>AK-47</text>\nAK-47\n",
                     "<stdin>:1: warning: line 2 is the English text it replaces, copied unchanged: is it still to "
                     "be translated?\n"},
+        WarningCase{"EnglishBlockKeepsItsAmpersandQuietly", "<text>Heckler & Koch\n\nX</text>\n<<<\nHeckler & Koch\n\nX\n>>>\n",
+                    ""},
         WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
         // A variable the game fills in, dropped; colour prefixes may go.
         WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",
