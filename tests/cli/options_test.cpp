@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "cli/options.h"
 #include "core/code_page.h"
 
@@ -150,6 +151,38 @@ TEST(HelpTextTest, NamesEveryOption) {
   for (const char* option : kOutputRules) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+}
+
+// Where the help tells each warning the merge can give; a new kind fails to
+// compile here until the help tells it too.
+const char* HelpPhraseOf(WarningKind kind) {
+  switch (kind) {
+  case WarningKind::kNothingToReplace:
+  case WarningKind::kNotFound: return "a translation line that replaced nothing";
+  case WarningKind::kBlankTranslation: return "a blank line taken as an empty";
+  case WarningKind::kNoClosingTag: return "has no closing tag";
+  case WarningKind::kMarkupChanged: return "changed the markup of its line";
+  case WarningKind::kCodesDiffer: return "variables the game fills in such as $location";
+  case WarningKind::kMarkedForReview: return "marked (fuzzy) for review";
+  case WarningKind::kBareAmpersand: return "a bare \"&\"";
+  case WarningKind::kCopiedEnglish: return "copied unchanged";
+  case WarningKind::kBlockNotClosed: return "a \"<<<\" that no \">>>\" closes";
+  }
+  return "";
+}
+
+TEST(HelpTextTest, TellsEveryWarningAndTheBlockForm) {
+  const std::string help = HelpText();
+  for (int kind = 0; kind <= static_cast<int>(WarningKind::kBlockNotClosed); ++kind) {
+    const std::string phrase = HelpPhraseOf(static_cast<WarningKind>(kind));
+    EXPECT_NE(help.find(phrase), std::string::npos) << phrase;
+  }
+  EXPECT_NE(help.find("\n    <<<\n"), std::string::npos);
+  EXPECT_NE(help.find("\n    >>>\n"), std::string::npos);
+#ifndef _WIN32
+  // A name of standard output is written as "-o -" writes it, not as a device.
+  EXPECT_EQ(help.find("(/dev/stdout) is written to directly"), std::string::npos);
+#endif
 }
 
 }  // namespace
