@@ -113,26 +113,33 @@ bool IsCopiedEnglish(std::string_view replaced, std::string_view translation) no
 }
 
 bool HoldsBareAmpersand(std::string_view text) noexcept {
-  const auto is_name_start = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  const auto digit_value = [](char c, bool hex) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
   };
-  const auto is_name_char = [&](char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  // XML's Char production.
+  const auto allowed = [](std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+  };
   for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
-    std::size_t end = at + 1;
-    bool digits = false;
-    if (end < text.size() && text[end] == '#') {
-      ++end;
-      const bool hex = end < text.size() && text[end] == 'x';
-      if (hex) ++end;
+    const std::string_view rest = text.substr(at + 1);
+    bool known = false;
+    if (rest.starts_with('#')) {
+      const bool hex = rest.size() > 1 && rest[1] == 'x';
+      std::size_t end = hex ? 2 : 1;
       const std::size_t first = end;
-      while (end < text.size() && (hex ? is_hex(text[end]) : (text[end] >= '0' && text[end] <= '9'))) ++end;
-      digits = end > first;
-    } else if (end < text.size() && is_name_start(text[end])) {
-      while (end < text.size() && is_name_char(text[end])) ++end;
-      digits = true;
+      std::uint32_t value = 0;
+      for (int digit = 0; end < rest.size() && (digit = digit_value(rest[end], hex)) >= 0; ++end) {
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
+      }
+      known = end > first && end < rest.size() && rest[end] == ';' && allowed(value);
+    } else {
+      for (const std::string_view entity : {"amp;", "lt;", "gt;", "quot;", "apos;"}) known = known || rest.starts_with(entity);
     }
-    if (!digits || end >= text.size() || text[end] != ';') return true;
+    if (!known) return true;
   }
   return false;
 }

@@ -165,8 +165,9 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
     break;
   case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
   case WarningKind::kBareAmpersand:
-    pattern = Translate("line %1 holds a bare \"&\" (one that begins no entity such as &amp; and no character "
-                        "reference such as &#38;), which XML tools refuse in the table; write it as &amp;");
+    pattern = Translate("line %1 holds a bare \"&\" (one that begins none of XML's entities &amp; &lt; &gt; &quot; "
+                        "&apos; and no character reference such as &#38;), which XML tools refuse in the table; write "
+                        "it as &amp;");
     break;
   case WarningKind::kCopiedEnglish:
     pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");

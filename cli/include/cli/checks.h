@@ -36,9 +36,11 @@ inline constexpr std::string_view kReviewMark = "(fuzzy)";
   return translation.starts_with(kReviewMark);
 }
 
-/// Whether `text` holds a "&" that begins neither an entity ("&" a name
-/// ";", "&amp;") nor a character reference ("&#38;", "&#x26;"): XML tools
-/// refuse it, though the game reads it.
+/// Whether `text` holds a "&" that begins neither one of XML's five entities
+/// ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"; a table declares no others,
+/// so "&nbsp;" is refused too) nor a character reference to a character XML
+/// allows ("&#38;", "&#x26;"; not "&#0;"): XML tools refuse it, though the
+/// game reads it.
 [[nodiscard]] bool HoldsBareAmpersand(std::string_view text) noexcept;
 
 /// Whether a translation line is its English copied where a translator
