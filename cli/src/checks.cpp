@@ -137,7 +137,8 @@ bool HoldsBareAmpersand(std::string_view text) noexcept {
       }
       known = end > first && end < rest.size() && rest[end] == ';' && allowed(value);
     } else {
-      for (const std::string_view entity : {"amp;", "lt;", "gt;", "quot;", "apos;"}) known = known || rest.starts_with(entity);
+      for (const std::string_view entity : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        known = known || rest.starts_with(entity);
     }
     if (!known) return true;
   }

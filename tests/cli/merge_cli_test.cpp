@@ -419,8 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"CopiedEnglishOnTheUsualLine", "<text>soon</text>\nsoon\n<text>AK-47</text>\nAK-47\n",
                     "<stdin>:1: warning: line 2 is the English text it replaces, copied unchanged: is it still to "
                     "be translated?\n"},
-        WarningCase{"EnglishBlockKeepsItsAmpersandQuietly", "<text>Heckler & Koch\n\nX</text>\n<<<\nHeckler & Koch\n\nX\n>>>\n",
-                    ""},
+        WarningCase{"EnglishBlockKeepsItsAmpersandQuietly",
+                    "<text>Heckler & Koch\n\nX</text>\n<<<\nHeckler & Koch\n\nX\n>>>\n", ""},
         WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
         // A variable the game fills in, dropped; colour prefixes may go.
         WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",
@@ -441,8 +441,18 @@ INSTANTIATE_TEST_SUITE_P(
 // is warned about exactly when xmllint refuses it.
 TEST(Warnings, BareAmpersandExactlyWhereXmlToolsRefuseTheTable) {
   ASSERT_STRNE(ORVANE_XMLLINT, "") << "xmllint is missing (Debian: libxml2-utils)";
-  const char* const translations[] = {"H&amp;K", "&lt;&gt;&quot;&apos;", "&#38;&#x26;&#9;&#x10FFFF;", "H&K", "&nbsp;",
-                                      "&#0;", "&#xD800;", "&#x110000;", "&#38", "&;", "& amp;", "&AMP;"};
+  const char* const translations[] = {"H&amp;K",
+                                      "&lt;&gt;&quot;&apos;",
+                                      "&#38;&#x26;&#9;&#x10FFFF;",
+                                      "H&K",
+                                      "&nbsp;",
+                                      "&#0;",
+                                      "&#xD800;",
+                                      "&#x110000;",
+                                      "&#38",
+                                      "&;",
+                                      "& amp;",
+                                      "&AMP;"};
   TempDir dir;
   const std::string table = (dir.path() / "table.xml").string();
   for (const std::string translation : translations) {
@@ -453,8 +463,8 @@ TEST(Warnings, BareAmpersandExactlyWhereXmlToolsRefuseTheTable) {
     ASSERT_EQ(merged.status, 0) << translation;
     ASSERT_NE(Slurp(table).find("<text>" + translation + "</text>"), std::string::npos) << translation;
     const Result checked = RunMerge({"--noout", table}, {.program = ORVANE_XMLLINT});
-    EXPECT_EQ(merged.err.find("bare \"&\"") != std::string::npos, checked.status != 0)
-        << translation << "\n" << merged.err << checked.err;
+    EXPECT_EQ(merged.err.find("bare \"&\"") != std::string::npos, checked.status != 0) << translation << "\n"
+                                                                                       << merged.err << checked.err;
   }
 }
 

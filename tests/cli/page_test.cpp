@@ -234,6 +234,7 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
       {"TextAlsoInTheTags", "t", "T", "t", "<<<\nT\n>>>", &PageSummary::carried},
       // A line ">>>" would end the block early.
       {"BlockEndInTheText", "Rifle", "a\n>>>\nb", "Rifle", "-", &PageSummary::left_out},
+      {"BlockStartInTheText", "Rifle", "a\n<<<\nb", "Rifle", "-", &PageSummary::left_out},
       // The merge would not know where the element ends.
       {"MarkupInTheEnglish", "Rifle<!-- x -->\n\t\tof old", "\xe9\x8a\x83", "Rifle<!-- x -->\n\t\tof old", "-",
        &PageSummary::left_out},
