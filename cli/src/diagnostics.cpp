@@ -173,9 +173,11 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
     pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");
     break;
   case WarningKind::kBlockNotClosed:
-    return Format(Translate("no \">>>\" line closes this \"<<<\" within %1 MiB of the entry above it, so it "
-                            "was kept as an ordinary line and the entry was merged as if it were not there"),
-                  {std::to_string(kBlockBytes >> 20)});
+    return Format(
+        Translate(
+            "no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within %1 MiB of the "
+            "entry above it, so it was kept as an ordinary line and the entry was merged as if it were not there"),
+        {std::to_string(kBlockBytes >> 20)});
   case WarningKind::kMarkedForReview:
     return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
                             "check the translation and remove the mark"),

@@ -237,7 +237,8 @@ std::string HelpText() {
                     "  prefixes $clr_1, $clr_2 may go), naming those missing and added; a\n"
                     "  translation holding a bare \"&\" (one that begins no entity or character\n"
                     "  reference, which XML tools refuse); a translation line that is the English\n"
-                    "  prose it replaces, copied unchanged; a \"<<<\" that no \">>>\" closes; a\n"
+                    "  prose it replaces, copied unchanged; a \"<<<\" that no \">>>\" closes (before\n"
+                    "  the next \"<<<\"); a\n"
                     "  translation marked (fuzzy) for review by orvane-page, at the start of its\n"
                     "  line or of its block's first line; UTF-8 input that is not valid UTF-8.\n"
                     "\n");

@@ -433,8 +433,16 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"BlockNeverClosed", "<text>One\nTwo</text>\n<<<\nIchi\n",
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
                     "\"<text>\" (does the entry go on over several lines?)\n"
-                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" within 8 MiB of the entry above it, so "
-                    "it was kept as an ordinary line and the entry was merged as if it were not there\n"}),
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
+                    "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
+                    "were not there\n"},
+        // A block that lost its ">>>" keeps the next entry, which folds its own.
+        WarningCase{"BlockLostItsEnd", "<text>One\nTwo</text>\n<<<\nIchi\n<text>A\nB</text>\n<<<\nx\n>>>\n",
+                    "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
+                    "\"<text>\" (does the entry go on over several lines?)\n"
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
+                    "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
+                    "were not there\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The bare "&" warning agrees with XML tools: a table merged from a page
