@@ -118,7 +118,7 @@ TEST(Page, HelpTellsTheBlockAndWhatIsLeftOut) {
   const Result help = RunPage({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* phrase : {"\n    <<<\n", "\n    >>>\n", "sharing a line with another", "markup in its English",
-                             "a line \"<<<\" or \">>>\"", "8 MiB", "the English it was translated from"}) {
+                             "a line \"<<<\" or \">>>\"", "8 MiB", "(with the English it was translated"}) {
     EXPECT_NE(help.out.find(phrase), std::string::npos) << phrase;
   }
 }
