@@ -167,6 +167,15 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string BlockExampleText() {
+  return Translate("    <text>First line.\\n\n"
+                   "        Second line.</text>\n"
+                   "    <<<\n"
+                   "    Translated first line.\n"
+                   "    \\nTranslated second line.\n"
+                   "    >>>\n");
+}
+
 std::string HelpText() {
   // Paragraphs, so that what both systems' programs share is written once.
   std::string help = Translate("Usage: orvane-merge [OPTIONS] [FILE]\n"
@@ -178,18 +187,13 @@ std::string HelpText() {
                                "A text over several lines goes in a block directly below the line that\n"
                                "closes the element: a line \"<<<\", the translation's lines as they are to\n"
                                "stand, and a line \">>>\". They replace everything between \"<text>\" and\n"
-                               "\"</text>\", each line with its own line break, nothing trimmed:\n"
-                               "    <text>First line.\\n\n"
-                               "        Second line.</text>\n"
-                               "    <<<\n"
-                               "    Translated first line.\n"
-                               "    \\nTranslated second line.\n"
-                               "    >>>\n"
-                               "FILE is read (standard input when absent or \"-\") and the merged text is\n"
-                               "written to standard output. Every line keeps its own line break (LF or\n"
-                               "CR LF); a merged line ends with the line break of its translation line.\n"
-                               "\n"
-                               "Options:\n");
+                               "\"</text>\", each line with its own line break, nothing trimmed:\n");
+  help += BlockExampleText();
+  help += Translate("FILE is read (standard input when absent or \"-\") and the merged text is\n"
+                    "written to standard output. Every line keeps its own line break (LF or\n"
+                    "CR LF); a merged line ends with the line break of its translation line.\n"
+                    "\n"
+                    "Options:\n");
 #ifdef _WIN32
   help += Translate("  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
                     "                      went well, so a failed or interrupted run (Ctrl+C)\n"

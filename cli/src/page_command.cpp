@@ -205,14 +205,9 @@ std::string PageHelpText() {
                     "exactly, one over several lines among them, goes in a block after the line\n"
                     "that closes the entry's text: a line \"<<<\", its lines as they stand, and\n"
                     "a line \">>>\"; an entry over several lines still to translate gets a block\n"
-                    "of its English:\n"
-                    "    <text>First line.\\n\n"
-                    "        Second line.</text>\n"
-                    "    <<<\n"
-                    "    Translated first line.\n"
-                    "    \\nTranslated second line.\n"
-                    "    >>>\n"
-                    "\n"
+                    "of its English:\n");
+  help += BlockExampleText();
+  help += Translate("\n"
                     "A summary goes to standard error: the entries of ENGLISH_TABLE; the\n"
                     "translations carried over; those changed, marked for review; the new\n"
                     "entries, without a translation or with their English as one; the\n"
