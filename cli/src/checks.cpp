@@ -112,6 +112,30 @@ bool IsCopiedEnglish(std::string_view replaced, std::string_view translation) no
   return false;
 }
 
+bool DropsLinesWrittenInside(std::string_view replaced, std::string_view block) noexcept {
+  if (block.empty() || block.size() >= replaced.size()) return false;
+  // The next line of `text` from `at`, without its break; `at` moves past it.
+  const auto next = [](std::string_view text, std::size_t& at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    at = end + 1;
+    return line;
+  };
+  std::size_t block_at = 0;
+  std::size_t replaced_at = 0;
+  bool skipped = false;
+  while (block_at <= block.size()) {
+    const std::string_view wanted = next(block, block_at);
+    for (;;) {
+      if (replaced_at > replaced.size()) return false;
+      if (next(replaced, replaced_at) == wanted) break;
+      skipped = true;
+    }
+  }
+  return skipped || replaced_at <= replaced.size();
+}
+
 bool HoldsBareAmpersand(std::string_view text) noexcept {
   const auto digit_value = [](char c, bool hex) -> int {
     if (c >= '0' && c <= '9') return c - '0';

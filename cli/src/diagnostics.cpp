@@ -126,6 +126,9 @@ void JudgeReplacement(const Replacement& replacement, const CodePage& code_page,
   if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {
     warnings.Add(WarningKind::kCopiedEnglish, line_index, below);
   }
+  if (replacement.block && DropsLinesWrittenInside(replacement.replaced, replacement.translation)) {
+    warnings.Add(WarningKind::kWrittenInside, line_index, below);
+  }
   if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
   // A blank translation has lost every code, and its own warning says so.
   if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
@@ -171,6 +174,10 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
     break;
   case WarningKind::kCopiedEnglish:
     pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");
+    break;
+  case WarningKind::kWrittenInside:
+    pattern = Translate("the block from line %1 holds only lines of this entry, which has more: the lines written "
+                        "inside the entry were replaced by it (does the translation belong in the block?)");
     break;
   case WarningKind::kBlockNotClosed:
     return Format(

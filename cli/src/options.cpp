@@ -242,7 +242,8 @@ std::string HelpText() {
                     "  translation holding a bare \"&\" (one that begins no entity or character\n"
                     "  reference, which XML tools refuse); a translation line that is the English\n"
                     "  prose it replaces, copied unchanged; a \"<<<\" that no \">>>\" closes (before\n"
-                    "  the next \"<<<\"); a\n"
+                    "  the next \"<<<\"); a block holding only lines of its entry, and fewer, so\n"
+                    "  that lines written inside the entry are dropped; a\n"
                     "  translation marked (fuzzy) for review by orvane-page, at the start of its\n"
                     "  line or of its block's first line; UTF-8 input that is not valid UTF-8.\n"
                     "\n");

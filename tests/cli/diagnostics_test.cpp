@@ -90,6 +90,15 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       {"a name copied", {.replaced = "Clear Sky", .translation = "Clear Sky"}, {}},
       {"a model number copied", {.replaced = "AK-74M PK-A", .translation = "AK-74M PK-A"}, {}},
       {"a block holding its English", {.replaced = "soon", .translation = "soon", .block = true}, {}},
+      // The English left in its block, and a line written inside the element.
+      {"a line written inside the element",
+       {.replaced = "One\\n\r\n\xe4\xb8\x80\r\n\t\tTwo", .translation = "One\\n\r\n\t\tTwo", .block = true},
+       {WarningKind::kWrittenInside}},
+      {"a line written inside at the end",
+       {.replaced = "One\n\t\tTwo\n\xe4\xb8\x80", .translation = "One\n\t\tTwo", .block = true},
+       {WarningKind::kWrittenInside}},
+      {"a block translated", {.replaced = "One\n\t\tTwo", .translation = "\xe4\xb8\x80\nTwo", .block = true}, {}},
+
       {"a translation that keeps an English word", {.replaced = "soon", .translation = "\xe3\x81\x99 soon"}, {}},
       {"a colour prefix broken", {.replaced = "$clr_2Hi", .translation = "$clr_X"}, {WarningKind::kCodesDiffer}},
   };

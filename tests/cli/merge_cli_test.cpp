@@ -436,6 +436,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
                     "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
                     "were not there\n"},
+        // A translation written inside an entry, above the English left in its block.
+        WarningCase{"WrittenInsideTheEntry", "<text>One\n\xe4\xb8\x80\nTwo</text>\n<<<\nOne\nTwo\n>>>\n",
+                    "<stdin>:1: warning: the block from line 5 holds only lines of this entry, which has more: the "
+                    "lines written inside the entry were replaced by it (does the translation belong in the "
+                    "block?)\n"},
         // A block that lost its ">>>" keeps the next entry, which folds its own.
         WarningCase{"BlockLostItsEnd", "<text>One\nTwo</text>\n<<<\nIchi\n<text>A\nB</text>\n<<<\nx\n>>>\n",
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "

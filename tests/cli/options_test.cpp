@@ -167,13 +167,14 @@ const char* HelpPhraseOf(WarningKind kind) {
   case WarningKind::kBareAmpersand: return "a bare \"&\"";
   case WarningKind::kCopiedEnglish: return "copied unchanged";
   case WarningKind::kBlockNotClosed: return "a \"<<<\" that no \">>>\" closes";
+  case WarningKind::kWrittenInside: return "lines written inside the entry are dropped";
   }
   return "";
 }
 
 TEST(HelpTextTest, TellsEveryWarningAndTheBlockForm) {
   const std::string help = HelpText();
-  for (int kind = 0; kind <= static_cast<int>(WarningKind::kBlockNotClosed); ++kind) {
+  for (int kind = 0; kind <= static_cast<int>(WarningKind::kWrittenInside); ++kind) {
     const std::string phrase = HelpPhraseOf(static_cast<WarningKind>(kind));
     EXPECT_NE(help.find(phrase), std::string::npos) << phrase;
   }

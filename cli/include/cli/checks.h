@@ -50,6 +50,12 @@ inline constexpr std::string_view kReviewMark = "(fuzzy)";
 /// purpose, and are not taken for copies.
 [[nodiscard]] bool IsCopiedEnglish(std::string_view replaced, std::string_view translation) noexcept;
 
+/// Whether a block holds only lines of the element it replaces, in their
+/// order, and fewer of them: the element's English left in the block, and
+/// lines someone wrote inside the element, which the fold then drops.
+/// Lines compare without their CR.
+[[nodiscard]] bool DropsLinesWrittenInside(std::string_view replaced, std::string_view block) noexcept;
+
 /// The codes the game interprets in `text`, in order, as views into it:
 ///  - colour codes, "%c[" up to the next "]" ("%c[ui_gray_2]"); a "%c["
 ///    with no "]" after it is the broken code "%c[";

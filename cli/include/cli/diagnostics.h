@@ -25,6 +25,7 @@ enum class WarningKind {
   kBareAmpersand,     // the translation holds a "&" that starts no entity or character reference
   kCopiedEnglish,     // the translation line is the untranslated prose itself
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
+  kWrittenInside,     // the block holds only the element's own lines, fewer: lines written inside it are dropped
 };
 
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
