@@ -141,7 +141,10 @@ const char* WarningSummaryEnglish(WarningKind kind) noexcept {
   case WarningKind::kCopiedEnglish:
     return TranslateLater("a translation line that is the English prose it replaces, copied unchanged (names and "
                           "model numbers are not taken for copies)");
-  case WarningKind::kBlockNotClosed: return TranslateLater("a <<< that no >>> closes");
+  case WarningKind::kWrittenInside:
+    return TranslateLater("a block that holds only lines of its entry, fewer of them: lines written inside the "
+                          "entry that the block replaced");
+  case WarningKind::kBlockNotClosed: return TranslateLater("a <<< that no >>> closes before the next <<<");
   case WarningKind::kMarkedForReview: return TranslateLater("a translation marked (fuzzy) for review by orvane-page");
   }
   return "";
@@ -180,16 +183,23 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
     break;
   case WarningKind::kMarkupChanged: pattern = Translate("merging line %1 changed the markup of this line"); break;
   case WarningKind::kBareAmpersand:
-    pattern = Translate("line %1 holds a bare \"&\" (one that begins no entity such as &amp; and no character "
-                        "reference such as &#38;), which XML tools refuse in the table; write it as &amp;");
+    pattern = Translate("line %1 holds a bare \"&\" (one that begins none of XML's entities &amp; &lt; &gt; &quot; "
+                        "&apos; and no character reference such as &#38;), which XML tools refuse in the table; write "
+                        "it as &amp;");
     break;
   case WarningKind::kCopiedEnglish:
     pattern = Translate("line %1 is the English text it replaces, copied unchanged: is it still to be translated?");
     break;
+  case WarningKind::kWrittenInside:
+    pattern = Translate("the block from line %1 holds only lines of this entry, which has more: the lines written "
+                        "inside the entry were replaced by it (does the translation belong in the block?)");
+    break;
   case WarningKind::kBlockNotClosed:
-    return Format(Translate("no \">>>\" line closes this \"<<<\" within %1 MiB of the entry above it, so it "
-                            "was kept as an ordinary line and the entry was merged as if it were not there"),
-                  {std::to_string(kBlockBytes >> 20)});
+    return Format(
+        Translate(
+            "no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within %1 MiB of the "
+            "entry above it, so it was kept as an ordinary line and the entry was merged as if it were not there"),
+        {std::to_string(kBlockBytes >> 20)});
   case WarningKind::kMarkedForReview:
     return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
                             "check the translation and remove the mark"),

@@ -1,8 +1,10 @@
 // The markup checks of a merge: tags that must still stand in order, the
-// closing tag, bare "&".
+// closing tag, bare "&", a block that drops lines written inside its element.
 #include "cli/markup_checks.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/byte_walk.h"
 
@@ -85,27 +87,59 @@ bool MarkupStands(const MergeEvent& event, const CodePage& code_page) {
   return TagsStand(event.original, outcome.merged, code_page);
 }
 
-bool HoldsBareAmpersand(std::string_view text) noexcept {
-  const auto is_name_start = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+bool DropsLinesWrittenInside(std::string_view replaced, std::string_view block) noexcept {
+  if (block.empty() || block.size() >= replaced.size()) return false;
+  // The next line of `text` from `at`, without its break; `at` moves past it.
+  const auto next = [](std::string_view text, std::size_t& at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    at = end + 1;
+    return line;
   };
-  const auto is_name_char = [&](char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
-    std::size_t end = at + 1;
-    bool digits = false;
-    if (end < text.size() && text[end] == '#') {
-      ++end;
-      const bool hex = end < text.size() && text[end] == 'x';
-      if (hex) ++end;
-      const std::size_t first = end;
-      while (end < text.size() && (hex ? is_hex(text[end]) : (text[end] >= '0' && text[end] <= '9'))) ++end;
-      digits = end > first;
-    } else if (end < text.size() && is_name_start(text[end])) {
-      while (end < text.size() && is_name_char(text[end])) ++end;
-      digits = true;
+  std::size_t block_at = 0;
+  std::size_t replaced_at = 0;
+  bool skipped = false;
+  while (block_at <= block.size()) {
+    const std::string_view wanted = next(block, block_at);
+    for (;;) {
+      if (replaced_at > replaced.size()) return false;
+      if (next(replaced, replaced_at) == wanted) break;
+      skipped = true;
     }
-    if (!digits || end >= text.size() || text[end] != ';') return true;
+  }
+  return skipped || replaced_at <= replaced.size();
+}
+
+bool HoldsBareAmpersand(std::string_view text) noexcept {
+  const auto digit_value = [](char c, bool hex) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  // XML's Char production.
+  const auto allowed = [](std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+  };
+  for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    const std::string_view rest = text.substr(at + 1);
+    bool known = false;
+    if (rest.starts_with('#')) {
+      const bool hex = rest.size() > 1 && rest[1] == 'x';
+      std::size_t end = hex ? 2 : 1;
+      const std::size_t first = end;
+      std::uint32_t value = 0;
+      for (int digit = 0; end < rest.size() && (digit = digit_value(rest[end], hex)) >= 0; ++end) {
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
+      }
+      known = end > first && end < rest.size() && rest[end] == ';' && allowed(value);
+    } else {
+      for (const std::string_view entity : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        known = known || rest.starts_with(entity);
+    }
+    if (!known) return true;
   }
   return false;
 }

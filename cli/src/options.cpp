@@ -229,6 +229,15 @@ std::string WarningsSentence() {
 
 }  // namespace
 
+std::string BlockExampleText() {
+  return Translate("    <text>First line.\\n\n"
+                   "        Second line.</text>\n"
+                   "    <<<\n"
+                   "    Translated first line.\n"
+                   "    \\nTranslated second line.\n"
+                   "    >>>\n");
+}
+
 std::string HelpText() {
   // Paragraphs, so that what both systems' programs share is written once.
   std::string help = Translate("Usage: orvane-merge [OPTIONS] [FILE]\n"
@@ -237,11 +246,16 @@ std::string HelpText() {
                                "Each line below a line holding \"<text>\" that does not begin with \"<\" is a\n"
                                "translation: it replaces the untranslated text of the line above, and the\n"
                                "translation line goes. Every other line passes through byte for byte.\n"
-                               "FILE is read (standard input when absent or \"-\") and the merged text is\n"
-                               "written to standard output. Every line keeps its own line break (LF or\n"
-                               "CR LF); a merged line ends with the line break of its translation line.\n"
-                               "\n"
-                               "Options:\n");
+                               "A text over several lines goes in a block directly below the line that\n"
+                               "closes the element: a line \"<<<\", the translation's lines as they are to\n"
+                               "stand, and a line \">>>\". They replace everything between \"<text>\" and\n"
+                               "\"</text>\", each line with its own line break, nothing trimmed:\n");
+  help += BlockExampleText();
+  help += Translate("FILE is read (standard input when absent or \"-\") and the merged text is\n"
+                    "written to standard output. Every line keeps its own line break (LF or\n"
+                    "CR LF); a merged line ends with the line break of its translation line.\n"
+                    "\n"
+                    "Options:\n");
 #ifdef _WIN32
   help += Translate("  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"
                     "                      went well, so a failed or interrupted run (Ctrl+C)\n"
@@ -256,7 +270,10 @@ std::string HelpText() {
                     "                      It keeps its mode, owner and group; a symbolic link\n"
                     "                      stays a link and the file it points to is replaced;\n"
                     "                      another hard link to OUT keeps the old text. A FIFO\n"
-                    "                      or a device (/dev/stdout) is written to directly\n");
+                    "                      or a device (/dev/null) is written to directly;\n"
+                    "                      /dev/stdout, /dev/fd/N and /proc/self/fd/N are\n"
+                    "                      written as \"-o -\" writes, appending where it\n"
+                    "                      appends, unless open on FILE, which is then replaced\n");
 #endif
   help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted:\n");
   help += Wrapped(KnownEncodingList() + Translate("; or auto, guessed from the text (below)."), 22);

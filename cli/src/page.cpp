@@ -417,8 +417,8 @@ bool MergesBack(std::string_view line, std::size_t text_offset, std::size_t text
 bool MergeTakes(std::string_view below) { return below == kBlockOpen || !IsMarkup(TrimLeftBytes(below)); }
 
 // Whether `text` can stand in a block as it is: none of its lines, as the
-// merge reads lines, is the block's end, and it does not end in a CR that
-// would join the break after it.
+// merge reads lines, is the block's end or another block's start, and it
+// does not end in a CR that would join the break after it.
 bool FitsInBlock(std::string_view text) {
   if (text.ends_with('\r')) return false;
   std::size_t start = 0;
@@ -426,7 +426,7 @@ bool FitsInBlock(std::string_view text) {
     const std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (line == kBlockClose) return false;
+    if (line == kBlockClose || line == kBlockOpen) return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
@@ -675,8 +675,11 @@ Page MakePage(ReadTableText english_table, std::optional<ReadTableText> translat
     }
     line_form += translation;
     bool block = false;
+    // A marked translation stays on one line only where it still does once
+    // the translator has removed the mark.
     if (!shares_line && entry.single_line() && found->single_line() &&
-        MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch)) {
+        MergesBack(first, text_offset, entry.text().size(), line_form, line_form, scratch) &&
+        (!changed || MergesBack(first, text_offset, entry.text().size(), translation, translation, scratch))) {
       block = false;
     } else if (const PageNote::Kind fault = block_fault(translation, changed); fault == PageNote::Kind::kNone) {
       block = true;
@@ -720,9 +723,9 @@ std::string PageNoteText(const PageNote& note) {
                             "write it into the table by hand"),
                   {id});
   case PageNote::Kind::kBlockLine:
-    return Format(Translate("the translation of \"%1\" was left out: a line of it is \"%2\", which would end its "
-                            "block; write it into the table by hand"),
-                  {id, std::string(kBlockClose)});
+    return Format(Translate("the translation of \"%1\" was left out: a line of it is \"%2\" or \"%3\", which a "
+                            "block cannot hold; write it into the table by hand"),
+                  {id, std::string(kBlockOpen), std::string(kBlockClose)});
   case PageNote::Kind::kMarkupInText:
     return Format(Translate("the translation of \"%1\" was left out: its English text holds markup, so the merge "
                             "cannot tell where it ends; write it into the table by hand"),

@@ -222,6 +222,7 @@ std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, cons
     if (too_far()) return kNoFold;
     if (!next_line()) return kFoldUndecided;
     if (text == kBlockClose) return too_far() ? kNoFold : static_cast<std::ptrdiff_t>(at);
+    if (text == kBlockOpen) return kNoFold;
   }
 }
 

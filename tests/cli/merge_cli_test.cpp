@@ -413,11 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"ValidUtf8IsQuiet", "\xe9\x98\xb2 \xf0\x9f\x98\x80 \xc3\xa9\n", ""},
         // A bare "&" breaks the table for XML tools, on either path.
         WarningCase{"BareAmpersandOnTheUsualLine", "<text>H&amp;K</text>\nH&K\n",
-                    "<stdin>:1: warning: line 2 holds a bare \"&\" (one that begins no entity such as &amp; and no "
-                    "character reference such as &#38;), which XML tools refuse in the table; write it as &amp;\n"},
+                    "<stdin>:1: warning: line 2 holds a bare \"&\" (one that begins none of XML's entities &amp; &lt; "
+                    "&gt; &quot; &apos; and no character reference such as &#38;), which XML tools refuse in the "
+                    "table; write it as &amp;\n"},
         WarningCase{"CopiedEnglishOnTheUsualLine", "<text>soon</text>\nsoon\n<text>AK-47</text>\nAK-47\n",
                     "<stdin>:1: warning: line 2 is the English text it replaces, copied unchanged: is it still to "
                     "be translated?\n"},
+        WarningCase{"EnglishBlockKeepsItsAmpersandQuietly",
+                    "<text>Heckler & Koch\n\nX</text>\n<<<\nHeckler & Koch\n\nX\n>>>\n", ""},
         WarningCase{"EntitiesAreNoBareAmpersand", "<text>a</text>\n&amp;&#38;\n", ""},
         // A variable the game fills in, dropped; colour prefixes may go.
         WarningCase{"VariableDropped", "<text>$clr_1Anon\\n$clr_2Seen $location.</text>\nAnon\\nSeen.\n",
@@ -430,9 +433,53 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"BlockNeverClosed", "<text>One\nTwo</text>\n<<<\nIchi\n",
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
                     "\"<text>\" (does the entry go on over several lines?)\n"
-                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" within 8 MiB of the entry above it, so "
-                    "it was kept as an ordinary line and the entry was merged as if it were not there\n"}),
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
+                    "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
+                    "were not there\n"},
+        // A translation written inside an entry, above the English left in its block.
+        WarningCase{"WrittenInsideTheEntry", "<text>One\n\xe4\xb8\x80\nTwo</text>\n<<<\nOne\nTwo\n>>>\n",
+                    "<stdin>:1: warning: the block from line 5 holds only lines of this entry, which has more: the "
+                    "lines written inside the entry were replaced by it (does the translation belong in the "
+                    "block?)\n"},
+        // A block that lost its ">>>" keeps the next entry, which folds its own.
+        WarningCase{"BlockLostItsEnd", "<text>One\nTwo</text>\n<<<\nIchi\n<text>A\nB</text>\n<<<\nx\n>>>\n",
+                    "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
+                    "\"<text>\" (does the entry go on over several lines?)\n"
+                    "<stdin>:3: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
+                    "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
+                    "were not there\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// The bare "&" warning agrees with XML tools: a table merged from a page
+// is warned about exactly when xmllint refuses it.
+TEST(Warnings, BareAmpersandExactlyWhereXmlToolsRefuseTheTable) {
+  ASSERT_STRNE(ORVANE_XMLLINT, "") << "xmllint is missing (Debian: libxml2-utils)";
+  const char* const translations[] = {"H&amp;K",
+                                      "&lt;&gt;&quot;&apos;",
+                                      "&#38;&#x26;&#9;&#x10FFFF;",
+                                      "H&K",
+                                      "&nbsp;",
+                                      "&#0;",
+                                      "&#xD800;",
+                                      "&#x110000;",
+                                      "&#38",
+                                      "&;",
+                                      "& amp;",
+                                      "&AMP;"};
+  TempDir dir;
+  const std::string table = (dir.path() / "table.xml").string();
+  for (const std::string translation : translations) {
+    const std::string page = dir.File("page.txt", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<string_table>\n"
+                                                  "<string id=\"a\">\n<text>A</text>\n" +
+                                                      translation + "\n</string>\n</string_table>\n");
+    const Result merged = RunMerge({"--encoding=utf-8", "-o", table, page});
+    ASSERT_EQ(merged.status, 0) << translation;
+    ASSERT_NE(Slurp(table).find("<text>" + translation + "</text>"), std::string::npos) << translation;
+    const Result checked = RunMerge({"--noout", table}, {.program = ORVANE_XMLLINT});
+    EXPECT_EQ(merged.err.find("bare \"&\"") != std::string::npos, checked.status != 0) << translation << "\n"
+                                                                                       << merged.err << checked.err;
+  }
+}
 
 TEST(Warnings, NameTheFile) {
   TempDir dir;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "cli/options.h"
 #include "core/code_page.h"
 
@@ -150,6 +151,54 @@ TEST(HelpTextTest, NamesEveryOption) {
   for (const char* option : kOutputRules) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+}
+
+// Where the help tells each warning the merge can give; a new kind fails to
+// compile here until the help tells it too.
+const char* HelpPhraseOf(WarningKind kind) {
+  switch (kind) {
+  case WarningKind::kNothingToReplace: return "a translation below a line with no text between its tags";
+  case WarningKind::kNotFound: return "occurs nowhere in its line";
+  case WarningKind::kBlankTranslation: return "a blank line taken as an empty translation";
+  case WarningKind::kNoClosingTag: return "has no closing tag";
+  case WarningKind::kMarkupChanged: return "changed the markup of its line";
+  case WarningKind::kCodesDiffer: return "variables such as $location";
+  case WarningKind::kMarkedForReview: return "marked (fuzzy) for review";
+  case WarningKind::kBareAmpersand: return "a bare &";
+  case WarningKind::kCopiedEnglish: return "copied unchanged";
+  case WarningKind::kBlockNotClosed: return "a <<< that no >>> closes before the next <<<";
+  case WarningKind::kWrittenInside: return "lines written inside the entry";
+  }
+  return "";
+}
+
+// The help as one line of words, as it reads wrapped or not.
+std::string Words(std::string_view text) {
+  std::string words;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space) {
+      words += c;
+    } else if (!words.empty() && words.back() != ' ') {
+      words += ' ';
+    }
+  }
+  return words;
+}
+
+TEST(HelpTextTest, TellsEveryWarningAndTheBlockForm) {
+  const std::string help = HelpText();
+  const std::string words = Words(help);
+  for (int kind = 0; kind <= static_cast<int>(WarningKind::kWrittenInside); ++kind) {
+    const std::string phrase = HelpPhraseOf(static_cast<WarningKind>(kind));
+    EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
+  }
+  EXPECT_NE(help.find("\n    <<<\n"), std::string::npos);
+  EXPECT_NE(help.find("\n    >>>\n"), std::string::npos);
+#ifndef _WIN32
+  // A name of standard output is written as "-o -" writes it, not as a device.
+  EXPECT_EQ(help.find("(/dev/stdout) is written to directly"), std::string::npos);
+#endif
 }
 
 }  // namespace

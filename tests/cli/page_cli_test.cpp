@@ -113,6 +113,16 @@ TEST(Page, CheckAndQuiet) {
 }
 
 // The options go as orvane-merge's do: bundled, shortened, "-o -".
+// The help shows the block form and every reason an entry is left out.
+TEST(Page, HelpTellsTheBlockAndWhatIsLeftOut) {
+  const Result help = RunPage({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* phrase : {"\n    <<<\n", "\n    >>>\n", "sharing a line with another", "markup in its English",
+                             "a line \"<<<\" or \">>>\"", "8 MiB", "(with the English it was translated"}) {
+    EXPECT_NE(help.out.find(phrase), std::string::npos) << phrase;
+  }
+}
+
 TEST(Page, TakesOptionsAsGnuToolsDo) {
   TempDir dir;
   const std::string english = dir.File("eng.xml", kEnglish);

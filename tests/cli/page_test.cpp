@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/review_mark.h"
 #include "cli/page.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
@@ -216,6 +217,9 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
       {"Changed", "Rifle", "\xe9\x8a\x83", "Gun", "(fuzzy) \xe9\x8a\x83", &PageSummary::changed},
       {"ChangedEmpty", "Rifle", "", "Gun", "(fuzzy)", &PageSummary::changed},
       {"NotInTheOldTable", "Rifle", "\xe9\x8a\x83", "-", "(fuzzy) \xe9\x8a\x83", &PageSummary::changed},
+      // Still folded back whole once the mark is removed.
+      {"ChangedLeadingBlank", "Rifle", "  \xe9\x8a\x83", "Gun", "<<<\n(fuzzy)   \xe9\x8a\x83\n>>>",
+       &PageSummary::changed},
       {"ChangedOverTwoLines", "Rifle\n\t\tof old", "\xe9\x8a\x83", "Rifle", "<<<\n(fuzzy) \xe9\x8a\x83\n>>>",
        &PageSummary::changed},
       {"EnglishOverTwoLines", "Rifle\n\t\tof old", "\xe9\x8a\x83", "Rifle\n\t\tof old", "<<<\n\xe9\x8a\x83\n>>>",
@@ -230,6 +234,7 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
       {"TextAlsoInTheTags", "t", "T", "t", "<<<\nT\n>>>", &PageSummary::carried},
       // A line ">>>" would end the block early.
       {"BlockEndInTheText", "Rifle", "a\n>>>\nb", "Rifle", "-", &PageSummary::left_out},
+      {"BlockStartInTheText", "Rifle", "a\n<<<\nb", "Rifle", "-", &PageSummary::left_out},
       // The merge would not know where the element ends.
       {"MarkupInTheEnglish", "Rifle<!-- x -->\n\t\tof old", "\xe9\x8a\x83", "Rifle<!-- x -->\n\t\tof old", "-",
        &PageSummary::left_out},
@@ -252,6 +257,14 @@ TEST(MakePageTest, CountsAndMarksEachEntry) {
       EXPECT_EQ(FoldBack(page.text),
                 page.summary.new_entries == 1 ? english : Table(Entry("x", mark + row.translation)))
           << row.name;
+    }
+    // As the translator leaves it after review: the mark removed, the translation whole.
+    if (page.summary.changed == 1) {
+      std::string reviewed = page.text;
+      const std::size_t mark_at = reviewed.find(kReviewMark);
+      ASSERT_NE(mark_at, std::string::npos) << row.name;
+      reviewed.erase(mark_at, kReviewMark.size() + (row.translation.empty() ? 0 : 1));
+      EXPECT_EQ(FoldBack(reviewed), Table(Entry("x", row.translation))) << row.name;
     }
     // Every entry marked or left out is named, with its line in the page.
     const bool named = page.summary.changed + page.summary.left_out == 1;

@@ -94,9 +94,15 @@ TEST(BlockTest, FoldsTheElementsLines) {
        "x<text>z</text></string> \n"},
       {"a closing line that begins with </text>", "<text>One\n  </text>\n<<<\nz\n>>>\n", "<text>z</text>\n"},
       {">>> as the last line without a break", "<text>One\nTwo</text>\n<<<\nz\n>>>", "<text>z</text>"},
-      {"the block may hold markup, <text> lines and <<< lines",
-       "<text>A</text>\n<<<\n<text>B</text>\n<<<\nC\n>>>\n<text>D</text>\nd\n",
-       "<text><text>B</text>\n<<<\nC</text>\n<text>d</text>\n"},
+      {"the block may hold markup and <text> lines",
+       "<text>A</text>\n<<<\n<text>B</text>\n<b>C</b>\n>>>\n<text>D</text>\nd\n",
+       "<text><text>B</text>\n<b>C</b></text>\n<text>d</text>\n"},
+      // A block whose ">>>" was deleted must not take the next block's, and
+      // every entry between with it.
+      {"a <<< line ends a block unclosed",
+       "<text>A\nB</text>\n<<<\nx\n</string>\n<text>C\nD</text>\n<<<\ny\n>>>\n",
+       "<text>B</text>\n<<<\nx\n</string>\n<text>y</text>\n",
+       {2}},
       {"two folds in a row, then a usual merge",
        "<text>A\nB</text>\n<<<\na\n>>>\n<text>C\nD</text>\n<<<\nc\n>>>\n<text>E</text>\ne\n",
        "<text>a</text>\n<text>c</text>\n<text>e</text>\n"},

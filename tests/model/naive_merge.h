@@ -107,7 +107,8 @@ inline std::string MergeTranslationLine(std::string line, const std::string& tra
 // the first line from there that holds a "<" after the tag (the "<text>"
 // line itself, or one below it with no "<" before), which must begin
 // "</text>"; the line below it is exactly "<<<", and a line exactly ">>>"
-// follows, all of it within `limit` bytes counting two for each break.
+// follows before any other "<<<", all of it within `limit` bytes counting
+// two for each break.
 // Gives the folded lines and sets `end` to the line after ">>>"; gives
 // nothing when there is no fold, and sets `unclosed` to the "<<<" line when
 // it stood where a block would and nothing closed it in time.
@@ -138,8 +139,8 @@ inline std::vector<std::string> FoldBlock(const std::vector<std::string>& lines,
   std::size_t bytes = 0;
   for (std::size_t k = i; k <= close_line + 1; ++k) bytes += lines[k].size() + 2;
   std::size_t e = close_line + 2;
-  for (; e < lines.size() && lines[e] != ">>>"; ++e) bytes += lines[e].size() + 2;
-  if (e >= lines.size() || bytes + lines[e].size() + 2 > limit) {
+  for (; e < lines.size() && lines[e] != ">>>" && lines[e] != "<<<"; ++e) bytes += lines[e].size() + 2;
+  if (e >= lines.size() || lines[e] == "<<<" || bytes + lines[e].size() + 2 > limit) {
     unclosed = static_cast<std::ptrdiff_t>(close_line + 1);
     return {};
   }

@@ -29,15 +29,16 @@ enum class WarningKind {
   kBareAmpersand,     // the translation holds a "&" that starts no entity or character reference
   kCopiedEnglish,     // the translation line is the untranslated prose itself
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
+  kWrittenInside,     // the block holds only the element's own lines, fewer: lines written inside it are dropped
 };
 
 /// Every kind of warning, in the order lists of them give them: --help and
 /// the manual pages list WarningSummaryEnglish of each.
 inline constexpr WarningKind kWarningKinds[] = {
-    WarningKind::kNothingToReplace, WarningKind::kNotFound,      WarningKind::kBlankTranslation,
-    WarningKind::kNoClosingTag,     WarningKind::kMarkupChanged, WarningKind::kCodesDiffer,
-    WarningKind::kBareAmpersand,    WarningKind::kCopiedEnglish, WarningKind::kBlockNotClosed,
-    WarningKind::kMarkedForReview,
+    WarningKind::kNothingToReplace, WarningKind::kNotFound,        WarningKind::kBlankTranslation,
+    WarningKind::kNoClosingTag,     WarningKind::kMarkupChanged,   WarningKind::kCodesDiffer,
+    WarningKind::kBareAmpersand,    WarningKind::kCopiedEnglish,   WarningKind::kWrittenInside,
+    WarningKind::kBlockNotClosed,   WarningKind::kMarkedForReview,
 };
 
 /// What a kind of warning is about, in English, for the lists of them
@@ -139,12 +140,21 @@ inline constexpr ReplacementRule kReplacementRules[] = {
      [](const Replacement& r, const CodePage&) { return !r.markup_stands; }},
     {WarningKind::kBareAmpersand,
      [](const Replacement& r) noexcept { return r.translation.find('&') != std::string_view::npos; },
-     [](const Replacement& r, const CodePage&) { return HoldsBareAmpersand(r.translation); }},
+     // A translation that leaves the text as it was (a block of its English,
+     // as orvane-page writes one still to translate) adds no "&" the table
+     // did not hold.
+     [](const Replacement& r, const CodePage&) {
+       return r.translation != r.replaced && HoldsBareAmpersand(r.translation);
+     }},
     // A block holding its English is how orvane-page writes an entry still
     // to translate; a translation line copied from it is a translator's slip.
     {WarningKind::kCopiedEnglish,
      [](const Replacement& r) noexcept { return r.translation.size() == r.replaced.size(); },
      [](const Replacement& r, const CodePage&) { return !r.block && IsCopiedEnglish(r.replaced, r.translation); }},
+    {WarningKind::kWrittenInside, [](const Replacement& r) noexcept { return r.block; },
+     [](const Replacement& r, const CodePage&) {
+       return r.block && DropsLinesWrittenInside(r.replaced, r.translation);
+     }},
     {WarningKind::kMarkedForReview,
      [](const Replacement& r) noexcept {
        return !r.translation.empty() && r.translation.front() == kReviewMark.front();

@@ -23,9 +23,17 @@ namespace orvane::cli {
 /// closing tag, as opposed to an entry that goes on over the lines below.
 [[nodiscard]] bool HasClosingTag(const MergeEvent& event, const CodePage& code_page);
 
-/// Whether `text` holds a "&" that begins neither an entity ("&" a name
-/// ";", "&amp;") nor a character reference ("&#38;", "&#x26;"): XML tools
-/// refuse it, though the game reads it.
+/// Whether `text` holds a "&" that begins neither one of XML's five entities
+/// ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"; a table declares no others,
+/// so "&nbsp;" is refused too) nor a character reference to a character XML
+/// allows ("&#38;", "&#x26;"; not "&#0;"): XML tools refuse it, though the
+/// game reads it.
 [[nodiscard]] bool HoldsBareAmpersand(std::string_view text) noexcept;
+
+/// Whether a block holds only lines of the element it replaces, in their
+/// order, and fewer of them: the element's English left in the block, and
+/// lines someone wrote inside the element, which the fold then drops.
+/// Lines compare without their CR.
+[[nodiscard]] bool DropsLinesWrittenInside(std::string_view replaced, std::string_view block) noexcept;
 
 }  // namespace orvane::cli

@@ -86,4 +86,8 @@ using OperandHandler = std::function<std::string(const std::string& operand)>;
 /// where to report bugs.
 [[nodiscard]] std::string HelpText();
 
+/// The example of an entry over several lines and its block, indented, as
+/// both programs' help shows it.
+[[nodiscard]] std::string BlockExampleText();
+
 }  // namespace orvane::cli

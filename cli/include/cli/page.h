@@ -155,7 +155,7 @@ struct PageNote {
     kChanged,          // written with the review mark; `previous` is the English it was translated from
     kNotInOldEnglish,  // written with the review mark; the old English table lacks it
     kSharedLine,       // left out: another entry's text shares its lines
-    kBlockLine,        // left out: a line of its text is ">>>", which would end the block
+    kBlockLine,        // left out: a line of its text is "<<<" or ">>>", which a block cannot hold
     kMarkupInText,     // left out: its English text holds a "<", so the merge cannot find its end
     kTooLong,          // left out: the entry and its block are more than the merge takes as one
     kNotGuarded,       // untranslated (or no entry: empty id), and the merge would take the line below it into it

@@ -11,7 +11,8 @@ namespace orvane::cli {
 /// merge still takes the line as a translation and warns about it.
 inline constexpr std::string_view kReviewMark = "(fuzzy)";
 
-/// Whether a translation, its leading white space gone, carries kReviewMark.
+/// Whether a translation begins with kReviewMark, where orvane-page writes it:
+/// at the start of the line below "<text>", or of a block's first line.
 [[nodiscard]] constexpr bool IsMarkedForReview(std::string_view translation) noexcept {
   return translation.starts_with(kReviewMark);
 }

@@ -18,8 +18,10 @@
 // block leaves the element empty. A one-line element may take a block too,
 // so that a translation can be blank, begin with white space or run over
 // several lines. The element and its block may take kBlockBytes; a "<<<"
-// below an element that no ">>>" closes within them is an ordinary line,
-// the sink hears of it, and the lines merge as they would without it.
+// below an element that no ">>>" closes within them, before another line
+// "<<<" (whose ">>>" a block that lost its own would take, and the entries
+// between with it), is an ordinary line, the sink hears of it, and the
+// lines merge as they would without it.
 #pragma once
 
 #include <concepts>

@@ -118,6 +118,9 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
     if (!lines.HasNext() || lines.Position() - form_start > kBlockBytes) break;
     const SourceLine line = lines.Next();
     ++at;
+    // Another block's opening: this one lost its ">>>", and the ">>>" below
+    // is that block's, which must not take the entries between.
+    if (line.text == kBlockOpen) break;
     if (line.text == kBlockClose) {
       const std::size_t end = lines.Position();
       if (end - form_start <= kBlockBytes) {
