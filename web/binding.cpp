@@ -162,10 +162,13 @@ val ReadTableBytes(val table, unsigned fallback) {
 // decodes each as readTableBytes says); `translations` and `old_english`
 // may be null or undefined; `english_code_page` is the one the English
 // table was read in. Gives { bytes, entries, carried, changed, newEntries,
-// gone, leftOut, summary, notes }, the page as UTF-8 for merge(bytes, 65001);
+// gone, leftOut, summary, notes, noteCountText }, the page as UTF-8 for
+// merge(bytes, 65001);
 // or { refused: { kind, table, line, text } } for a table orvane-page
 // refuses (kind "crOnly", "noEntries" or "unreadable"; table 0 English, 1
 // translations, 2 old English); or { outOfMemory: true } and nothing else.
+// Each note is { line, outputLine, text }, as a warning of merge() is: the
+// page is what the box shows, so both lines are its line in the page.
 val MakePageFromTables(val english, val translations, val old_english, unsigned english_code_page) {
   try {
     const std::optional<std::string> tables[] = {BytesOf(english), BytesOf(translations), BytesOf(old_english)};
@@ -215,10 +218,15 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
     for (const orvane::cli::PageNote& note : page.notes) {
       val item = val::object();
       item.set("line", val(static_cast<double>(note.page_line_index + 1)));
+      item.set("outputLine", val(static_cast<double>(note.page_line_index + 1)));
       item.set("text", val(orvane::cli::PageNoteText(note)));
       notes.call<void>("push", item);
     }
     result.set("notes", notes);
+    result.set("noteCountText", val(orvane::i18n::Format(
+                                    orvane::i18n::TranslatePlural("%1 note", "%1 notes",
+                                                                  static_cast<unsigned long>(page.notes.size())),
+                                    {std::to_string(page.notes.size())})));
     return result;
   } catch (const std::bad_alloc&) {
     val result = val::object();

@@ -289,24 +289,30 @@ function afterDrawn(then) {
   requestAnimationFrame(() => setTimeout(then, 0));
 }
 
+// A result's bytes read as `label` a piece at a time, as the box's Text; or,
+// when they cannot be, null with the page no longer busy and `failed(reason)`
+// said.
+async function resultText(bytes, label, failed) {
+  let doc;
+  try {
+    doc = await decodeToText(bytes, label, { longest: longestString, pieceUnits });
+  } catch (error) {
+    doc = error;
+  }
+  if (doc !== null && !(doc instanceof Error)) return doc;
+  setBusy(false);
+  showStatus(failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
+  return null;
+}
+
 async function finish(done, result) {
   if (result.error) {
     setBusy(false);
     showStatus(T.failed(result.error), true);
     return;
   }
-  // The result comes as bytes, and is read a piece at a time.
-  let doc;
-  try {
-    doc = await decodeToText(result.bytes, done.label, { longest: longestString, pieceUnits });
-  } catch (error) {
-    doc = error;
-  }
-  if (doc === null || doc instanceof Error) {
-    setBusy(false);
-    showStatus(T.failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
-    return;
-  }
+  const doc = await resultText(result.bytes, done.label, T.failed);
+  if (!doc) return;
   setText(box, doc);
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
@@ -588,13 +594,18 @@ async function showPage(tables, result) {
     return;
   }
   const name = tables[0].name;
-  setText(box, await textOf(result.text, pieceUnits));
+  const doc = await resultText(result.bytes, UTF8.label, T.pageFailed);
+  if (!doc) return;
+  setText(box, doc);
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
-  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: new Blob([result.bytes]),
-           encoding: UTF8 };
-  clearWarnings();
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.blob, encoding: UTF8 };
+  freshWorkerAfter(result.bytes.length);
+  // What orvane-page says of its entries (left out, marked for review), as
+  // it says it, each to be clicked to its line.
   summary.textContent = `${name}: ${result.summary}`;
+  warningCount.textContent = result.notes.lines.length ? result.noteCountText : '';
+  warnings.show(packedWarnings(result.notes));
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.pageMade(name));

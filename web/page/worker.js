@@ -44,7 +44,8 @@ function tableAsUtf8(module, { name, bytes }, encodings, fallback) {
 }
 
 // The page of the English table, with the translations of the other, in
-// UTF-8: { text, bytes, summary } or { refused } or { error }.
+// UTF-8: { bytes, blob, summary, notes, noteCountText } (the notes packed
+// as the warnings are) or { refused } or { error }.
 async function makePage({ english, translations, fallback }) {
   try {
     const module = await started;
@@ -64,8 +65,10 @@ async function makePage({ english, translations, fallback }) {
     const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, null, read[0].codePage);
     if (page.outOfMemory) return { error: T.outOfMemory() };
     if (page.refused) return { refused: { ...page.refused, name: given[page.refused.table].name } };
-    const { bytes, summary } = page;
-    return { text: new TextDecoder().decode(bytes), bytes, summary };
+    const { bytes, summary, noteCountText } = page;
+    // The page decodes the bytes a piece at a time, as a merge's result, and
+    // keeps the blob for Save and Execute.
+    return { bytes, blob: new Blob([bytes]), summary, notes: packWarnings(page.notes), noteCountText };
   } catch (error) {
     return { error: describe(error) };
   }
@@ -93,6 +96,12 @@ function packWarnings(warnings) {
   });
   starts[warnings.length] = at;
   return { lines, outputLines, starts, texts: texts.join('') };
+}
+
+// The buffers of a result's bytes and of its packed warnings, moved to the
+// page rather than copied.
+function transferables(bytes, packed) {
+  return [bytes.buffer, packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer];
 }
 
 // The pieces as one UTF-8 buffer.
@@ -153,7 +162,8 @@ onmessage = async ({ data }) => {
     return;
   }
   if (data.kind === 'makePage') {
-    postMessage({ kind: 'made', id: data.id, ...await makePage(data) });
+    const made = await makePage(data);
+    postMessage({ kind: 'made', id: data.id, ...made }, made.bytes ? transferables(made.bytes, made.notes) : []);
     return;
   }
   if (data.kind === 'encode') {
@@ -197,7 +207,7 @@ onmessage = async ({ data }) => {
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,
       warnings,
-    }, [result.bytes.buffer, warnings.lines.buffer, warnings.outputLines.buffer, warnings.starts.buffer]);
+    }, transferables(result.bytes, warnings));
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
   }

@@ -28,7 +28,8 @@ test('makes the page from an English and a translated table, and merge folds it 
                                        entry('st_gun', 'Gun', '銃') + entry('st_new', 'New one')));
   assert.deepEqual({ ...page, bytes: undefined },
                    { bytes: undefined, entries: 3, carried: 2, changed: 0, newEntries: 1, gone: 1, leftOut: 0,
-                     summary: '3 entries: 2 carried, 0 changed, 1 new, 1 gone, 0 left out', notes: [] });
+                     summary: '3 entries: 2 carried, 0 changed, 1 new, 1 gone, 0 left out', notes: [],
+                     noteCountText: '0 notes' });
 
   const merged = module.merge(page.bytes, 65001, false);
   assert.equal(text(merged.bytes), table(entry('st_rifle', 'ライフル %c[ui_gray_2]重い\\n') + entry('st_gun', '銃') +
@@ -134,7 +135,8 @@ test('an English table read in another encoding gets a declaration naming UTF-8,
   const oldEnglish = table(entry('st_rifle', 'Rifle %c[ui_gray_2]heavy\\n') + entry('st_gun', 'Pistol'));
   const page = module.makePage(utf8(ENGLISH), utf8(JAPANESE), utf8(oldEnglish), 1251);
   assert.ok(text(page.bytes).startsWith('<?xml version="1.0" encoding="UTF-8"?>\n'));
-  assert.deepEqual(page.notes.map((note) => note.line), [8]);
+  assert.deepEqual(page.notes.map((note) => [note.line, note.outputLine]), [[8, 8]]);
+  assert.equal(page.noteCountText, '1 note');
   assert.match(page.notes[0].text, /Pistol/);
 });
 
