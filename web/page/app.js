@@ -24,6 +24,7 @@ const tablesButton = $('from-tables');
 const tablesDialog = $('tables');
 const englishInput = $('english-table');
 const translatedInput = $('translated-table');
+const oldEnglishInput = $('old-english-table');
 const makePageButton = $('make-page');
 
 const language = pickLanguage(navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
@@ -38,6 +39,7 @@ tablesButton.textContent = T.fromTables();
 $('tables-title').textContent = T.tablesTitle();
 $('english-label').textContent = T.englishTable();
 $('translated-label').textContent = T.translatedTable();
+$('old-english-label').textContent = T.oldEnglishTable();
 makePageButton.textContent = T.makePage();
 $('cancel-tables').textContent = T.cancel();
 $('wrap-label').textContent = T.wrap();
@@ -552,6 +554,7 @@ tablesButton.addEventListener('click', () => {
   if (busy) return;
   englishInput.value = '';
   translatedInput.value = '';
+  oldEnglishInput.value = '';
   makePageButton.disabled = true;
   tablesDialog.showModal();
 });
@@ -560,12 +563,17 @@ $('cancel-tables').addEventListener('click', () => tablesDialog.close());
 makePageButton.addEventListener('click', async () => {
   const [english] = englishInput.files;
   const [translated] = translatedInput.files;
+  const [oldEnglish] = oldEnglishInput.files;
   if (!english || busy) return;
   tablesDialog.close();
   setBusy(true, T.makingPage());
+  // English, translations, old English; null for a table not given.
   const tables = [];
-  for (const picked of [english, translated]) {
-    if (!picked) continue;
+  for (const picked of [english, translated, oldEnglish]) {
+    if (!picked) {
+      tables.push(null);
+      continue;
+    }
     try {
       tables.push({ name: picked.name, bytes: new Uint8Array(await picked.arrayBuffer()) });
     } catch (error) {
@@ -576,7 +584,7 @@ makePageButton.addEventListener('click', async () => {
   }
   const id = ++nextId;
   pending = { id, tables };
-  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1] ?? null,
+  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1], oldEnglish: tables[2],
                        fallback: chosenEncoding().name });
 });
 

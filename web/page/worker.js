@@ -46,12 +46,12 @@ function tableAsUtf8(module, { name, bytes }, encodings, fallback) {
 // The page of the English table, with the translations of the other, in
 // UTF-8: { bytes, blob, summary, notes, noteCountText } (the notes packed
 // as the warnings are) or { refused } or { error }.
-async function makePage({ english, translations, fallback }) {
+async function makePage({ english, translations, oldEnglish, fallback }) {
   try {
     const module = await started;
     const encodings = module.encodings();
     const fallbackEncoding = encodings.find((e) => e.name === fallback) ?? encodings[0];
-    const given = [english, translations];
+    const given = [english, translations, oldEnglish];
     const read = [];
     for (const table of given) {
       if (!table) {
@@ -62,7 +62,7 @@ async function makePage({ english, translations, fallback }) {
       if (one.refused) return one;
       read.push(one);
     }
-    const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, null, read[0].codePage);
+    const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, read[2]?.bytes ?? null, read[0].codePage);
     if (page.outOfMemory) return { error: T.outOfMemory() };
     if (page.refused) return { refused: { ...page.refused, name: given[page.refused.table].name } };
     const { bytes, summary, noteCountText } = page;
