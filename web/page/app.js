@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -268,7 +268,7 @@ async function execute() {
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
   } else {
-    if (!await sendBoxText(T.halfCharacterMerge)) return;
+    if (!await sendBoxText(T.halfCharacterMerge, true)) return;
     message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
@@ -281,8 +281,8 @@ async function execute() {
 // The box's text to the worker a piece at a time, each in a message of its
 // own: one message of the whole would copy it in one task. False when it
 // holds half of a character (and the worker drops what it was sent).
-async function sendBoxText(refusal) {
-  worker.postMessage({ kind: 'pieces' });
+async function sendBoxText(refusal, forMerge = false) {
+  worker.postMessage({ kind: 'pieces', encoded: forMerge });
   return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
 }
 
@@ -291,13 +291,13 @@ function afterDrawn(then) {
   requestAnimationFrame(() => setTimeout(then, 0));
 }
 
-// A result's bytes read as `label` a piece at a time, as the box's Text; or,
-// when they cannot be, null with the page no longer busy and `failed(reason)`
+// A result's blob read as `label` a piece at a time, as the box's Text; or,
+// when it cannot be, null with the page no longer busy and `failed(reason)`
 // said.
-async function resultText(bytes, label, failed) {
+async function resultText(blob, label, failed) {
   let doc;
   try {
-    doc = await decodeToText(bytes, label, { longest: longestString, pieceUnits });
+    doc = await blobToText(blob, { label, fatal: true, longest: longestString, pieceUnits });
   } catch (error) {
     doc = error;
   }
@@ -313,12 +313,14 @@ async function finish(done, result) {
     showStatus(T.failed(result.error), true);
     return;
   }
-  const doc = await resultText(result.bytes, done.label, T.failed);
+  // The worker's memory is given back before the result is read into the
+  // box, not after: the two together were the page's largest moment.
+  freshWorkerAfter(result.blob.size);
+  const doc = await resultText(result.blob, done.label, T.failed);
   if (!doc) return;
   setText(box, doc);
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
-  freshWorkerAfter(result.bytes.length);
   unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
@@ -602,13 +604,13 @@ async function showPage(tables, result) {
     return;
   }
   const name = tables[0].name;
-  const doc = await resultText(result.bytes, UTF8.label, T.pageFailed);
+  freshWorkerAfter(result.blob.size);
+  const doc = await resultText(result.blob, UTF8.label, T.pageFailed);
   if (!doc) return;
   setText(box, doc);
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
   file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.blob, encoding: UTF8 };
-  freshWorkerAfter(result.bytes.length);
   // What orvane-page says of its entries (left out, marked for review), as
   // it says it, each to be clicked to its line.
   summary.textContent = `${name}: ${result.summary}`;

@@ -44,7 +44,7 @@ function tableAsUtf8(module, { name, bytes }, encodings, fallback) {
 }
 
 // The page of the English table, with the translations of the other, in
-// UTF-8: { bytes, blob, summary, notes, noteCountText } (the notes packed
+// UTF-8: { blob, summary, notes, noteCountText } (the notes packed
 // as the warnings are) or { refused } or { error }.
 async function makePage({ english, translations, oldEnglish, fallback }) {
   try {
@@ -66,17 +66,21 @@ async function makePage({ english, translations, oldEnglish, fallback }) {
     if (page.outOfMemory) return { error: T.outOfMemory() };
     if (page.refused) return { refused: { ...page.refused, name: given[page.refused.table].name } };
     const { bytes, summary, noteCountText } = page;
-    // The page decodes the bytes a piece at a time, as a merge's result, and
-    // keeps the blob for Save and Execute.
-    return { bytes, blob: new Blob([bytes]), summary, notes: packWarnings(page.notes), noteCountText };
+    // The page reads the blob a piece at a time, as a merge's result, and
+    // keeps it for Save and Execute.
+    return { blob: new Blob([bytes]), summary, notes: packWarnings(page.notes), noteCountText };
   } catch (error) {
     return { error: describe(error) };
   }
 }
 
 // The box's text as the page sends it, a piece a message, for the merge or
-// Save that follows.
+// Save that follows: for a merge, each piece as UTF-8 bytes, encoded as it
+// comes (the string let go of), else the strings.
 let pieces = [];
+let encodePieces = false;
+// Why a piece could not be encoded (out of memory, say): the merge fails so.
+let piecesError = null;
 
 // The warnings packed for the page: their texts as one string, where each
 // starts in it, and their lines; a list of objects would take the page's
@@ -98,33 +102,55 @@ function packWarnings(warnings) {
   return { lines, outputLines, starts, texts: texts.join('') };
 }
 
-// The buffers of a result's bytes and of its packed warnings, moved to the
-// page rather than copied.
-function transferables(bytes, packed) {
-  return [bytes.buffer, packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer];
+// The buffers of packed warnings, moved to the page rather than copied.
+function transferables(packed) {
+  return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer];
 }
 
-// The pieces as one UTF-8 buffer.
-function piecesAsUtf8() {
-  const encoder = new TextEncoder();
-  const encoded = pieces.map((piece) => encoder.encode(piece));
-  pieces = [];
-  const bytes = new Uint8Array(encoded.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of encoded) {
-    bytes.set(piece, at);
-    at += piece.length;
+// A blob is read into the module this much at a time.
+const BLOB_SLICE_BYTES = 16 << 20;
+
+// The merge of the blob in `data`, or else of the pieces, each written
+// straight into the module's memory: no copy of the whole input stands
+// beside it. Null when the module has no memory for the input.
+async function mergeInModule(module, data) {
+  let buffer;
+  if (data.blob) {
+    buffer = module.inputBuffer(data.blob.size);
+    if (!buffer) return null;
+    // Nothing calls into the module meanwhile, which would move its memory.
+    for (let at = 0; at < data.blob.size; at += BLOB_SLICE_BYTES) {
+      buffer.set(new Uint8Array(await data.blob.slice(at, at + BLOB_SLICE_BYTES).arrayBuffer()), at);
+    }
+  } else {
+    const parts = pieces;
+    pieces = [];
+    if (piecesError) throw piecesError;
+    buffer = module.inputBuffer(parts.reduce((sum, part) => sum + part.length, 0));
+    if (!buffer) return null;
+    let at = 0;
+    for (let k = 0; k < parts.length; ++k) {
+      buffer.set(parts[k], at);
+      at += parts[k].length;
+      parts[k] = null;
+    }
   }
-  return bytes;
+  return module.mergeInput(data.codePage, data.asBox);
 }
 
 onmessage = async ({ data }) => {
   if (data.kind === 'pieces') {
     pieces = [];
+    encodePieces = Boolean(data.encoded);
+    piecesError = null;
     return;
   }
   if (data.kind === 'piece') {
-    pieces.push(data.piece);
+    try {
+      pieces.push(encodePieces ? new TextEncoder().encode(data.piece) : data.piece);
+    } catch (error) {
+      piecesError ??= error;
+    }
     return;
   }
   if (data.kind === 'start') {
@@ -163,11 +189,18 @@ onmessage = async ({ data }) => {
   }
   if (data.kind === 'makePage') {
     const made = await makePage(data);
-    postMessage({ kind: 'made', id: data.id, ...made }, made.bytes ? transferables(made.bytes, made.notes) : []);
+    postMessage({ kind: 'made', id: data.id, ...made }, made.notes ? transferables(made.notes) : []);
     return;
   }
   if (data.kind === 'encode') {
     try {
+      // UTF-8 is what a blob makes of strings: the text is never joined.
+      if (new TextDecoder(data.label).encoding === 'utf-8') {
+        const blob = new Blob(pieces);
+        pieces = [];
+        postMessage({ kind: 'encoded', id: data.id, blob });
+        return;
+      }
       const text = pieces.join('');
       pieces = [];
       let result = encode(text, data.label);
@@ -189,9 +222,8 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = data.blob ? new Uint8Array(await data.blob.arrayBuffer()) : piecesAsUtf8();
-    const result = module.merge(input, data.codePage, data.asBox);
-    if (result.outOfMemory) {
+    const result = await mergeInModule(module, data);
+    if (!result || result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
     }
@@ -199,15 +231,15 @@ onmessage = async ({ data }) => {
     postMessage({
       kind: 'result',
       id: data.id,
-      bytes: result.bytes,
-      // A file's merged bytes stay with the page as a blob, for Save and
-      // the next merge, which need not copy them on the page's thread.
-      blob: data.asBox ? null : new Blob([result.bytes]),
+      // A blob of the merged bytes, copied once out of the module's memory:
+      // the page reads it a piece at a time, and keeps a file's for Save and
+      // the next merge.
+      blob: new Blob([module.outputBytes()]),
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,
       warnings,
-    }, transferables(result.bytes, warnings));
+    }, transferables(warnings));
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
   }
