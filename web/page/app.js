@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -291,13 +291,14 @@ function afterDrawn(then) {
   requestAnimationFrame(() => setTimeout(then, 0));
 }
 
-// A result's blob read as `label` a piece at a time, as the box's Text; or,
-// when it cannot be, null with the page no longer busy and `failed(reason)`
-// said.
-async function resultText(blob, label, failed) {
+// A result's bytes or blob read as `label` a piece at a time, as the box's
+// Text; or, when they cannot be, null with the page no longer busy and
+// `failed(reason)` said.
+async function resultText({ bytes, blob }, label, failed) {
   let doc;
   try {
-    doc = await blobToText(blob, { label, fatal: true, longest: longestString, pieceUnits });
+    const options = { longest: longestString, pieceUnits };
+    doc = await (bytes ? decodeToText(bytes, label, options) : blobToText(blob, { ...options, label, fatal: true }));
   } catch (error) {
     doc = error;
   }
@@ -315,8 +316,8 @@ async function finish(done, result) {
   }
   // The worker's memory is given back before the result is read into the
   // box, not after: the two together were the page's largest moment.
-  freshWorkerAfter(result.blob.size);
-  const doc = await resultText(result.blob, done.label, T.failed);
+  freshWorkerAfter(result.bytes?.length ?? result.blob.size);
+  const doc = await resultText(result, done.label, T.failed);
   if (!doc) return;
   setText(box, doc);
   // Merged, the file is no longer read again in another encoding.
@@ -605,7 +606,7 @@ async function showPage(tables, result) {
   }
   const name = tables[0].name;
   freshWorkerAfter(result.blob.size);
-  const doc = await resultText(result.blob, UTF8.label, T.pageFailed);
+  const doc = await resultText(result, UTF8.label, T.pageFailed);
   if (!doc) return;
   setText(box, doc);
   // Saved as the page of that table, and merged as a file until it is

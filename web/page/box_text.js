@@ -26,6 +26,26 @@ export function nextTask() {
   });
 }
 
+/// `bytes` read as `label`, as the box's Text; null when the text would be
+/// longer than `longest` code units. Bytes not valid there throw a
+/// TypeError, as a fatal TextDecoder does.
+export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pieceUnits = PIECE_UNITS } = {}) {
+  const decoder = new TextDecoder(label, { fatal: true });
+  let doc = null;
+  for (let at = 0; at < bytes.length || doc === null; at += pieceUnits) {
+    const end = Math.min(at + pieceUnits, bytes.length);
+    // A piece may end inside a character: the decoder keeps its start for
+    // the next piece.
+    const text = decoder.decode(bytes.subarray(at, end), { stream: end < bytes.length });
+    // Text joins the last line of one piece to the first of the next.
+    const piece = Text.of(text.split('\n'));
+    doc = doc ? doc.append(piece) : piece;
+    if (doc.length > longest) return null;
+    if (end < bytes.length) await nextTask();
+  }
+  return doc;
+}
+
 /// The bytes of `blob` read as `label`, as the box's Text, read and split a
 /// piece at a time (the browser reads the bytes off the page's thread);
 /// null when longer than `longest` code units. With `fatal`, bytes not

@@ -102,9 +102,10 @@ function packWarnings(warnings) {
   return { lines, outputLines, starts, texts: texts.join('') };
 }
 
-// The buffers of packed warnings, moved to the page rather than copied.
-function transferables(packed) {
-  return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer];
+// The buffers of packed warnings, moved to the page rather than copied, and
+// those of `bytes` when given.
+function transferables(packed, bytes = null) {
+  return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
 }
 
 // A blob is read into the module this much at a time.
@@ -228,18 +229,20 @@ onmessage = async ({ data }) => {
       return;
     }
     const warnings = packWarnings(result.warnings);
+    // The merged bytes, copied once out of the module's memory, which the
+    // page reads a piece at a time: a file's as a blob, which it keeps for
+    // Save and the next merge; the box's as bytes, which it lets go of once
+    // read (memory of its own, which its collector sees and soon gives back).
+    const merged = data.asBox ? { bytes: module.outputBytes().slice() } : { blob: new Blob([module.outputBytes()]) };
     postMessage({
       kind: 'result',
       id: data.id,
-      // A blob of the merged bytes, copied once out of the module's memory:
-      // the page reads it a piece at a time, and keeps a file's for Save and
-      // the next merge.
-      blob: new Blob([module.outputBytes()]),
+      ...merged,
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,
       warnings,
-    }, transferables(warnings));
+    }, transferables(warnings, merged.bytes));
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
   }

@@ -118,6 +118,7 @@ async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-'));
   fs.symlinkSync(path.resolve(siteDir, 'index.html'), path.join(root, 'index.html'));
   fs.symlinkSync(path.resolve(pageFile), path.join(root, 'page.txt'));
+  fs.writeFileSync(path.join(root, 'copier.html'), '<!doctype html><title>copier</title>');
   const server = await serve(root);
   const browser = await launchBrowser();
   let peak = 0;
@@ -189,11 +190,18 @@ async function main() {
       record('Save, edited', await timed(page, () => page.click('#save'), () => window.savedBytes !== null));
 
       // The whole page on the clipboard, pasted over the whole box with Ctrl+V.
-      const length = await page.evaluate(async () => {
+      // It is copied in a tab of its own, closed then, as from another
+      // program: the copy's own memory is not the page's.
+      const copier = await context.newPage();
+      await copier.goto(`${server.origin}/copier.html`);
+      await copier.bringToFront();
+      const length = await copier.evaluate(async () => {
         const text = await (await fetch('/page.txt')).text();
         await navigator.clipboard.writeText(text);
         return text.length;
       });
+      await copier.close();
+      await page.bringToFront();
       await page.focus('.cm-content');
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyA');
