@@ -427,7 +427,7 @@ async function pasteInPieces(text) {
   setBusy(true, '');
   const doc = await textOf(text, pieceUnits);
   setBusy(false);
-  pasteText(box, doc);
+  pasteText(box, doc, pieceUnits);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -465,7 +465,7 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pasteText(box, doc);
+  pasteText(box, doc, pieceUnits);
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its

@@ -195,8 +195,7 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
 /// in memory (a page of 100 MB is some 200 MB there), so it is let go of
 /// here, where one more would come.
 export function setText(view, text) {
-  view.dispatch({ effects: undoHistory.reconfigure([]) });
-  view.dispatch({ effects: undoHistory.reconfigure(history()) });
+  startHistoryAfresh(view);
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     selection: EditorSelection.cursor(0),
@@ -205,9 +204,19 @@ export function setText(view, text) {
   });
 }
 
+// The history from here on: what it held, whole texts among it, is let go of.
+function startHistoryAfresh(view) {
+  view.dispatch({ effects: undoHistory.reconfigure([]) });
+  view.dispatch({ effects: undoHistory.reconfigure(history()) });
+}
+
 /// Puts `text` (a Text) in place of the selection, as a paste of the user's.
-export function pasteText(view, text) {
+/// Replacing more than `keptUnits` code units, it starts the undo history
+/// afresh, as setText does: undo brings back the text it replaced, and no
+/// further.
+export function pasteText(view, text, keptUnits = Infinity) {
   const { from, to } = view.state.selection.main;
+  if (to - from > keptUnits) startHistoryAfresh(view);
   view.dispatch({
     changes: { from, to, insert: text },
     selection: EditorSelection.cursor(from + text.length),
