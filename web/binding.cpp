@@ -63,6 +63,12 @@ struct PageSink {
   }
 };
 
+// "N things": `count` in the plural form TranslatePlural gave for it (called
+// where its texts stand, for the catalogue's extraction to find them).
+val CountText(const char* plural_form, std::size_t count) {
+  return val(orvane::i18n::Format(plural_form, {std::to_string(count)}));
+}
+
 // The input of mergeInput, written by the worker in place, and its output,
 // which the worker reads in place: a page of 100 MB is never copied between
 // the worker's memory and this one.
@@ -96,9 +102,9 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page, std::string& o
   result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
   result.set("warningCountText",
-             val(orvane::i18n::Format(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
-                                                                    static_cast<unsigned long>(sink.warnings.size())),
-                                      {std::to_string(sink.warnings.size())})));
+             CountText(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
+                                                     static_cast<unsigned long>(sink.warnings.size())),
+                       sink.warnings.size()));
   result.set("warnings", warnings);
   return result;
 }
@@ -211,10 +217,10 @@ val ReadTableBytes(val table, unsigned fallback) {
 // may be null or undefined; `english_code_page` is the one the English
 // table was read in. Gives { bytes, entries, carried, changed, newEntries,
 // gone, leftOut, summary, notes, noteCountText }, the page as UTF-8 for
-// merge(bytes, 65001);
-// or { refused: { kind, table, line, text } } for a table orvane-page
-// refuses (kind "crOnly", "noEntries" or "unreadable"; table 0 English, 1
-// translations, 2 old English); or { outOfMemory: true } and nothing else.
+// merge(bytes, 65001); or { refused: { kind, table, line, text } } for a
+// table orvane-page refuses (kind "crOnly", "noEntries" or "unreadable";
+// table 0 English, 1 translations, 2 old English); or { outOfMemory: true }
+// and nothing else.
 // Each note is { line, outputLine, text }, as a warning of merge() is: the
 // page is what the box shows, so both lines are its line in the page.
 val MakePageFromTables(val english, val translations, val old_english, unsigned english_code_page) {
@@ -271,10 +277,9 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
       notes.call<void>("push", item);
     }
     result.set("notes", notes);
-    result.set("noteCountText", val(orvane::i18n::Format(
-                                    orvane::i18n::TranslatePlural("%1 note", "%1 notes",
-                                                                  static_cast<unsigned long>(page.notes.size())),
-                                    {std::to_string(page.notes.size())})));
+    result.set("noteCountText", CountText(orvane::i18n::TranslatePlural("%1 note", "%1 notes",
+                                                                        static_cast<unsigned long>(page.notes.size())),
+                                          page.notes.size()));
     return result;
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
