@@ -10,7 +10,7 @@ import { Text } from '@codemirror/state';
 export const LONGEST_STRING = 2 ** 29 - 24;
 
 /// Code units (or bytes) a piece; some milliseconds of work each.
-export const PIECE_UNITS = 1 << 19;
+export const PIECE_UNITS = 1 << 18;
 
 // A message to itself comes back sooner than a timeout, which the browser
 // holds back to 4 ms when many follow each other.

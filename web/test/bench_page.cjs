@@ -43,8 +43,10 @@ function instrument() {
   };
 }
 
-// The most the browser's processes held during the step being timed, sampled.
+// The most the browser's processes held during the step being timed, sampled;
+// not while the benchmark's own tab fills the clipboard.
 let stepPeak = 0;
+let sampling = true;
 
 async function timed(page, start, done) {
   stepPeak = 0;
@@ -123,6 +125,7 @@ async function main() {
   const browser = await launchBrowser();
   let peak = 0;
   const sampler = setInterval(() => {
+    if (!sampling) return;
     const now = browserMemory(browser.process().pid);
     peak = Math.max(peak, now);
     stepPeak = Math.max(stepPeak, now);
@@ -192,6 +195,7 @@ async function main() {
       // The whole page on the clipboard, pasted over the whole box with Ctrl+V.
       // It is copied in a tab of its own, closed then, as from another
       // program: the copy's own memory is not the page's.
+      sampling = false;
       const copier = await context.newPage();
       await copier.goto(`${server.origin}/copier.html`);
       await copier.bringToFront();
@@ -202,6 +206,7 @@ async function main() {
       });
       await copier.close();
       await page.bringToFront();
+      sampling = true;
       await page.focus('.cm-content');
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyA');
