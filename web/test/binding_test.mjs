@@ -152,3 +152,22 @@ test('merge folds a block as orvane-merge does, and lists the warnings of the bl
   const amp = module.merge(utf8('<text>A</text>\nH&K\n'), 65001, false);
   assert.match(amp.warnings[0].text, /bare "&"/);
 });
+
+// The worker's way: the input written in place, the output read in place,
+// each the bytes and the account merge() gives.
+test('mergeInput merges what inputBuffer was given as merge does', () => {
+  const pages = ['<text>One\\n\r\n  Two</text>\r\n<<<\r\n一\r\n\r\n二\r\n>>>\r\n<text>A</text>\n<<<\nH&K\n', '', 'plain\n'];
+  for (const page of pages) {
+    for (const asBox of [true, false]) {
+      const bytes = utf8(page);
+      const expected = module.merge(bytes, 65001, asBox);
+      module.inputBuffer(bytes.length).set(bytes);
+      const merged = module.mergeInput(65001, asBox);
+      assert.deepEqual(text(module.outputBytes()), text(expected.bytes), JSON.stringify(page));
+      const { bytes: _, ...account } = expected;
+      assert.deepEqual(merged, account, JSON.stringify(page));
+    }
+  }
+  // More than the module's memory holds: none given, and nothing else lost.
+  assert.equal(module.inputBuffer(3 * 2 ** 30), null);
+});
