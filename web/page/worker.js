@@ -108,9 +108,6 @@ function transferables(packed, bytes = null) {
   return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
 }
 
-// A blob is read into the module this much at a time.
-const BLOB_SLICE_BYTES = 16 << 20;
-
 // The merge of the blob in `data`, or else of the pieces, each written
 // straight into the module's memory: no copy of the whole input stands
 // beside it. Null when the module has no memory for the input.
@@ -119,9 +116,13 @@ async function mergeInModule(module, data) {
   if (data.blob) {
     buffer = module.inputBuffer(data.blob.size);
     if (!buffer) return null;
-    // Nothing calls into the module meanwhile, which would move its memory.
-    for (let at = 0; at < data.blob.size; at += BLOB_SLICE_BYTES) {
-      buffer.set(new Uint8Array(await data.blob.slice(at, at + BLOB_SLICE_BYTES).arrayBuffer()), at);
+    // As the browser streams it (a slice of a blob held in memory is a copy
+    // there); nothing calls into the module meanwhile, which would move its
+    // memory.
+    const reader = data.blob.stream().getReader();
+    for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      buffer.set(chunk.value, at);
+      at += chunk.value.length;
     }
   } else {
     const parts = pieces;
