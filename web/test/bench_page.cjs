@@ -7,7 +7,9 @@
 // which counts the style and layout work of drawing too). The memory of all
 // the browser's processes (their PSS, summed) is sampled throughout.
 //   node bench_page.cjs SITE_DIR LABEL PAGE_FILE RUNS
-// LABEL names the page in the report.
+// LABEL names the page in the report. With ORVANE_BENCH_COLLECT=1 the page's
+// garbage is collected after each step, before its memory is taken: what the
+// page holds, apart from when the browser gets round to collecting.
 'use strict';
 
 const fs = require('node:fs');
@@ -60,6 +62,11 @@ async function timed(page, start, done) {
   }, since);
   await new Promise((resolve) => setTimeout(resolve, 300));
   const [longest, longestFrame] = await page.evaluate((t0) => window.longestSince(t0), since);
+  if (process.env.ORVANE_BENCH_COLLECT === '1') {
+    const session = await page.createCDPSession();
+    await session.send('HeapProfiler.collectGarbage');
+    await session.detach();
+  }
   // Where the memory is: each kind of process, and the page's own JavaScript heap.
   const byKind = {};
   const memory = browserMemory(page.browser().process().pid, byKind);
