@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -539,6 +539,9 @@ async function copy() {
   const pieces = await takeBoxText(T.halfCharacterCopy);
   if (!pieces) return;
   const text = pieces.join('');
+  // The browser copies the string when it is handed over: that copy and the
+  // join, each some tens of milliseconds at 100 MB, in tasks of their own.
+  await nextTask();
   try {
     await navigator.clipboard.writeText(text);
   } catch (error) {
