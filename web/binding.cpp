@@ -63,9 +63,21 @@ struct PageSink {
   }
 };
 
+// "N things": `count` in the plural form TranslatePlural gave for it (called
+// where its texts stand, for the catalogue's extraction to find them).
+val CountText(const char* plural_form, std::size_t count) {
+  return val(orvane::i18n::Format(plural_form, {std::to_string(count)}));
+}
+
+// The input of mergeInput, written by the worker in place, and its output,
+// which the worker reads in place: a page of 100 MB is never copied between
+// the worker's memory and this one.
+std::string g_input;
+std::string g_output;
+
+// The merge of `bytes` into `out`, and what it says, without the bytes.
 template <class Lines>
-val MergeBytes(std::string_view bytes, const CodePage& code_page) {
-  std::string out;
+val MergeBytes(std::string_view bytes, const CodePage& code_page, std::string& out) {
   out.reserve(bytes.size());
   PageSink sink{code_page, out, {}, {}};
   Lines lines(bytes);
@@ -83,10 +95,6 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
     warnings.call<void>("push", item);
   }
   val result = val::object();
-  // A copy the page owns, so that the next call may reuse this memory.
-  result.set("bytes",
-             val::global("Uint8Array")
-                 .new_(emscripten::typed_memory_view(out.size(), reinterpret_cast<const unsigned char*>(out.data()))));
   result.set("lines", val(static_cast<double>(lines.taken())));
   result.set("merged", val(static_cast<double>(sink.merged)));
   result.set("notApplied", val(static_cast<double>(sink.not_applied)));
@@ -94,33 +102,26 @@ val MergeBytes(std::string_view bytes, const CodePage& code_page) {
   result.set("summary", val(orvane::cli::SummaryText(lines.taken(), sink.merged, sink.not_applied)));
   result.set("warningCount", val(static_cast<double>(sink.warnings.size())));
   result.set("warningCountText",
-             val(orvane::i18n::Format(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
-                                                                    static_cast<unsigned long>(sink.warnings.size())),
-                                      {std::to_string(sink.warnings.size())})));
+             CountText(orvane::i18n::TranslatePlural("%1 warning", "%1 warnings",
+                                                     static_cast<unsigned long>(sink.warnings.size())),
+                       sink.warnings.size()));
   result.set("warnings", warnings);
   return result;
 }
 
-// `input` is a Uint8Array. `as_box` takes its lines as the dialog's box does;
-// otherwise as orvane-merge reads a file. Running out of memory gives
-// { outOfMemory: true } and nothing else, so the page keeps what it has; the
-// worker words it.
-val Merge(val input, unsigned code_page_number, bool as_box) {
-  try {
-    std::string bytes(input["length"].as<std::size_t>(), '\0');
-    val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
-        .call<void>("set", input);
-    const CodePage code_page = CodePage::FromNumber(code_page_number);
-    return as_box ? MergeBytes<BoxLines>(bytes, code_page) : MergeBytes<orvane::BufferLineCursor>(bytes, code_page);
-  } catch (const std::bad_alloc&) {
-    val result = val::object();
-    result.set("outOfMemory", val(true));
-    return result;
-  }
+// What a call gives when it ran out of memory.
+val OutOfMemory() {
+  val result = val::object();
+  result.set("outOfMemory", val(true));
+  return result;
 }
 
-// Warnings in `language` ("ja", "en") from now on, as the page speaks.
-void SetLanguage(const std::string& language) { orvane::i18n::UseLanguage(language); }
+// merge() of `bytes` into `out`.
+val MergeInto(std::string_view bytes, unsigned code_page_number, bool as_box, std::string& out) {
+  const CodePage code_page = CodePage::FromNumber(code_page_number);
+  return as_box ? MergeBytes<BoxLines>(bytes, code_page, out)
+                : MergeBytes<orvane::BufferLineCursor>(bytes, code_page, out);
+}
 
 // The bytes of a Uint8Array, or nothing for null and undefined.
 std::optional<std::string> BytesOf(val array) {
@@ -137,6 +138,59 @@ val OwnedBytes(std::string_view bytes) {
   return val::global("Uint8Array")
       .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
 }
+
+// `input` is a Uint8Array. `as_box` takes its lines as the dialog's box does;
+// otherwise as orvane-merge reads a file. Running out of memory gives
+// { outOfMemory: true } and nothing else, so the page keeps what it has; the
+// worker words it.
+val Merge(val input, unsigned code_page_number, bool as_box) {
+  try {
+    const std::string bytes = BytesOf(input).value_or(std::string());
+    std::string out;
+    val result = MergeInto(bytes, code_page_number, as_box, out);
+    result.set("bytes", OwnedBytes(out));
+    return result;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
+}
+
+// mergeInput's input, `byte_length` bytes to be written in place (a
+// Uint8Array over this module's memory, good until the next call into it);
+// null when there is no memory for them.
+val InputBuffer(double byte_length) {
+  std::string().swap(g_output);
+  try {
+    g_input.resize(static_cast<std::size_t>(byte_length));
+  } catch (const std::bad_alloc&) {
+    std::string().swap(g_input);
+    return val::null();
+  }
+  return val(emscripten::typed_memory_view(g_input.size(), reinterpret_cast<unsigned char*>(g_input.data())));
+}
+
+// merge() of what inputBuffer was given, the input let go of then; its
+// bytes are read with outputBytes.
+val MergeInput(unsigned code_page_number, bool as_box) {
+  try {
+    val result = MergeInto(g_input, code_page_number, as_box, g_output);
+    std::string().swap(g_input);
+    return result;
+  } catch (const std::bad_alloc&) {
+    std::string().swap(g_input);
+    std::string().swap(g_output);
+    return OutOfMemory();
+  }
+}
+
+// The bytes of the last mergeInput, in place (good until the next call
+// into this module).
+val OutputBytes() {
+  return val(emscripten::typed_memory_view(g_output.size(), reinterpret_cast<const unsigned char*>(g_output.data())));
+}
+
+// Warnings in `language` ("ja", "en") from now on, as the page speaks.
+void SetLanguage(const std::string& language) { orvane::i18n::UseLanguage(language); }
 
 // How the page is to decode a table's bytes (a Uint8Array), by the rule
 // orvane-page reads tables by: { codePage, skip } (decode from byte `skip`
@@ -162,10 +216,13 @@ val ReadTableBytes(val table, unsigned fallback) {
 // decodes each as readTableBytes says); `translations` and `old_english`
 // may be null or undefined; `english_code_page` is the one the English
 // table was read in. Gives { bytes, entries, carried, changed, newEntries,
-// gone, leftOut, summary, notes }, the page as UTF-8 for merge(bytes, 65001);
-// or { refused: { kind, table, line, text } } for a table orvane-page
-// refuses (kind "crOnly", "noEntries" or "unreadable"; table 0 English, 1
-// translations, 2 old English); or { outOfMemory: true } and nothing else.
+// gone, leftOut, summary, notes, noteCountText }, the page as UTF-8 for
+// merge(bytes, 65001); or { refused: { kind, table, line, text } } for a
+// table orvane-page refuses (kind "crOnly", "noEntries" or "unreadable";
+// table 0 English, 1 translations, 2 old English); or { outOfMemory: true }
+// and nothing else.
+// Each note is { line, outputLine, text }, as a warning of merge() is: the
+// page is what the box shows, so both lines are its line in the page.
 val MakePageFromTables(val english, val translations, val old_english, unsigned english_code_page) {
   try {
     const std::optional<std::string> tables[] = {BytesOf(english), BytesOf(translations), BytesOf(old_english)};
@@ -215,15 +272,17 @@ val MakePageFromTables(val english, val translations, val old_english, unsigned 
     for (const orvane::cli::PageNote& note : page.notes) {
       val item = val::object();
       item.set("line", val(static_cast<double>(note.page_line_index + 1)));
+      item.set("outputLine", val(static_cast<double>(note.page_line_index + 1)));
       item.set("text", val(orvane::cli::PageNoteText(note)));
       notes.call<void>("push", item);
     }
     result.set("notes", notes);
+    result.set("noteCountText", CountText(orvane::i18n::TranslatePlural("%1 note", "%1 notes",
+                                                                        static_cast<unsigned long>(page.notes.size())),
+                                          page.notes.size()));
     return result;
   } catch (const std::bad_alloc&) {
-    val result = val::object();
-    result.set("outOfMemory", val(true));
-    return result;
+    return OutOfMemory();
   }
 }
 
@@ -254,6 +313,9 @@ val Encodings() {
 
 EMSCRIPTEN_BINDINGS(orvane) {
   emscripten::function("merge", &Merge);
+  emscripten::function("inputBuffer", &InputBuffer);
+  emscripten::function("mergeInput", &MergeInput);
+  emscripten::function("outputBytes", &OutputBytes);
   emscripten::function("encodings", &Encodings);
   emscripten::function("setLanguage", &SetLanguage);
   emscripten::function("makePage", &MakePageFromTables);

@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -24,6 +24,7 @@ const tablesButton = $('from-tables');
 const tablesDialog = $('tables');
 const englishInput = $('english-table');
 const translatedInput = $('translated-table');
+const oldEnglishInput = $('old-english-table');
 const makePageButton = $('make-page');
 
 const language = pickLanguage(navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
@@ -38,6 +39,7 @@ tablesButton.textContent = T.fromTables();
 $('tables-title').textContent = T.tablesTitle();
 $('english-label').textContent = T.englishTable();
 $('translated-label').textContent = T.translatedTable();
+$('old-english-label').textContent = T.oldEnglishTable();
 makePageButton.textContent = T.makePage();
 $('cancel-tables').textContent = T.cancel();
 $('wrap-label').textContent = T.wrap();
@@ -266,7 +268,7 @@ async function execute() {
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
   } else {
-    if (!await sendBoxText(T.halfCharacterMerge)) return;
+    if (!await sendBoxText(T.halfCharacterMerge, true)) return;
     message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
@@ -279,8 +281,8 @@ async function execute() {
 // The box's text to the worker a piece at a time, each in a message of its
 // own: one message of the whole would copy it in one task. False when it
 // holds half of a character (and the worker drops what it was sent).
-async function sendBoxText(refusal) {
-  worker.postMessage({ kind: 'pieces' });
+async function sendBoxText(refusal, forMerge = false) {
+  worker.postMessage({ kind: 'pieces', encoded: forMerge });
   return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
 }
 
@@ -289,28 +291,37 @@ function afterDrawn(then) {
   requestAnimationFrame(() => setTimeout(then, 0));
 }
 
+// A result's bytes or blob read as `label` a piece at a time, as the box's
+// Text; or, when they cannot be, null with the page no longer busy and
+// `failed(reason)` said.
+async function resultText({ bytes, blob }, label, failed) {
+  let doc;
+  try {
+    const options = { longest: longestString, pieceUnits };
+    doc = await (bytes ? decodeToText(bytes, label, options) : blobToText(blob, { ...options, label, fatal: true }));
+  } catch (error) {
+    doc = error;
+  }
+  if (doc !== null && !(doc instanceof Error)) return doc;
+  setBusy(false);
+  showStatus(failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
+  return null;
+}
+
 async function finish(done, result) {
   if (result.error) {
     setBusy(false);
     showStatus(T.failed(result.error), true);
     return;
   }
-  // The result comes as bytes, and is read a piece at a time.
-  let doc;
-  try {
-    doc = await decodeToText(result.bytes, done.label, { longest: longestString, pieceUnits });
-  } catch (error) {
-    doc = error;
-  }
-  if (doc === null || doc instanceof Error) {
-    setBusy(false);
-    showStatus(T.failed(doc ? String(doc.message || doc) : T.resultTooLong(longestString.toLocaleString('en'))), true);
-    return;
-  }
+  // The worker's memory is given back before the result is read into the
+  // box, not after: the two together were the page's largest moment.
+  freshWorkerAfter(result.bytes?.length ?? result.blob.size);
+  const doc = await resultText(result, done.label, T.failed);
+  if (!doc) return;
   setText(box, doc);
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
-  freshWorkerAfter(result.bytes.length);
   unsaved = true;
   showStatus('');
   // The summary is a live region: a screen reader reads it out.
@@ -416,7 +427,7 @@ async function pasteInPieces(text) {
   setBusy(true, '');
   const doc = await textOf(text, pieceUnits);
   setBusy(false);
-  pasteText(box, doc);
+  pasteText(box, doc, pieceUnits);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -454,7 +465,7 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pasteText(box, doc);
+  pasteText(box, doc, pieceUnits);
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its
@@ -528,6 +539,9 @@ async function copy() {
   const pieces = await takeBoxText(T.halfCharacterCopy);
   if (!pieces) return;
   const text = pieces.join('');
+  // The browser copies the string when it is handed over: that copy and the
+  // join, each some tens of milliseconds at 100 MB, in tasks of their own.
+  await nextTask();
   try {
     await navigator.clipboard.writeText(text);
   } catch (error) {
@@ -546,6 +560,7 @@ tablesButton.addEventListener('click', () => {
   if (busy) return;
   englishInput.value = '';
   translatedInput.value = '';
+  oldEnglishInput.value = '';
   makePageButton.disabled = true;
   tablesDialog.showModal();
 });
@@ -554,12 +569,17 @@ $('cancel-tables').addEventListener('click', () => tablesDialog.close());
 makePageButton.addEventListener('click', async () => {
   const [english] = englishInput.files;
   const [translated] = translatedInput.files;
+  const [oldEnglish] = oldEnglishInput.files;
   if (!english || busy) return;
   tablesDialog.close();
   setBusy(true, T.makingPage());
+  // English, translations, old English; null for a table not given.
   const tables = [];
-  for (const picked of [english, translated]) {
-    if (!picked) continue;
+  for (const picked of [english, translated, oldEnglish]) {
+    if (!picked) {
+      tables.push(null);
+      continue;
+    }
     try {
       tables.push({ name: picked.name, bytes: new Uint8Array(await picked.arrayBuffer()) });
     } catch (error) {
@@ -570,7 +590,7 @@ makePageButton.addEventListener('click', async () => {
   }
   const id = ++nextId;
   pending = { id, tables };
-  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1] ?? null,
+  worker.postMessage({ kind: 'makePage', id, english: tables[0], translations: tables[1], oldEnglish: tables[2],
                        fallback: chosenEncoding().name });
 });
 
@@ -588,13 +608,18 @@ async function showPage(tables, result) {
     return;
   }
   const name = tables[0].name;
-  setText(box, await textOf(result.text, pieceUnits));
+  freshWorkerAfter(result.blob.size);
+  const doc = await resultText(result, UTF8.label, T.pageFailed);
+  if (!doc) return;
+  setText(box, doc);
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
-  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: new Blob([result.bytes]),
-           encoding: UTF8 };
-  clearWarnings();
+  file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.blob, encoding: UTF8 };
+  // What orvane-page says of its entries (left out, marked for review), as
+  // it says it, each to be clicked to its line.
   summary.textContent = `${name}: ${result.summary}`;
+  warningCount.textContent = result.notes.lines.length ? result.noteCountText : '';
+  warnings.show(packedWarnings(result.notes));
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.pageMade(name));

@@ -10,7 +10,7 @@ import { Text } from '@codemirror/state';
 export const LONGEST_STRING = 2 ** 29 - 24;
 
 /// Code units (or bytes) a piece; some milliseconds of work each.
-export const PIECE_UNITS = 1 << 21;
+export const PIECE_UNITS = 1 << 18;
 
 // A message to itself comes back sooner than a timeout, which the browser
 // holds back to 4 ms when many follow each other.
@@ -46,22 +46,36 @@ export async function decodeToText(bytes, label, { longest = LONGEST_STRING, pie
   return doc;
 }
 
-/// The bytes of `blob` read as `label`, as the box's Text, read and split a
-/// piece at a time (the browser reads the bytes off the page's thread);
-/// null when longer than `longest` code units. With `fatal`, bytes not
-/// valid there throw a TypeError, as a fatal TextDecoder does.
+/// The bytes of `blob` read as `label`, as the box's Text, split into lines
+/// a piece of some `pieceUnits` code units at a time, as the browser streams
+/// them off the page's thread (a slice of a blob held in memory would be a
+/// copy of its bytes there, until the page's collector let it go); null when
+/// longer than `longest` code units. With `fatal`, bytes not valid there
+/// throw a TypeError, as a fatal TextDecoder does.
 export async function blobToText(blob, { label = 'utf-8', fatal = false, longest = LONGEST_STRING,
                                          pieceUnits = PIECE_UNITS } = {}) {
   const decoder = new TextDecoder(label, { fatal });
+  const reader = blob.stream().getReader();
   let doc = null;
-  for (let at = 0; at < blob.size || doc === null; at += pieceUnits) {
-    const end = Math.min(at + pieceUnits, blob.size);
-    const bytes = new Uint8Array(await blob.slice(at, end).arrayBuffer());
-    // A piece may end inside a character: the decoder keeps its start for
-    // the next piece.
-    const piece = Text.of(decoder.decode(bytes, { stream: end < blob.size }).split('\n'));
-    doc = doc ? doc.append(piece) : piece;
-    if (doc.length > longest) return null;
+  let text = '';
+  try {
+    for (let done = false; !done;) {
+      const chunk = await reader.read();
+      done = chunk.done;
+      // A chunk may end inside a character: the decoder keeps its start for
+      // the next one.
+      text += done ? decoder.decode() : decoder.decode(chunk.value, { stream: true });
+      if (text.length < pieceUnits && !done) continue;
+      // Text joins the last line of one piece to the first of the next.
+      const piece = Text.of(text.split('\n'));
+      text = '';
+      doc = doc ? doc.append(piece) : piece;
+      if (doc.length > longest) return null;
+      // Chunks already read come back without a task between them.
+      if (!done) await nextTask();
+    }
+  } finally {
+    reader.cancel().catch(() => {});
   }
   return doc;
 }

@@ -7,7 +7,7 @@
 // deletion that would split them takes both, and Enter makes the break of
 // the line it is on.
 import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
-import { Annotation, EditorSelection, EditorState, Prec, Transaction } from '@codemirror/state';
+import { Annotation, Compartment, EditorSelection, EditorState, Prec, Transaction } from '@codemirror/state';
 import {
   Decoration, EditorView, ViewPlugin, WidgetType, drawSelection, highlightSpecialChars, keymap,
 } from '@codemirror/view';
@@ -20,6 +20,9 @@ export const SPECIAL_CHARACTERS =
 /// Marks the changes the page makes itself (an opened file, a merge's
 /// result), which are not edits of the user's.
 export const byPage = Annotation.define();
+
+// The undo history, which the page's own changes start afresh.
+const undoHistory = new Compartment();
 
 /// Whether `position` of `doc` falls between the CR and the LF of a break.
 export function insideBreak(doc, position) {
@@ -154,7 +157,7 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
         keepBreaksWhole,
         breakEnds,
         highlightSpecialChars({ specialChars: SPECIAL_CHARACTERS }),
-        history(),
+        undoHistory.of(history()),
         drawSelection(),
         Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }])),
         keymap.of([...defaultKeymap, ...historyKeymap]),
@@ -188,8 +191,11 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
 
 /// Puts `text` (a string or a Text) in the box as the page's own change,
 /// with the cursor at the start. Undo brings back the text before it, in one
-/// step of its own.
+/// step of its own, and no further: each whole text the history held stays
+/// in memory (a page of 100 MB is some 200 MB there), so it is let go of
+/// here, where one more would come.
 export function setText(view, text) {
+  startHistoryAfresh(view);
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     selection: EditorSelection.cursor(0),
@@ -198,9 +204,19 @@ export function setText(view, text) {
   });
 }
 
+// The history from here on: what it held, whole texts among it, is let go of.
+function startHistoryAfresh(view) {
+  view.dispatch({ effects: undoHistory.reconfigure([]) });
+  view.dispatch({ effects: undoHistory.reconfigure(history()) });
+}
+
 /// Puts `text` (a Text) in place of the selection, as a paste of the user's.
-export function pasteText(view, text) {
+/// Replacing more than `keptUnits` code units, it starts the undo history
+/// afresh, as setText does: undo brings back the text it replaced, and no
+/// further.
+export function pasteText(view, text, keptUnits = Infinity) {
   const { from, to } = view.state.selection.main;
+  if (to - from > keptUnits) startHistoryAfresh(view);
   view.dispatch({
     changes: { from, to, insert: text },
     selection: EditorSelection.cursor(from + text.length),

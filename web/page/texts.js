@@ -94,6 +94,7 @@ export const T = {
   tablesTitle: () => Translate('A page from the game\'s tables'),
   englishTable: () => Translate('English table:'),
   translatedTable: () => Translate('Translated table (optional):'),
+  oldEnglishTable: () => Translate('English table the translations were made from, after a game update (optional):'),
   makePage: () => Translate('Make the page'),
   cancel: () => Translate('Cancel'),
   makingPage: () => Translate('Making the page…'),

@@ -44,13 +44,14 @@ function tableAsUtf8(module, { name, bytes }, encodings, fallback) {
 }
 
 // The page of the English table, with the translations of the other, in
-// UTF-8: { text, bytes, summary } or { refused } or { error }.
-async function makePage({ english, translations, fallback }) {
+// UTF-8: { blob, summary, notes, noteCountText } (the notes packed
+// as the warnings are) or { refused } or { error }.
+async function makePage({ english, translations, oldEnglish, fallback }) {
   try {
     const module = await started;
     const encodings = module.encodings();
     const fallbackEncoding = encodings.find((e) => e.name === fallback) ?? encodings[0];
-    const given = [english, translations];
+    const given = [english, translations, oldEnglish];
     const read = [];
     for (const table of given) {
       if (!table) {
@@ -61,19 +62,25 @@ async function makePage({ english, translations, fallback }) {
       if (one.refused) return one;
       read.push(one);
     }
-    const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, null, read[0].codePage);
+    const page = module.makePage(read[0].bytes, read[1]?.bytes ?? null, read[2]?.bytes ?? null, read[0].codePage);
     if (page.outOfMemory) return { error: T.outOfMemory() };
     if (page.refused) return { refused: { ...page.refused, name: given[page.refused.table].name } };
-    const { bytes, summary } = page;
-    return { text: new TextDecoder().decode(bytes), bytes, summary };
+    const { bytes, summary, noteCountText } = page;
+    // The page reads the blob a piece at a time, as a merge's result, and
+    // keeps it for Save and Execute.
+    return { blob: new Blob([bytes]), summary, notes: packWarnings(page.notes), noteCountText };
   } catch (error) {
     return { error: describe(error) };
   }
 }
 
 // The box's text as the page sends it, a piece a message, for the merge or
-// Save that follows.
+// Save that follows: for a merge, each piece as UTF-8 bytes, encoded as it
+// comes (the string let go of), else the strings.
 let pieces = [];
+let encodePieces = false;
+// Why a piece could not be encoded (out of memory, say): the merge fails so.
+let piecesError = null;
 
 // The warnings packed for the page: their texts as one string, where each
 // starts in it, and their lines; a list of objects would take the page's
@@ -95,27 +102,57 @@ function packWarnings(warnings) {
   return { lines, outputLines, starts, texts: texts.join('') };
 }
 
-// The pieces as one UTF-8 buffer.
-function piecesAsUtf8() {
-  const encoder = new TextEncoder();
-  const encoded = pieces.map((piece) => encoder.encode(piece));
-  pieces = [];
-  const bytes = new Uint8Array(encoded.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of encoded) {
-    bytes.set(piece, at);
-    at += piece.length;
+// The buffers of packed warnings, moved to the page rather than copied, and
+// those of `bytes` when given.
+function transferables(packed, bytes = null) {
+  return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
+}
+
+// The merge of the blob in `data`, or else of the pieces, each written
+// straight into the module's memory: no copy of the whole input stands
+// beside it. Null when the module has no memory for the input.
+async function mergeInModule(module, data) {
+  let buffer;
+  if (data.blob) {
+    buffer = module.inputBuffer(data.blob.size);
+    if (!buffer) return null;
+    // As the browser streams it (a slice of a blob held in memory is a copy
+    // there); nothing calls into the module meanwhile, which would move its
+    // memory.
+    const reader = data.blob.stream().getReader();
+    for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      buffer.set(chunk.value, at);
+      at += chunk.value.length;
+    }
+  } else {
+    const parts = pieces;
+    pieces = [];
+    if (piecesError) throw piecesError;
+    buffer = module.inputBuffer(parts.reduce((sum, part) => sum + part.length, 0));
+    if (!buffer) return null;
+    let at = 0;
+    for (let k = 0; k < parts.length; ++k) {
+      buffer.set(parts[k], at);
+      at += parts[k].length;
+      parts[k] = null;
+    }
   }
-  return bytes;
+  return module.mergeInput(data.codePage, data.asBox);
 }
 
 onmessage = async ({ data }) => {
   if (data.kind === 'pieces') {
     pieces = [];
+    encodePieces = Boolean(data.encoded);
+    piecesError = null;
     return;
   }
   if (data.kind === 'piece') {
-    pieces.push(data.piece);
+    try {
+      pieces.push(encodePieces ? new TextEncoder().encode(data.piece) : data.piece);
+    } catch (error) {
+      piecesError ??= error;
+    }
     return;
   }
   if (data.kind === 'start') {
@@ -153,11 +190,19 @@ onmessage = async ({ data }) => {
     return;
   }
   if (data.kind === 'makePage') {
-    postMessage({ kind: 'made', id: data.id, ...await makePage(data) });
+    const made = await makePage(data);
+    postMessage({ kind: 'made', id: data.id, ...made }, made.notes ? transferables(made.notes) : []);
     return;
   }
   if (data.kind === 'encode') {
     try {
+      // UTF-8 is what a blob makes of strings: the text is never joined.
+      if (new TextDecoder(data.label).encoding === 'utf-8') {
+        const blob = new Blob(pieces);
+        pieces = [];
+        postMessage({ kind: 'encoded', id: data.id, blob });
+        return;
+      }
       const text = pieces.join('');
       pieces = [];
       let result = encode(text, data.label);
@@ -179,25 +224,26 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = data.blob ? new Uint8Array(await data.blob.arrayBuffer()) : piecesAsUtf8();
-    const result = module.merge(input, data.codePage, data.asBox);
-    if (result.outOfMemory) {
+    const result = await mergeInModule(module, data);
+    if (!result || result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
     }
     const warnings = packWarnings(result.warnings);
+    // The merged bytes, copied once out of the module's memory, which the
+    // page reads a piece at a time: a file's as a blob, which it keeps for
+    // Save and the next merge; the box's as bytes, which it lets go of once
+    // read (memory of its own, which its collector sees and soon gives back).
+    const merged = data.asBox ? { bytes: module.outputBytes().slice() } : { blob: new Blob([module.outputBytes()]) };
     postMessage({
       kind: 'result',
       id: data.id,
-      bytes: result.bytes,
-      // A file's merged bytes stay with the page as a blob, for Save and
-      // the next merge, which need not copy them on the page's thread.
-      blob: data.asBox ? null : new Blob([result.bytes]),
+      ...merged,
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,
       warnings,
-    }, [result.bytes.buffer, warnings.lines.buffer, warnings.outputLines.buffer, warnings.starts.buffer]);
+    }, transferables(warnings, merged.bytes));
   } catch (error) {
     postMessage({ kind: 'result', id: data.id, error: describe(error) });
   }

@@ -7,7 +7,9 @@
 // which counts the style and layout work of drawing too). The memory of all
 // the browser's processes (their PSS, summed) is sampled throughout.
 //   node bench_page.cjs SITE_DIR LABEL PAGE_FILE RUNS
-// LABEL names the page in the report.
+// LABEL names the page in the report. With ORVANE_BENCH_COLLECT=1 the page's
+// garbage is collected after each step, before its memory is taken: what the
+// page holds, apart from when the browser gets round to collecting.
 'use strict';
 
 const fs = require('node:fs');
@@ -43,7 +45,13 @@ function instrument() {
   };
 }
 
+// The most the browser's processes held during the step being timed, sampled;
+// not while the benchmark's own tab fills the clipboard.
+let stepPeak = 0;
+let sampling = true;
+
 async function timed(page, start, done) {
+  stepPeak = 0;
   const since = await page.evaluate(() => performance.now());
   await start();
   await page.waitForFunction(done, { timeout: 600_000, polling: 50 });
@@ -54,7 +62,16 @@ async function timed(page, start, done) {
   }, since);
   await new Promise((resolve) => setTimeout(resolve, 300));
   const [longest, longestFrame] = await page.evaluate((t0) => window.longestSince(t0), since);
-  return { longest, longestFrame, until, memory: browserMemory(page.browser().process().pid) };
+  if (process.env.ORVANE_BENCH_COLLECT === '1') {
+    const session = await page.createCDPSession();
+    await session.send('HeapProfiler.collectGarbage');
+    await session.detach();
+  }
+  // Where the memory is: each kind of process, and the page's own JavaScript heap.
+  const byKind = {};
+  const memory = browserMemory(page.browser().process().pid, byKind);
+  byKind['page JS heap'] = (await page.metrics()).JSHeapUsedSize / (1 << 20);
+  return { longest, longestFrame, until, memory: Math.max(memory, stepPeak), byKind };
 }
 
 // The processes under `pid`, itself included.
@@ -79,13 +96,20 @@ function processTree(pid) {
   return found;
 }
 
-// PSS of the browser's processes, in MiB: memory shared between them counted once.
-function browserMemory(pid) {
+// PSS of the browser's processes, in MiB: memory shared between them counted
+// once; with `byKind`, also by kind of process (chromium's --type, "browser"
+// for the first).
+function browserMemory(pid, byKind = null) {
   let kib = 0;
   for (const id of processTree(pid)) {
     try {
       const found = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${id}/smaps_rollup`, 'utf8'));
-      if (found) kib += Number(found[1]);
+      if (!found) continue;
+      kib += Number(found[1]);
+      if (byKind) {
+        const kind = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${id}/cmdline`, 'utf8'))?.[1] ?? 'browser';
+        byKind[kind] = (byKind[kind] ?? 0) + Number(found[1]) / 1024;
+      }
     } catch {
       // gone meanwhile
     }
@@ -103,10 +127,16 @@ async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-'));
   fs.symlinkSync(path.resolve(siteDir, 'index.html'), path.join(root, 'index.html'));
   fs.symlinkSync(path.resolve(pageFile), path.join(root, 'page.txt'));
+  fs.writeFileSync(path.join(root, 'copier.html'), '<!doctype html><title>copier</title>');
   const server = await serve(root);
   const browser = await launchBrowser();
   let peak = 0;
-  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory(browser.process().pid)); }, 250);
+  const sampler = setInterval(() => {
+    if (!sampling) return;
+    const now = browserMemory(browser.process().pid);
+    peak = Math.max(peak, now);
+    stepPeak = Math.max(stepPeak, now);
+  }, 100);
   const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   const results = {};
   const record = (name, value) => (results[name] ??= []).push(value);
@@ -170,11 +200,20 @@ async function main() {
       record('Save, edited', await timed(page, () => page.click('#save'), () => window.savedBytes !== null));
 
       // The whole page on the clipboard, pasted over the whole box with Ctrl+V.
-      const length = await page.evaluate(async () => {
+      // It is copied in a tab of its own, closed then, as from another
+      // program: the copy's own memory is not the page's.
+      sampling = false;
+      const copier = await context.newPage();
+      await copier.goto(`${server.origin}/copier.html`);
+      await copier.bringToFront();
+      const length = await copier.evaluate(async () => {
         const text = await (await fetch('/page.txt')).text();
         await navigator.clipboard.writeText(text);
         return text.length;
       });
+      await copier.close();
+      await page.bringToFront();
+      sampling = true;
       await page.focus('.cm-content');
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyA');
@@ -202,9 +241,14 @@ async function main() {
       return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
     console.log(`  ${name.padEnd(16)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
-                `${column('until drawn', 'until')}   memory after ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
+                `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
   }
   console.log(`  memory of all the browser's processes at most: ${peak.toFixed(0)} MiB (PSS)`);
+  console.log('  memory after each step of the last run, by process (MiB, PSS) and the page\'s JavaScript heap:');
+  for (const [name, values] of Object.entries(results)) {
+    const { byKind } = values[values.length - 1];
+    console.log(`    ${name.padEnd(16)} ${Object.entries(byKind).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`).join(', ')}`);
+  }
 }
 
 main().catch((error) => {

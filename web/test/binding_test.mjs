@@ -28,7 +28,8 @@ test('makes the page from an English and a translated table, and merge folds it 
                                        entry('st_gun', 'Gun', '銃') + entry('st_new', 'New one')));
   assert.deepEqual({ ...page, bytes: undefined },
                    { bytes: undefined, entries: 3, carried: 2, changed: 0, newEntries: 1, gone: 1, leftOut: 0,
-                     summary: '3 entries: 2 carried, 0 changed, 1 new, 1 gone, 0 left out', notes: [] });
+                     summary: '3 entries: 2 carried, 0 changed, 1 new, 1 gone, 0 left out', notes: [],
+                     noteCountText: '0 notes' });
 
   const merged = module.merge(page.bytes, 65001, false);
   assert.equal(text(merged.bytes), table(entry('st_rifle', 'ライフル %c[ui_gray_2]重い\\n') + entry('st_gun', '銃') +
@@ -134,7 +135,8 @@ test('an English table read in another encoding gets a declaration naming UTF-8,
   const oldEnglish = table(entry('st_rifle', 'Rifle %c[ui_gray_2]heavy\\n') + entry('st_gun', 'Pistol'));
   const page = module.makePage(utf8(ENGLISH), utf8(JAPANESE), utf8(oldEnglish), 1251);
   assert.ok(text(page.bytes).startsWith('<?xml version="1.0" encoding="UTF-8"?>\n'));
-  assert.deepEqual(page.notes.map((note) => note.line), [8]);
+  assert.deepEqual(page.notes.map((note) => [note.line, note.outputLine]), [[8, 8]]);
+  assert.equal(page.noteCountText, '1 note');
   assert.match(page.notes[0].text, /Pistol/);
 });
 
@@ -149,4 +151,23 @@ test('merge folds a block as orvane-merge does, and lists the warnings of the bl
   // A bare "&" in a translation, warned as the filter warns it.
   const amp = module.merge(utf8('<text>A</text>\nH&K\n'), 65001, false);
   assert.match(amp.warnings[0].text, /bare "&"/);
+});
+
+// The worker's way: the input written in place, the output read in place,
+// each the bytes and the account merge() gives.
+test('mergeInput merges what inputBuffer was given as merge does', () => {
+  const pages = ['<text>One\\n\r\n  Two</text>\r\n<<<\r\n一\r\n\r\n二\r\n>>>\r\n<text>A</text>\n<<<\nH&K\n', '', 'plain\n'];
+  for (const page of pages) {
+    for (const asBox of [true, false]) {
+      const bytes = utf8(page);
+      const expected = module.merge(bytes, 65001, asBox);
+      module.inputBuffer(bytes.length).set(bytes);
+      const merged = module.mergeInput(65001, asBox);
+      assert.deepEqual(text(module.outputBytes()), text(expected.bytes), JSON.stringify(page));
+      const { bytes: _, ...account } = expected;
+      assert.deepEqual(merged, account, JSON.stringify(page));
+    }
+  }
+  // More than the module's memory holds: none given, and nothing else lost.
+  assert.equal(module.inputBuffer(3 * 2 ** 30), null);
 });

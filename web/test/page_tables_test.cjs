@@ -6,7 +6,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -80,10 +80,11 @@ const status = (page) => page.$eval('#status', (e) => e.textContent);
 const idle = (page) => page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
                                                   !document.getElementById('execute').disabled);
 
-async function chooseTables(page, english, translated) {
+async function chooseTables(page, english, translated, oldEnglish = null) {
   await page.click('#from-tables');
   if (english) await (await page.$('#english-table')).uploadFile(english);
   if (translated) await (await page.$('#translated-table')).uploadFile(translated);
+  if (oldEnglish) await (await page.$('#old-english-table')).uploadFile(oldEnglish);
   await page.$eval('#status', (e) => { e.textContent = ''; });
 }
 
@@ -196,7 +197,7 @@ test('a translated table without an English one cannot make a page', () => withP
   assert.equal(await page.evaluate(() => window.posted.makePage ?? 0), 0);
   // Opened again, the dialog has forgotten the file chosen before.
   await page.click('#from-tables');
-  assert.deepEqual(await page.$$eval('#tables input', (inputs) => inputs.map((i) => i.files.length)), [0, 0]);
+  assert.deepEqual(await page.$$eval('#tables input', (inputs) => inputs.map((i) => i.files.length)), [0, 0, 0]);
   assert.equal(await page.$eval('#make-page', (b) => b.disabled), true);
 }));
 
@@ -218,6 +219,8 @@ test('the dialog works from the keyboard alone', () => withPage('ja', async (pag
     await chooser.accept([chosen]);
     await page.keyboard.press('Tab');
   }
+  assert.equal(await focused(), 'old-english-table');
+  await page.keyboard.press('Tab');
   assert.equal(await focused(), 'make-page');
   assert.equal(await page.$eval('#make-page', (b) => b.disabled), false);
   await page.evaluate(axeSource);
@@ -253,4 +256,98 @@ test('a huge table makes the page orvane-page makes', () => withPage('en', async
   const text = await boxText(page);
   assert.equal(text.length, expected.length);
   assert.ok(text === expected, 'the box holds the page orvane-page writes');
+}));
+
+// The rows of the warnings list as they read: "line N" and the text.
+const listed = (page) => page.$$eval('#warnings [role="option"]', (rows) => rows.map((r) => r.textContent));
+const count = (page) => page.$eval('#warning-count', (e) => e.textContent);
+const LINE = { en: (n) => `line ${n}`, ja: (n) => `${n} 行目` };
+
+// orvane-page's page of `args` and what it says of its entries, in
+// `language`, as the rows of the list would read.
+function orvanePageOf(args, language) {
+  const run = spawnSync(orvanePage, ['--encoding=utf-8', ...args], {
+    env: { ...process.env, LANGUAGE: language, LC_ALL: language === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8' },
+    encoding: 'utf8', maxBuffer: 1 << 28,
+  });
+  assert.equal(run.status, 0, run.stderr);
+  // "<stdout>:LINE: note" for each note; the summary line names the English table.
+  const notes = run.stderr.split('\n').map((l) => /^<stdout>:(\d+): (.*)$/.exec(l)).filter(Boolean)
+    .map(([, line, text]) => `${LINE[language](line)}${text}`);
+  return { page: run.stdout, notes };
+}
+
+// Entries left out and entries whose English changed since they were
+// translated: the list shows what orvane-page says of each, in the page's
+// language, and a click selects the entry's line.
+for (const language of ['en', 'ja']) {
+  test(`the page's notes are listed as orvane-page says them [${language}]`, () => withPage(language, async (page, file) => {
+    // Two entries on one line, which the merge cannot tell apart.
+    const oneLine = (a, b) => `\t<string id="a"><text>${a}</text></string><string id="b"><text>${b}</text></string>\r\n`;
+    const withLine = (texts, line) => gameTable(texts).replace('</string_table>', `${line}</string_table>`);
+    const english = file('eng.xml', withLine(['Sako TRG-42', 'Lamp, new'], oneLine('Ay', 'Bee')));
+    const japanese = file('jpn.xml', withLine(['Sako TRG-42', 'ランプ'], oneLine('エー', 'ビー')));
+    const old = file('old.xml', withLine(['Sako TRG-42', 'Lamp'], oneLine('Ay', 'Bee')));
+    const expected = orvanePageOf([english, `--translations=${japanese}`, `--old-english=${old}`], language);
+    assert.equal(expected.notes.length, 3, expected.notes.join('\n'));
+    await chooseTables(page, english, japanese, old);
+    await page.click('#make-page');
+    await idle(page);
+    assert.equal(await boxText(page), expected.page);
+    assert.deepEqual(await listed(page), expected.notes);
+    assert.equal(await count(page), language === 'ja' ? '注記 3 件' : '3 notes');
+    assert.match(expected.notes[0], /Lamp$/, 'the English it was translated from');
+    await page.click('#warning-0');
+    const line = Number(/\d+/.exec(expected.notes[0])[0]);
+    assert.equal(await page.evaluate(() => {
+      const { state } = window.orvaneTesting.box;
+      return state.doc.lineAt(state.selection.main.from).number;
+    }), line);
+    // A page with nothing to say lists nothing.
+    await chooseTables(page, file('plain.xml', ENGLISH), null);
+    await page.click('#make-page');
+    await idle(page);
+    assert.deepEqual(await listed(page), []);
+    assert.equal(await count(page), '');
+  }));
+}
+
+// The game's own tables, whose texts run over several lines and come back
+// from <<< >>> blocks: the page made of them, folded back by Execute, is
+// what orvane-merge makes of orvane-page's page, warnings and all.
+const tablesDir = process.env.ORVANE_TABLES ?? path.join(__dirname, '..', '..', '..', 'shared', 'realdata');
+const REAL_PAIRS = [
+  ['stalker_anomaly150_eng_st_items_weapons.xml', 'stalker_anomaly153_jpn_st_items_weapons.xml'],
+  ['stalker_anomaly150_eng_st_dynamic_news.xml', 'stalker_anomaly153_jpn_st_dynamic_news.xml'],
+];
+const orvaneMerge = path.join(path.dirname(orvanePage), `orvane-merge${path.extname(orvanePage)}`);
+test('a page of the real tables, folded by Execute, is orvane-merge\'s', {
+  skip: !fs.existsSync(tablesDir) && `no real tables in ${tablesDir} (ORVANE_TABLES names them)`,
+}, () => withPage('en', async (page, file) => {
+  for (const [englishName, japaneseName] of REAL_PAIRS) {
+    const english = path.join(tablesDir, englishName);
+    const japanese = path.join(tablesDir, japaneseName);
+    const { page: made } = orvanePageOf([english, `--translations=${japanese}`], 'en');
+    assert.ok(/^<<<$/m.test(made), `${englishName}: the page holds blocks`);
+    const input = file('page.txt', made);
+    const run = spawnSync(orvaneMerge, ['--encoding=utf-8', input], { encoding: 'utf8', maxBuffer: 1 << 28 });
+    const warned = run.stderr.split('\n').filter((l) => l.includes(': warning: ')).length;
+    assert.ok(warned > 0, englishName);
+
+    await chooseTables(page, english, japanese);
+    await page.click('#make-page');
+    await idle(page);
+    assert.equal(await boxText(page), made, englishName);
+    await page.click('#execute');
+    await page.waitForFunction(() => !document.getElementById('execute').disabled &&
+                                     document.getElementById('warning-count').textContent !== '');
+    assert.equal(await boxText(page), run.stdout, englishName);
+    assert.equal(await count(page), `${warned} warnings`, englishName);
+    // Ctrl+Z takes the box back to the page as it was made.
+    await page.focus('.cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyZ');
+    await page.keyboard.up('Control');
+    assert.equal(await boxText(page), made, englishName);
+  }
 }));

@@ -853,16 +853,43 @@ test('editing keeps each CR LF whole, and Enter makes the break of its line', as
   }
 });
 
-test('Ctrl+Z after Execute brings back the text before it', async ({ page }) => {
-  const text = blankAfterEach(3);
-  await paste(page, text);
-  const merged = await execute(page);
-  assert.notEqual(merged, text);
+async function pressUndo(page) {
   await page.focus('.cm-content');
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyZ');
   await page.keyboard.up('Control');
+}
+
+// Undo keeps the whole text a merge or a long paste replaced, once: the
+// texts before it are let go of, as a page of 100 MB holds each in memory.
+test('Ctrl+Z after Execute brings back the text before it, and no text before that', async ({ page }) => {
+  const text = blankAfterEach(3);
+  await paste(page, text);
+  const merged = await execute(page);
+  assert.notEqual(merged, text);
+  await pressUndo(page);
   assert.equal(await boxText(page), text);
+
+  await execute(page);
+  await page.focus('.cm-content');
+  await select(page, 0);
+  await page.keyboard.type('y');
+  const typed = `y${merged}`;
+  assert.equal(await boxText(page), typed);
+  const again = await execute(page);
+  await pressUndo(page);
+  assert.equal(await boxText(page), typed);
+  await pressUndo(page);
+  assert.equal(await boxText(page), typed, 'the typing before the merge is no longer undone');
+
+  // A paste over more than a piece: undone to the text it replaced, no further.
+  await select(page, 0, 100);
+  const pasted = 'P'.repeat(200);
+  await paste(page, pasted);
+  assert.equal(await boxText(page), `${pasted}${typed.slice(100)}`);
+  await pressUndo(page);
+  assert.equal(await boxText(page), typed);
+  assert.notEqual(again, typed);
 });
 
 // The Shift_JIS sample page opened, a text typed at its start, and Save:
