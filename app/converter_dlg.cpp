@@ -1,5 +1,6 @@
 #include "converter_dlg.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "box_merge.h"
@@ -84,16 +85,21 @@ void CConverterDlg::OnExecute() {
 }
 
 void CConverterDlg::Execute() {
-  CWaitCursor wait;
+  // A page merged in a moment leaves the cursor alone.
+  CWaitCursor wait(std::chrono::milliseconds(100));
   const orvane::CodePage codePage = orvane::CodePage::FromNumber(m_edit.GetTextCodePage());
   std::string_view lineBreak;
   const std::string_view bytes = m_edit.GetTextBytes(lineBreak);
+  wait.Check();
   orvane::MbString result;
   if (BoxTextReadsAsItsLines(bytes, lineBreak)) {
-    result = MergeBoxText(bytes, codePage);
+    result = MergeBoxText(bytes, codePage, &wait);
   } else {
     result = MergeBoxLines(m_edit, codePage);
   }
+  // The box takes its new text in one step, at about three times the cost
+  // of reading and merging the page.
+  wait.Check(3);
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.

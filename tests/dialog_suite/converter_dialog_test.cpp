@@ -3,6 +3,8 @@
 // failures inside Execute.
 #include <gtest/gtest-spi.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -258,18 +260,39 @@ TEST_F(ConverterDialog, OtherInputQueuedDuringExecuteComesAfterIt) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// The merge of a long page keeps the user waiting: the wait cursor shows
-// while it runs, and the usual one comes back.
-TEST_F(ConverterDialog, ExecuteShowsTheWaitCursorWhileItRuns) {
+// The wait cursor shows only for an Execute that runs past its delay, as
+// an editor shows it: each row puts in a delay the page's merge ends
+// before, or runs past (none at all); the usual cursor comes back after.
+struct WaitCursorCase {
+  const char* name;
+  std::chrono::milliseconds delay;
+  std::size_t shown;
+};
+
+class ExecuteWaitCursor : public ConverterDialog, public ::testing::WithParamInterface<WaitCursorCase> {
+protected:
+  void TearDown() override {
+    platform::testing::SetWaitCursorDelay(std::nullopt);
+    ConverterDialog::TearDown();
+  }
+};
+
+TEST_P(ExecuteWaitCursor, ShowsOnlyPastTheDelay) {
   Run([&](CConverterDlg&) {
     SetBoxText(kPage);
+    platform::testing::SetWaitCursorDelay(GetParam().delay);
     const std::size_t before = platform::testing::WaitCursorsShown();
     ClickExecute();
     EXPECT_EQ(BoxText(), kMerged);
-    EXPECT_EQ(platform::testing::WaitCursorsShown(), before + 1);
+    EXPECT_EQ(platform::testing::WaitCursorsShown(), before + GetParam().shown);
     EXPECT_FALSE(platform::testing::IsWaitCursorShown());
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExecuteWaitCursor,
+                         ::testing::Values(WaitCursorCase{"RunsPastNoDelay", std::chrono::milliseconds(0), 1},
+                                           WaitCursorCase{"EndsWithinAnHour", std::chrono::hours(1), 0}),
+                         [](const ::testing::TestParamInfo<WaitCursorCase>& row) { return row.param.name; });
 
 // Whatever made Execute wrong, the page before it is one Ctrl+Z away; the
 // next Ctrl+Z brings the merge back, as the edit box's one step of Undo
