@@ -3,7 +3,8 @@
 // Google Benchmark does not come built for Windows. Runs the two cases in
 // turn inside the dialog's modal loop and prints their medians.
 // --peak_memory_mb=N measures instead what Execute adds to the process's
-// peak memory on an N MB page, beside what setting its result costs.
+// peak memory on an N MB page; --peak_memory_mb=N --set_text what setting
+// its result adds.
 #include <windows.h>
 #include <psapi.h>
 
@@ -11,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../page.h"
+#include "box_merge.h"
 #include "converter_dlg.h"
+#include "core/code_page.h"
 #include "platform/testing.h"
 
 namespace {
@@ -29,6 +31,7 @@ struct Fixture {
   std::size_t page_bytes = 10u << 20;
   int runs = 5;
   bool peak_memory = false;
+  bool set_text = false;  // with peak_memory: of setting the result, not of Execute
   int status = 0;
 };
 Fixture g_fixture;
@@ -88,50 +91,49 @@ PROCESS_MEMORY_COUNTERS Counters() {
 }
 
 // What `step` adds to the peak working set over what the process holds
-// before it. The peak starts again from now through the process's own
-// clear_refs, which wine on Linux reaches as Z:; the system gives no other
-// way, and an earlier peak would hide the step's.
+// before it, the page in the box. The system has no way to start the peak
+// again, so the step runs once in a process of its own, and a peak that
+// the setting up of the page reached before it cannot be told apart.
 template <class Step>
-double ExtraPeakMiB(Step step) {
+void PrintExtraPeak(const char* what, Step step) {
+  Fixture& f = g_fixture;
+  ::SetWindowText(f.edit, f.page.data(), f.page.size());
   ::HeapCompact(::GetProcessHeap(), 0);
-  const std::size_t before = Counters().WorkingSetSize;
-  std::ofstream reset("Z:\\proc\\self\\clear_refs");
-  if (!(reset << "5" << std::flush)) {
-    std::fprintf(stderr, "bench_dialog_win32: the peak memory cannot be reset here (it needs wine on Linux)\n");
-    std::exit(1);
-  }
+  const PROCESS_MEMORY_COUNTERS before = Counters();
   step();
   const std::size_t peak = Counters().PeakWorkingSetSize;
-  return static_cast<double>(peak > before ? peak - before : 0) / (1 << 20);
-}
-
-void MeasurePeakMemory() {
-  Fixture& f = g_fixture;
   const double page_mib = static_cast<double>(f.page.size()) / (1 << 20);
-  ::SetWindowText(f.edit, f.page.data(), f.page.size());
-  const double execute = ExtraPeakMiB(Execute);
-  ::SetWindowText(f.edit, f.page.data(), f.page.size());
-  const double set_text = ExtraPeakMiB([&] { ::SetWindowText(f.edit, f.merged.data(), f.merged.size()); });
-  std::printf("page %.1f MiB in code page %u; extra peak memory: SetText %.0f MiB (%.2f x page), Execute %.0f MiB "
-              "(%.2f x page), Execute beyond SetText %.0f MiB (%.2f x page)\n",
-              page_mib, GetACP(), set_text, set_text / page_mib, execute, execute / page_mib, execute - set_text,
-              (execute - set_text) / page_mib);
+  if (peak <= before.PeakWorkingSetSize) {
+    std::fprintf(stderr, "bench_dialog_win32: %s stayed below the peak of setting up the page\n", what);
+    f.status = 1;
+    return;
+  }
+  const double extra = static_cast<double>(peak - before.WorkingSetSize) / (1 << 20);
+  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib, GetACP(),
+              what, extra, extra / page_mib);
 }
 
 void Run() {
   Fixture& f = g_fixture;
   f.edit = ::GetDlgItem(f.dialog->m_hWnd, IDC_EDIT);
   f.page = InActiveCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, f.page_bytes, "\r\n"));
-  ::SetWindowText(f.edit, f.page.data(), f.page.size());
-  Execute();
-  f.merged = BoxBytes();
-  if (f.merged.empty() || f.merged == f.page) {
-    std::fprintf(stderr, "bench_dialog_win32: Execute did not merge the page\n");
-    f.status = 1;
+  if (f.peak_memory && !f.set_text) {
+    PrintExtraPeak("Execute", Execute);
     return;
   }
+  // The merge Execute puts in the box, without Execute's own peak when
+  // that of setting it is measured.
+  const orvane::MbString merged = MergeBoxText(f.page, orvane::CodePage::FromNumber(GetACP()));
+  f.merged.assign(merged.view());
   if (f.peak_memory) {
-    MeasurePeakMemory();
+    PrintExtraPeak("setting the result", [&] { ::SetWindowText(f.edit, f.merged.data(), f.merged.size()); });
+    return;
+  }
+  ::SetWindowText(f.edit, f.page.data(), f.page.size());
+  Execute();
+  if (BoxBytes() != f.merged) {
+    std::fprintf(stderr, "bench_dialog_win32: Execute did not give the merged page\n");
+    f.status = 1;
     return;
   }
   std::vector<double> execute, set_text;
@@ -155,6 +157,10 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[argc - 1], "--set_text") == 0) {
+    g_fixture.set_text = true;
+    --argc;
+  }
   if (argc > 1 && std::strncmp(argv[argc - 1], "--peak_memory_mb=", 17) == 0) {
     g_fixture.page_bytes = std::strtoull(argv[argc - 1] + 17, nullptr, 10) << 20;
     g_fixture.peak_memory = true;
