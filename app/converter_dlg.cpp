@@ -97,8 +97,8 @@ void CConverterDlg::Execute() {
   } else {
     result = MergeBoxLines(m_edit, codePage);
   }
-  // The box takes its new text in one step, at about three times the cost
-  // of reading and merging the page.
+  // The box takes its new text in one step that cannot look at the clock,
+  // at a few times the cost of reading and merging the page.
   wait.Check(3);
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
