@@ -1,6 +1,8 @@
 #include "converter_dlg.h"
 
 #include <chrono>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "box_merge.h"
@@ -103,8 +105,11 @@ void CConverterDlg::Execute() {
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.
+  // The merged text goes to the box as a string it may let go of.
+  std::string merged(result.view());
+  result = orvane::MbString();
   m_edit.SetSel(0, -1, TRUE);
-  m_edit.ReplaceSel(result.c_str(), result.byte_length(), TRUE);
+  m_edit.ReplaceSel(std::move(merged), TRUE);
   m_edit.SetSel(0, 0);
 }
 
