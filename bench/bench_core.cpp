@@ -21,12 +21,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
 #include "cli/pipeline.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/mb_string.h"
 #include "core/merge.h"
+#include "core/utf8_check.h"
+#include "internal/utf8_check.h"
 #include "page.h"
 
 namespace {
@@ -173,19 +176,27 @@ void OverPieces(benchmark::State& state, Encoding encoding, Scan scan) {
   SetThroughput(state, page.size());
 }
 
-void BM_Utf8Check(benchmark::State& state) {
-  OverPieces(state, Encoding::kUtf8,
-             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8(piece).has_value(); });
+// The UTF-8 check of `block_bytes` at a time, or null where this processor
+// has no such width (0: byte by byte).
+orvane::internal::Utf8Check Utf8CheckOfWidth(std::size_t block_bytes) {
+  if (block_bytes == 0) return orvane::internal::FirstInvalidUtf8ByteByByte;
+  for (const orvane::internal::Utf8BlockCheck& check : orvane::internal::Utf8BlockChecks()) {
+    if (check.block_bytes == block_bytes) return check.first_invalid;
+  }
+  return nullptr;
 }
-void BM_Utf8CheckAvx2(benchmark::State& state) {
-  OverPieces(state, Encoding::kUtf8,
-             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Avx2(piece).has_value(); });
+
+void Utf8CheckOverPieces(benchmark::State& state, orvane::internal::Utf8Check check) {
+  if (check == nullptr) return state.SkipWithError("this processor has no such width");
+  OverPieces(state, Encoding::kUtf8, [check](std::string_view piece) { return check(piece).has_value(); });
 }
+void BM_Utf8Check(benchmark::State& state) { Utf8CheckOverPieces(state, orvane::FirstInvalidUtf8); }
+void BM_Utf8CheckAvx2(benchmark::State& state) { Utf8CheckOverPieces(state, Utf8CheckOfWidth(32)); }
 // The check of one block of 64 KiB over and over, in cache: what the filter's
 // check sees, following the merge through a piece (the first check, the
 // processor's widest, then AVX2).
-template <class Check>
-void InCache(benchmark::State& state, Check check) {
+void InCache(benchmark::State& state, orvane::internal::Utf8Check check) {
+  if (check == nullptr) return state.SkipWithError("this processor has no such width");
   const std::string_view page = Page(Encoding::kUtf8);
   // A block that ends just after a line feed, as the filter's blocks do.
   const std::string_view block = page.substr(0, page.find('\n', std::size_t{64} << 10) + 1);
@@ -194,16 +205,10 @@ void InCache(benchmark::State& state, Check check) {
   benchmark::DoNotOptimize(found);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(block.size()));
 }
-void BM_Utf8CheckInCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8); }
-void BM_Utf8CheckAvx2InCache(benchmark::State& state) { InCache(state, orvane::cli::FirstInvalidUtf8Avx2); }
-void BM_Utf8CheckSsse3(benchmark::State& state) {
-  OverPieces(state, Encoding::kUtf8,
-             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Ssse3(piece).has_value(); });
-}
-void BM_Utf8CheckScalar(benchmark::State& state) {
-  OverPieces(state, Encoding::kUtf8,
-             [](std::string_view piece) { return orvane::cli::FirstInvalidUtf8Scalar(piece).has_value(); });
-}
+void BM_Utf8CheckInCache(benchmark::State& state) { InCache(state, orvane::FirstInvalidUtf8); }
+void BM_Utf8CheckAvx2InCache(benchmark::State& state) { InCache(state, Utf8CheckOfWidth(32)); }
+void BM_Utf8CheckSsse3(benchmark::State& state) { Utf8CheckOverPieces(state, Utf8CheckOfWidth(16)); }
+void BM_Utf8CheckScalar(benchmark::State& state) { Utf8CheckOverPieces(state, Utf8CheckOfWidth(0)); }
 
 // Every "<text>" of a piece, as the cursor looks for them.
 template <class Find>

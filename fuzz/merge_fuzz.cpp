@@ -36,7 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
 #include "cli/diagnostics.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the template of every message the sources translate: the calls of
-Translate and TranslatePlural (singular and plural, as ngettext's) in the
+Translate, TranslateLater and TranslatePlural (singular and plural, as
+ngettext's) in the
 files po/POTFILES lists, C++ and JavaScript alike (%1..%9
 marked as the placeholders they are, so that msgfmt --check holds each
 translation to its English's). The catalogue test and scripts/update-po.sh
@@ -32,7 +33,7 @@ def extract(root, pot, extra=()):
         if not files:
             continue
         command = ['xgettext', *options, '--keyword=', '--keyword=Translate',
-                   '--keyword=TranslatePlural:1,2', '--from-code=UTF-8', '--no-wrap',
+                   '--keyword=TranslatePlural:1,2', '--keyword=TranslateLater', '--from-code=UTF-8', '--no-wrap',
                    *extra, '-o', pot]
         if os.path.exists(pot):
             command.append('--join-existing')

@@ -10,10 +10,10 @@
 // Served from an address, the page is an installable app that opens
 // offline: beside index.html go its manifest, icons and service worker,
 // which index.html asks for only when it is not a file.
-// The page's help is the README's section on it, as HTML, inside the page
-// too, so that it opens offline.
+// The page's help is docs/page.md, as HTML, inside the page too, so that it
+// opens offline.
 //   node bundle.cjs --page DIR --module orvane.mjs --catalogues catalogues.js
-//                   --readme README.md --node-modules DIR --out DIR
+//                   --help-text docs/page.md --node-modules DIR --out DIR
 'use strict';
 
 const fs = require('node:fs');
@@ -27,12 +27,12 @@ const { values: options } = parseArgs({
     page: { type: 'string' },
     module: { type: 'string' },
     catalogues: { type: 'string' },
-    readme: { type: 'string' },
+    'help-text': { type: 'string' },
     'node-modules': { type: 'string' },
     out: { type: 'string' },
   },
 });
-for (const name of ['page', 'module', 'catalogues', 'readme', 'node-modules', 'out']) {
+for (const name of ['page', 'module', 'catalogues', 'help-text', 'node-modules', 'out']) {
   if (!options[name]) {
     console.error(`bundle: --${name} is missing`);
     process.exit(2);
@@ -69,13 +69,13 @@ async function script(entry, define = {}) {
   return text;
 }
 
-// The section of the README under HELP_HEADING, to its next heading, as
-// HTML: paragraphs, **bold**, `code`; links within the README are dropped.
-const HELP_HEADING = '### The web page';
-function helpHtml(readme) {
-  const start = readme.indexOf(`\n${HELP_HEADING}\n`);
-  if (start < 0) throw new Error(`the README has no "${HELP_HEADING}"`);
-  const body = readme.slice(start + HELP_HEADING.length + 2).split(/\n#{1,3} /)[0];
+// The text of docs/page.md under HELP_HEADING, to its next heading, as
+// HTML: paragraphs, **bold**, `code`; links within the documents are dropped.
+const HELP_HEADING = '# The web page';
+function helpHtml(document) {
+  const start = `\n${document}`.indexOf(`\n${HELP_HEADING}\n`);
+  if (start < 0) throw new Error(`the page's help has no "${HELP_HEADING}"`);
+  const body = document.slice(start + HELP_HEADING.length + 1).split(/\n#{1,3} /)[0];
   const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   const inline = (text) => escape(text)
     .replace(/`([^`]+)`/g, '<code>$1</code>')
@@ -91,7 +91,7 @@ async function main() {
     '/*@page.css@*/': fs.readFileSync(path.join(options.page, 'page.css'), 'utf8'),
     '/*@worker@*/': await script('worker.js', { 'import.meta.url': 'self.location.href' }),
     '/*@app@*/': await script('app.js'),
-    '/*@help@*/': helpHtml(fs.readFileSync(options.readme, 'utf8')),
+    '/*@help@*/': helpHtml(fs.readFileSync(options['help-text'], 'utf8')),
   };
   let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
   for (const [marker, text] of Object.entries(pieces)) {

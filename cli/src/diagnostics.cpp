@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "cli/checks.h"
+#include "cli/copied_english.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
+#include "cli/review_mark.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {
@@ -107,27 +110,44 @@ void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings) {
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
   const std::size_t below = replacement.translation_offset;
-  // Both of these lose the line's own text without touching its tags; a
-  // block says what it holds, blank or not.
-  if (replacement.translation.empty()) {
-    if (!replacement.block) warnings.Add(WarningKind::kBlankTranslation, line_index, below);
-  } else if (!replacement.has_closing_tag) {
-    warnings.Add(WarningKind::kNoClosingTag, line_index, below);
-  }
-  if (!replacement.markup_stands) warnings.Add(WarningKind::kMarkupChanged, line_index, below);
-  if (HoldsBareAmpersand(replacement.translation)) warnings.Add(WarningKind::kBareAmpersand, line_index, below);
-  // A block holding its English is how orvane-page writes an entry still to
-  // translate; a translation line copied from it is a translator's slip.
-  if (!replacement.block && IsCopiedEnglish(replacement.replaced, replacement.translation)) {
-    warnings.Add(WarningKind::kCopiedEnglish, line_index, below);
-  }
-  if (IsMarkedForReview(replacement.translation)) warnings.Add(WarningKind::kMarkedForReview, line_index, below);
-  // A blank translation has lost every code, and its own warning says so.
-  if ((!replacement.translation.empty() || replacement.block) && replacement.code_bytes &&
-      GameCodesDiffer(replacement.replaced, replacement.translation, code_page)) {
-    warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page, below);
+  for (const ReplacementRule& rule : kReplacementRules) {
+    if (!rule.possible(replacement) || !rule.deserved(replacement, code_page)) continue;
+    if (rule.kind == WarningKind::kCodesDiffer) {
+      warnings.AddCodesDiffer(line_index, replacement.replaced, replacement.translation, code_page, below);
+    } else {
+      warnings.Add(rule.kind, line_index, below);
+    }
   }
 }
+
+const char* WarningSummaryEnglish(WarningKind kind) noexcept {
+  using i18n::TranslateLater;
+  switch (kind) {
+  case WarningKind::kNothingToReplace:
+    return TranslateLater("a translation below a line with no text between its tags");
+  case WarningKind::kNotFound: return TranslateLater("a translation whose text to replace occurs nowhere in its line");
+  case WarningKind::kBlankTranslation: return TranslateLater("a blank line taken as an empty translation");
+  case WarningKind::kNoClosingTag:
+    return TranslateLater("a merge into a line that has no closing tag (an entry written over several lines)");
+  case WarningKind::kMarkupChanged: return TranslateLater("a merge that changed the markup of its line");
+  case WarningKind::kCodesDiffer:
+    return TranslateLater("a translation that does not keep the game codes of the text it replaces (colour codes "
+                          "%c[...], the \\n escape, $$KEY$$ names, printf conversions such as %s, variables "
+                          "such as $location; the colour prefixes $clr_1, $clr_2 may be left out), naming those "
+                          "missing and added");
+  case WarningKind::kBareAmpersand:
+    return TranslateLater("a translation holding a bare & (one that begins no entity or character reference, "
+                          "which XML tools refuse)");
+  case WarningKind::kCopiedEnglish:
+    return TranslateLater("a translation line that is the English prose it replaces, copied unchanged (names and "
+                          "model numbers are not taken for copies)");
+  case WarningKind::kBlockNotClosed: return TranslateLater("a <<< that no >>> closes");
+  case WarningKind::kMarkedForReview: return TranslateLater("a translation marked (fuzzy) for review by orvane-page");
+  }
+  return "";
+}
+
+const char* Utf8WarningSummaryEnglish() noexcept { return i18n::TranslateLater("UTF-8 input that is not valid UTF-8"); }
 
 std::string SummaryText(std::size_t lines, std::size_t merged, std::size_t not_applied) {
   const auto form = [](std::size_t n) { return static_cast<unsigned long>(n); };

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
 #include "cli/options.h"
 #include "cli/pipeline.h"
 #include "core/code_page.h"
+#include "core/encoding_guess.h"
 #include "i18n/about.h"
 #include "i18n/messages.h"
 
@@ -29,8 +29,7 @@ int Fail(const std::string& message) { return FailCommand(kProgram, message); }
 
 // The merge is most of the work: a worker per core, up to the point where
 // reading and writing are what the run waits for and more workers only wait
-// longer. On the 200 MB page built from the real tables (UTF-8), three
-// workers take 8 % less wall time and 7 % less CPU than four.
+// longer, which three workers reach (docs/benchmarks.md).
 unsigned WorkerThreads() { return std::clamp(UsableCores(), 1U, 3U); }
 
 int Merge(const Options& options) {

@@ -343,8 +343,7 @@ void Output::Write(std::string_view bytes) {
   }
   if (!temp_path_.empty() && byte_count > 0) {
     // Starts the disk writing now, so that the sync before the rename has
-    // little left to wait for. scripts/bench-filter.sh, -o OUT on the 200 MB
-    // generated page: 51 ms with it, 58 ms without.
+    // little left to wait for.
     ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(byte_count), SYNC_FILE_RANGE_WRITE);
     written_ += byte_count;
   }

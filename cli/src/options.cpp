@@ -1,11 +1,14 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "core/code_page.h"
 #include "i18n/about.h"
 #include "i18n/messages.h"
@@ -167,6 +170,65 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
   return result;
 }
 
+namespace {
+
+// Columns `text` takes on a terminal: two for a character of three or four
+// UTF-8 bytes (CJK), one for any other.
+std::size_t Columns(std::string_view text) noexcept {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+// `text` wrapped into lines of `indent` spaces and then as much as fits in
+// 79 columns, broken at a space or between two CJK characters, never before
+// a closing mark ("、", "。", ")").
+std::string Wrapped(std::string_view text, std::size_t indent) {
+  constexpr std::size_t kWidth = 79;
+  std::string lines;
+  std::string line(indent, ' ');
+  for (std::size_t at = 0; at < text.size();) {
+    const bool after_space = text[at] == ' ';
+    if (after_space) ++at;
+    // The next piece: a CJK character, or the bytes up to a space or one.
+    std::size_t end = at;
+    const bool wide = static_cast<unsigned char>(text[at]) >= 0xE0;
+    do {
+      ++end;
+    } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    if (!wide) {
+      while (end < text.size() && text[end] != ' ' && static_cast<unsigned char>(text[end]) < 0xE0) ++end;
+    }
+    const std::string_view piece = text.substr(at, end - at);
+    const bool closing = piece == "\u3001" || piece == "\u3002" || piece.starts_with(')');
+    const std::size_t gap = after_space && line.size() > indent ? 1 : 0;
+    if (line.size() > indent && !closing && Columns(line) + gap + Columns(piece) > kWidth) {
+      lines += line + '\n';
+      line.assign(indent, ' ');
+    } else if (gap != 0) {
+      line += ' ';
+    }
+    line += piece;
+    at = end;
+  }
+  return lines + line + '\n';
+}
+
+// What the warnings are about, one after another, as a sentence.
+std::string WarningsSentence() {
+  std::string list;
+  for (const WarningKind kind : kWarningKinds) {
+    const std::string_view summary = Translate(WarningSummaryEnglish(kind));
+    list = list.empty() ? std::string(summary) : Format(Translate("%1; %2"), {list, summary});
+  }
+  return Format(Translate("%1."), {Format(Translate("%1; %2"), {list, Translate(Utf8WarningSummaryEnglish())})});
+}
+
+}  // namespace
+
 std::string HelpText() {
   // Paragraphs, so that what both systems' programs share is written once.
   std::string help = Translate("Usage: orvane-merge [OPTIONS] [FILE]\n"
@@ -196,12 +258,8 @@ std::string HelpText() {
                     "                      another hard link to OUT keeps the old text. A FIFO\n"
                     "                      or a device (/dev/stdout) is written to directly\n");
 #endif
-  help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted.\n"
-                    "                      utf-8, cp932 (shift_jis, sjis, windows-31j), cp936 (gbk),\n"
-                    "                      cp949 (euc-kr), cp950 (big5), johab, and single-byte\n"
-                    "                      pages: us-ascii, iso-8859-1..16 (latin1..latin10),\n"
-                    "                      windows-874, windows-1250..1258 (cp1250..cp1258),\n"
-                    "                      koi8-r, koi8-u; or auto, guessed from the text (below).\n");
+  help += Translate("      --encoding=NAME the code page the text is in; bytes are never converted:\n");
+  help += Wrapped(KnownEncodingList() + Translate("; or auto, guessed from the text (below)."), 22);
 #ifdef _WIN32
   help += Translate("                      Default: auto\n");
 #else
@@ -213,16 +271,9 @@ std::string HelpText() {
                     "                      translations not applied\n"
                     "  -h, --help          show this help and exit\n"
                     "      --version       show the version and exit\n"
-                    "\n"
-                    "Warnings, on standard error as FILE:LINE: warning: ...\n"
-                    "  a translation line that replaced nothing; a blank line taken as an empty\n"
-                    "  translation; a merge into a line that has no closing tag (an entry written\n"
-                    "  over several lines); a merge that changed the markup of its line; a\n"
-                    "  translation that does not keep the game codes of the text it replaces\n"
-                    "  (colour codes %c[...], the \\n escape, $$KEY$$ names, printf conversions\n"
-                    "  such as %s), naming those missing and added; a translation marked (fuzzy)\n"
-                    "  for review by orvane-page; UTF-8 input that is not valid UTF-8.\n"
                     "\n");
+  help += Translate("Warnings, on standard error as FILE:LINE: warning: ...\n");
+  help += Wrapped(WarningsSentence(), 2) + "\n";
   help += Format(Translate("--encoding=auto: a UTF-8 byte-order mark means UTF-8. Otherwise the first\n"
                            "2 MiB decide: UTF-8 when every byte above 127 in them belongs to UTF-8, or\n"
                            "when there is none; else %1. Should a later byte not be\n"

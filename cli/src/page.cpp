@@ -7,11 +7,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "cli/checks.h"
+#include "cli/review_mark.h"
 #include "core/byte_walk.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
+#include "core/utf8_check.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/diagnostics.h"
 #include "cli/io.h"
@@ -16,6 +15,7 @@
 #include "cli/page.h"
 #include "cli/transcode.h"
 #include "core/code_page.h"
+#include "core/utf8_check.h"
 #include "i18n/about.h"
 #include "i18n/messages.h"
 

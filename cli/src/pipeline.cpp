@@ -13,13 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/checks.h"
 #include "cli/diagnostics.h"
-#include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 #include "core/line_cursor.h"
 #include "core/memory.h"
 #include "core/merge.h"
+#include "core/utf8_check.h"
 #include "i18n/messages.h"
 
 namespace orvane::cli {
@@ -89,8 +88,8 @@ bool LineIs(std::string_view bytes, std::size_t at, std::string_view text) noexc
 }
 
 std::size_t LineStartBefore(std::string_view bytes, std::size_t at) noexcept {
-  const void* before = at == 0 ? nullptr : ScanBackForByte(bytes.data(), '\n', at);
-  return before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
+  const std::ptrdiff_t before = ReverseFindByte(bytes.substr(0, at), '\n');
+  return before < 0 ? 0 : static_cast<std::size_t>(before) + 1;
 }
 
 // The starts of the lines that are exactly `text`, in order; with
@@ -164,12 +163,12 @@ private:
     std::size_t end = bytes_.find('\n', line_start);
     if (end == std::string_view::npos) end = bytes_.size();
     for (;;) {
-      const void* found = ScanBackForByte(bytes_.data(), '<', end);
-      if (found == nullptr) {
+      const std::ptrdiff_t found = ReverseFindByte(bytes_.substr(0, end), '<');
+      if (found < 0) {
         marked_start_ = kNone;
         return;
       }
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+      const auto at = static_cast<std::size_t>(found);
       const std::size_t start = LineStartBefore(bytes_, at);
       std::size_t line_end = bytes_.find('\n', at);
       if (line_end == std::string_view::npos) line_end = bytes_.size();
@@ -199,9 +198,9 @@ std::size_t SafeCut(std::string_view bytes, const CodePage& code_page) {
   BlockSpans spans(bytes, code_page);
   std::size_t end = bytes.size();
   while (end > 0) {
-    const void* found = ScanBackForByte(bytes.data(), '\n', end);
-    if (found == nullptr) return 0;
-    const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    const std::ptrdiff_t found = ReverseFindByte(bytes.substr(0, end), '\n');
+    if (found < 0) return 0;
+    const auto line_feed = static_cast<std::size_t>(found);
     const std::size_t line_start = LineStartBefore(bytes, line_feed);
     const std::size_t cut = line_feed + 1;
     bool fresh = FindByteSequence(bytes.substr(line_start, line_feed - line_start), "<text>") < 0;
@@ -321,9 +320,9 @@ private:
 };
 
 // The UTF-8 check follows the merge through the piece in blocks of about
-// this size, each checked while the merge has it in cache. bench_core, the
-// AVX2 check: 29.1 GiB/s on such a block in cache (Utf8CheckAvx2InCache),
-// 19.1 GiB/s over whole pieces (Utf8CheckAvx2).
+// this size, each checked while the merge has it in cache: small enough to
+// stay in the second-level cache of any x86-64 core, large enough that the
+// hand-over between merge and check costs nothing beside the check.
 constexpr std::size_t kUtf8BlockBytes = std::size_t{64} << 10;
 
 // Finds the first byte of the piece that is not UTF-8, a block at a time.
@@ -378,9 +377,8 @@ struct PieceSink {
   }
   void Line(SourceLine line, bool /*is_last*/) {
     if (!line.line_break.empty()) utf8.MergedUpTo(line.line_break.data() + line.line_break.size());
-    // A line that passes through has its break right after it: one copy,
-    // 0.4 M instructions fewer than a copy of each on a 10 MB UTF-8 page
-    // (callgrind).
+    // A line that passes through has its break right after it: one copy
+    // rather than two.
     if (line.text.data() + line.text.size() == line.line_break.data()) {
       piece.out.append(line.text.data(), line.text.size() + line.line_break.size());
       return;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <new>
 
-#include "cli/checks.h"
 #include "cli/transcode.h"
 #include "core/code_page.h"
+#include "core/utf8_check.h"
 
 namespace orvane::cli {
 namespace {

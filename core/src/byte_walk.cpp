@@ -1,4 +1,3 @@
-#include "core/raw_bytes.h"
 #include "core/byte_walk.h"
 
 #include <cstdint>
@@ -10,15 +9,14 @@
 #endif
 
 #include "core/memory.h"
+#include "internal/raw_bytes.h"
 
 namespace orvane {
 namespace {
 
 // Most lines are short, and what is looked for in them mostly near: the
 // first sixteen bytes are compared at once, a plain loop takes a short rest,
-// and memchr, whose call costs more than that, a long one. The first
-// compare takes 1.5 M instructions off a 10 MB UTF-8 page (callgrind,
-// orvane-merge).
+// and memchr, whose call costs more than that, a long one.
 constexpr std::ptrdiff_t kShortRun = 32;
 
 inline const char* FindByte(const char* from, const char* end, char c) noexcept {
@@ -40,8 +38,9 @@ inline const char* FindByte(const char* from, const char* end, char c) noexcept 
 }
 
 // Compares short runs a word at a time, the two words overlapping where the
-// run is not a multiple of their size: 2.0 M instructions fewer than a loop
-// per byte on the same page.
+// run is not a multiple of their size: the runs compared are a few bytes
+// long, where a call to memcmp or a loop per byte costs more than the
+// compare.
 inline bool SameBytes(const char* a, const char* b, std::size_t byte_count) noexcept {
   const auto same = [a, b]<class Word>(std::size_t offset, Word) {
     Word x, y;
@@ -178,9 +177,8 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
   const char* const end = begin + text.size();
 #if defined(__SSE2__)
   // Sixteen starts at a time: the first and the last byte of the pattern
-  // must both be in place before the whole of it is compared. bench_core's
-  // FindTextTag: 10.2 GiB/s, against 3.1 GiB/s for glibc's memmem
-  // (FindTextTagMemmem) on the same pieces.
+  // must both be in place before the whole of it is compared, which on a
+  // page's text rules out almost every start without a compare.
   if (pattern.size() >= 2) {
     const std::size_t last = pattern.size() - 1;
     const __m128i first_byte = _mm_set1_epi8(pattern.front());
@@ -192,7 +190,7 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first_byte), _mm_cmpeq_epi8(ends, last_byte))));
       while (mask != 0) {
         const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
-        // Inline compares, not memcmp: 0.8 M instructions fewer on the 10 MB page.
+        // Inline compares, not memcmp: the pattern is a tag of a few bytes.
         if (SameBytes(at + k + 1, pattern.data() + 1, last - 1)) return (at - begin) + static_cast<std::ptrdiff_t>(k);
         mask &= mask - 1;
       }
@@ -208,9 +206,8 @@ std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern)
 // byte or a memchr per bracket costs more than all the rest of a merge. "<"
 // and ">" (0x3C, 0x3E) differ in one bit only, so with that bit set both are
 // one byte value. The rest of a text after its sixteen-byte blocks is read
-// as the last sixteen bytes again, or as two words that overlap: 2.4 M
-// instructions fewer than a loop over it on a 10 MB UTF-8 page (callgrind,
-// orvane-merge).
+// as the last sixteen bytes again, or as two words that overlap, so that no
+// text is looked at a byte at a time.
 bool HoldsAngleBracket(std::string_view text) noexcept {
   const char* at = text.data();
   const std::size_t size = text.size();
@@ -260,6 +257,11 @@ std::ptrdiff_t FindCharByte(std::string_view text, char c, const CodePage& code_
     if (tracker.IsBoundary(static_cast<std::size_t>(hit - begin))) return hit - begin;
     from = hit + 1;
   }
+}
+
+std::ptrdiff_t ReverseFindByte(std::string_view text, char c) noexcept {
+  const void* hit = ScanBackForByte(text.data(), c, text.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
 }
 
 std::ptrdiff_t ReverseFindCharByte(std::string_view text, char c, const CodePage& code_page) noexcept {

@@ -141,14 +141,19 @@ std::optional<unsigned> CodePageForName(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+std::vector<std::string_view> ListedEncodings() {
+  std::vector<std::string_view> listed;
+  for (const KnownEncoding& encoding : kEncodings) {
+    if (listed.empty() || encoding.listed_as != listed.back()) listed.push_back(encoding.listed_as);
+  }
+  return listed;
+}
+
 std::string KnownEncodingList() {
   std::string list;
-  std::string_view previous;
-  for (const KnownEncoding& encoding : kEncodings) {
-    if (encoding.listed_as == previous) continue;
+  for (const std::string_view entry : ListedEncodings()) {
     if (!list.empty()) list += ", ";
-    list += encoding.listed_as;
-    previous = encoding.listed_as;
+    list += entry;
   }
   return list;
 }

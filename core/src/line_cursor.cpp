@@ -1,10 +1,10 @@
-#include "core/raw_bytes.h"
 #include "core/line_cursor.h"
 
 #include <cstdint>
 
 #include "core/byte_walk.h"
 #include "core/code_page.h"
+#include "internal/raw_bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,8 +32,7 @@ namespace {
 #if defined(__SSE2__)
 // Set bits of a sixteen-bit mask, counted by hand: without the POPCNT
 // instruction, which the baseline x86-64 target lacks, the builtin is a call
-// into libgcc (1.2 M instructions fewer in CountLineFeeds on the 10 MB page
-// than with the call, callgrind).
+// into libgcc, which costs more than these few operations.
 inline unsigned CountBits16(unsigned mask) noexcept {
   mask -= (mask >> 1) & 0x5555U;
   mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
@@ -60,8 +59,8 @@ inline bool IsBlockOpenAt(const char* line, const char* end) noexcept {
 
 // The first "<", ">" or line feed in [at, end), or end; `code_bytes` is set
 // when a "%", "$" or backslash, with which the game's codes begin, comes
-// before it, so that the warnings need not search the texts again: 18 %
-// less CPU than with that search on the 200 MB generated page, one core.
+// before it, so that the warnings need not search the texts again: the
+// scan reads those bytes anyway.
 // "<" and ">" (0x3C, 0x3E) differ in one bit only, so with that bit set both
 // are one byte, and so are "$" and "%" (0x24, 0x25).
 inline const char* FindBracketOrLineFeed(const char* at, const char* end, bool& code_bytes) noexcept {
@@ -115,10 +114,9 @@ BufferLineCursor::RunScan BufferLineCursor::ScanRun() const noexcept {
   // Sixteen starts a step: the tag's "<" and its ">" must both be in place
   // before the whole of it is compared, and the line feeds are counted on
   // the way (byte counters, summed every 255 blocks before they can
-  // overflow), so that the run is read once: 3.1 M instructions fewer on a
-  // 10 MB UTF-8 page (callgrind, orvane-merge) than a search for the tag, a
-  // search back for the line feed before it and a count of the run's line
-  // feeds.
+  // overflow), so that the run is read once rather than by a search for
+  // the tag, a search back for the line feed before it and a count of the
+  // run's line feeds.
   const __m128i open = _mm_set1_epi8('<');
   const __m128i close = _mm_set1_epi8('>');
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -187,9 +185,9 @@ PlainRun BufferLineCursor::TakePlainRun() noexcept {
 
 ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   constexpr std::string_view kClose = "</text>";
-  // Every path returns this one scan, built where the caller wants it: a
-  // scan put together and copied out cost 105 instructions a hit
-  // (callgrind, 10 MB page built from the real tables).
+  // Every path returns this one scan, built where the caller wants it
+  // (the return value is elided): a scan put together and copied out would
+  // cost a copy of every hit.
   ElementScan scan;
   // The tag stands on this line, after nothing but its indentation (so at a
   // character boundary), and a line follows.
@@ -264,8 +262,7 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   std::size_t count = 0;
 #if defined(__SSE2__)
   // Sixteen bytes a compare; the byte counters are summed every 255 blocks,
-  // before they can overflow. bench_core's CountLineFeeds: 31 GiB/s, against
-  // 4.0 GiB/s for std::count (CountLineFeedsStdCount).
+  // before they can overflow.
   const __m128i line_feed = _mm_set1_epi8('\n');
   while (end - at >= 16) {
     __m128i counters = _mm_setzero_si128();
@@ -277,8 +274,8 @@ std::size_t CountLineFeeds(std::string_view bytes) noexcept {
   }
   if (at < end && bytes.size() >= 16) {
     // The last sixteen bytes once more, of which only those from `at` on
-    // are new: 1.3 M instructions fewer on a 10 MB UTF-8 page than a loop
-    // over them (callgrind, orvane-merge).
+    // are new: the text is at least sixteen bytes long, so no tail is read
+    // a byte at a time.
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, line_feed)));
     mask >>= static_cast<unsigned>(16 - (end - at));

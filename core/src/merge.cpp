@@ -91,9 +91,9 @@ std::string_view ExtractInto(std::string_view line, const CodePage& code_page, M
 // a byte that is no white space and holds no "<" or ">", so it cannot occur
 // in the indentation or straddle a tag; unless it is part of "/text", it is
 // found once only, where it stands, and every byte before it is a character
-// of its own. Most lines of a page are of this shape: this path and the
-// checks' use of `whole_element` take 19.3 M instructions off the whole
-// filter on a 10 MB UTF-8 page (callgrind).
+// of its own. Most lines of a page are of this shape, so that this path
+// spares most merges the general searches, and the checks use
+// `whole_element` to answer without looking at the merged line.
 bool MergeWholeElement(std::string_view line, std::string_view translation, const CodePage& code_page,
                        MergeScratch& scratch, MergeOutcome& outcome) {
   constexpr std::string_view kOpen = "<text>";

@@ -1,6 +1,7 @@
 // How the filter's messages show names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
        {WarningKind::kBlankTranslation}},
       {"no closing tag", {.replaced = "a", .translation = "X", .has_closing_tag = false}, {WarningKind::kNoClosingTag}},
       {"markup changed", {.replaced = "t", .translation = "X", .markup_stands = false}, {WarningKind::kMarkupChanged}},
+      // The review mark is said after a markup change, and whether or not
+      // either text holds a byte a code begins with.
+      {"marked for review, markup changed",
+       {.replaced = "t", .translation = "(fuzzy) X", .markup_stands = false},
+       {WarningKind::kMarkupChanged, WarningKind::kMarkedForReview}},
+      {"marked for review, no code bytes",
+       {.replaced = "Hello", .translation = "(fuzzy) Hi", .code_bytes = false},
+       {WarningKind::kMarkedForReview}},
       {"no closing tag and markup changed",
        {.replaced = "a", .translation = "X<", .has_closing_tag = false, .markup_stands = false},
        {WarningKind::kNoClosingTag, WarningKind::kMarkupChanged}},
@@ -95,7 +104,38 @@ TEST(JudgeReplacementTest, WarningsInTheOrderTheyArePrinted) {
       EXPECT_EQ(warning.line_index, 41U) << row.name;
     }
     EXPECT_EQ(kinds, row.expected) << row.name;
+    // The usual hit's shortcut skips the judge only where it gives nothing:
+    // a warning the glance does not see fails here. Its code_bytes, as the
+    // scan of a hit finds them.
+    Replacement glance = row.replacement;
+    glance.code_bytes = MayHoldGameCodes(glance.replaced) || MayHoldGameCodes(glance.translation);
+    if (!row.expected.empty()) {
+      EXPECT_TRUE(MayDeserveWarning(glance)) << row.name;
+    }
   }
+}
+
+// Every kind of warning has its summary and stands once in kWarningKinds,
+// the list --help and the manual pages are made from; a value that is no
+// kind has no summary.
+TEST(WarningKindsTest, EveryKindIsListedOnceWithItsSummary) {
+  for (int value = 0; value < 64; ++value) {
+    const auto kind = static_cast<WarningKind>(value);
+    const auto listed = std::count(std::begin(kWarningKinds), std::end(kWarningKinds), kind);
+    EXPECT_EQ(listed, std::string_view(WarningSummaryEnglish(kind)).empty() ? 0 : 1) << value;
+  }
+  EXPECT_GE(std::size(kWarningKinds), 10U);
+}
+
+// Each warning a replacement can deserve has one rule, which JudgeReplacement
+// and the usual hit's shortcut both go by.
+TEST(JudgeReplacementTest, EveryRuleJudgesAKindOfItsOwn) {
+  std::vector<WarningKind> kinds;
+  for (const ReplacementRule& rule : kReplacementRules) {
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), rule.kind), 0) << static_cast<int>(rule.kind);
+    kinds.push_back(rule.kind);
+  }
+  EXPECT_FALSE(MayDeserveWarning({.replaced = "Hello", .translation = "Hi", .code_bytes = false}));
 }
 
 // The usual hit, judged from its scan, deserves what the general merge's
@@ -111,6 +151,7 @@ TEST(JudgeReplacementTest, UsualHitIsJudgedAsTheGeneralMergeJudgesIt) {
       {"  <text>Hello</text>\n  Hi\n", &utf8},
       {"<text>Hello</text>\n   \n", &utf8},
       {"<text>Hello</text>\r\n\r\n", &utf8},
+      {"<text>Hello</text>\n(fuzzy) Hi\n", &utf8},  // the review mark on a hit with no code bytes
       {"<text>  a</text>\nB", &sjis},
       {"<text>\x83\x65\x83\x58</text>\n\x83\x74\n", &sjis},
       // The game's codes and the review mark are judged on this path too.

@@ -1,5 +1,5 @@
 // The encoding names written out for people, in --help (English and
-// Japanese), the README and both manual pages, held to the one table the
+// Japanese), docs/merging.md and both manual pages, held to the one table the
 // program reads names with: every name they give is one it accepts, every
 // name in brackets after another means the same code page, and every code
 // page of the table is given, by name or inside a range such as
@@ -73,7 +73,7 @@ Tokens PlainTokens(const std::string& passage) {
   return tokens;
 }
 
-// The README's list: `name`/`alias`, ...
+// docs/merging.md's list: `name`/`alias`, ...
 Tokens MarkdownTokens(const std::string& passage) {
   Tokens tokens;
   bool alias = false;
@@ -194,17 +194,18 @@ struct Text {
 
 std::vector<Text> Texts() {
   const std::string source = ORVANE_SOURCE_DIR;
+  const std::string manual = ORVANE_MAN_DIR;
   auto help = [](std::vector<std::string> environment) {
     return RunMerge({"--help"}, {.environment = std::move(environment)}).out;
   };
   return {
       {"--help", PlainTokens(Passage(help({"LC_ALL=C.UTF-8"}), "--encoding=NAME", "auto"))},
       {"--help in Japanese", PlainTokens(Passage(help({"LC_ALL=ja_JP.UTF-8"}), "--encoding=NAME", "auto"))},
-      {"README.md", MarkdownTokens(Passage(ReadFile(source + "/README.md"), "Only code pages it knows", ");"))},
-      {"orvane-merge.1",
-       RoffTokens(Passage(ReadFile(source + "/man/man1/orvane-merge.1.in"), "-encoding= NAME", ".BR auto"))},
+      {"docs/merging.md",
+       MarkdownTokens(Passage(ReadFile(source + "/docs/merging.md"), "Only code pages it knows", ");"))},
+      {"orvane-merge.1", RoffTokens(Passage(ReadFile(manual + "/man1/orvane-merge.1"), "-encoding= NAME", ".BR auto"))},
       {"ja/orvane-merge.1",
-       RoffTokens(Passage(ReadFile(source + "/man/ja/man1/orvane-merge.1.in"), "-encoding= NAME", ".BR auto"))},
+       RoffTokens(Passage(ReadFile(manual + "/ja/man1/orvane-merge.1"), "-encoding= NAME", ".BR auto"))},
   };
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/game_codes.h"
 #include "cli/diagnostics.h"
 #include "core/code_page.h"
 #include "core/merge.h"
@@ -44,6 +44,7 @@ TEST(GameCodesTest, FindsTheCodesOfTheTablesTexts) {
       {"%s paid %d RU to %s", &kUtf8, "[%s][%d][%s]"},
       {"%2$s before %1$s, %.2f%%", &kUtf8, "[%2$s][%1$s][%.2f][%%]"},
       {"%-5ld and %05.1f and %llu and %x", &kUtf8, "[%-5ld][%05.1f][%llu][%x]"},
+      {"%Lf, %hhd, %zu, %jd and %td", &kUtf8, "[%Lf][%hhd][%zu][%jd][%td]"},
       // Prose with a per cent sign: a space is no flag, and %C no conversion.
       {"about 50% of the damage, 20% more", &kUtf8, ""},
       {"%Carda", &kUtf8, ""},

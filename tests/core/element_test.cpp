@@ -160,7 +160,7 @@ struct BytesSink {
   }
 };
 
-static_assert(ElementSink<BytesSink<true>> && !ElementSink<BytesSink<false>>);
+static_assert(pass_internal::ElementSink<BytesSink<true>> && !pass_internal::ElementSink<BytesSink<false>>);
 
 TEST(TakeElementTest, PassGivesWhatTheGeneralMergeGives) {
   // Every row's page, and all of them one after another, where a hit

@@ -1024,12 +1024,12 @@ test('the wrap toggle wraps the box\'s long lines and is remembered', async ({ p
   assert.equal(await wrapped(), true);
 });
 
-test('the help is the README\'s section on the page, inside the page', async ({ page }) => {
-  const readme = fs.readFileSync(path.join(__dirname, '../../README.md'), 'utf8');
+test('the help is docs/page.md, inside the page', async ({ page }) => {
+  const readme = fs.readFileSync(path.join(__dirname, '../../docs/page.md'), 'utf8');
   await page.click('#help');
   const help = await page.$eval('#help-dialog', (d) => ({ open: d.open, text: d.querySelector('#help-text').textContent }));
   assert.ok(help.open);
-  const firstWords = readme.split('### The web page\n')[1].trim().split('\n')[0].replace(/\*\*/g, '');
+  const firstWords = readme.split('# The web page\n')[1].trim().split('\n')[0].replace(/\*\*/g, '');
   assert.ok(help.text.startsWith(firstWords), help.text.slice(0, 200));
   assert.match(help.text, /Page from tables…/);
 });

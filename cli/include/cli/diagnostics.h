@@ -5,9 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "cli/checks.h"
+#include "cli/copied_english.h"
+#include "cli/game_codes.h"
+#include "cli/markup_checks.h"
+#include "cli/review_mark.h"
 #include "core/code_page.h"
 #include "core/line_cursor.h"
 #include "core/merge.h"
@@ -26,6 +30,24 @@ enum class WarningKind {
   kCopiedEnglish,     // the translation line is the untranslated prose itself
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
 };
+
+/// Every kind of warning, in the order lists of them give them: --help and
+/// the manual pages list WarningSummaryEnglish of each.
+inline constexpr WarningKind kWarningKinds[] = {
+    WarningKind::kNothingToReplace, WarningKind::kNotFound,      WarningKind::kBlankTranslation,
+    WarningKind::kNoClosingTag,     WarningKind::kMarkupChanged, WarningKind::kCodesDiffer,
+    WarningKind::kBareAmpersand,    WarningKind::kCopiedEnglish, WarningKind::kBlockNotClosed,
+    WarningKind::kMarkedForReview,
+};
+
+/// What a kind of warning is about, in English, for the lists of them
+/// ("a blank line taken as an empty translation"); empty for a value that is
+/// no kind. Translate it to show it.
+[[nodiscard]] const char* WarningSummaryEnglish(WarningKind kind) noexcept;
+
+/// The warning about UTF-8 input, which is no WarningKind: it is said as soon
+/// as the byte is read, in English as WarningSummaryEnglish.
+[[nodiscard]] const char* Utf8WarningSummaryEnglish() noexcept;
 
 /// A warning about the "<text>" line `line_index` (from 0, counted where the
 /// merge pass counted it) and the translation line below it.
@@ -94,8 +116,67 @@ struct Replacement {
   std::size_t translation_offset = 1;  // from the "<text>" line to the translation's first line
 };
 
-/// The warnings a replacement deserves, in the order they are printed. Every
-/// merge that replaced text is judged here, whichever path merged it.
+/// One warning a replacement can deserve: `possible`, a glance at the
+/// replacement that is false only where the warning cannot apply, and
+/// `deserved`, the judgement itself.
+struct ReplacementRule {
+  WarningKind kind;
+  bool (*possible)(const Replacement& replacement) noexcept;
+  bool (*deserved)(const Replacement& replacement, const CodePage& code_page);
+};
+
+/// Every warning a replacement can deserve, in the order they are printed:
+/// JudgeReplacement goes down this table, and the usual hit's shortcut asks
+/// it too (MayDeserveWarning), so that a warning added here is seen by both.
+inline constexpr ReplacementRule kReplacementRules[] = {
+    // Both of these lose the line's own text without touching its tags; a
+    // block says what it holds, blank or not.
+    {WarningKind::kBlankTranslation, [](const Replacement& r) noexcept { return r.translation.empty(); },
+     [](const Replacement& r, const CodePage&) { return r.translation.empty() && !r.block; }},
+    {WarningKind::kNoClosingTag, [](const Replacement& r) noexcept { return !r.has_closing_tag; },
+     [](const Replacement& r, const CodePage&) { return !r.translation.empty() && !r.has_closing_tag; }},
+    {WarningKind::kMarkupChanged, [](const Replacement& r) noexcept { return !r.markup_stands; },
+     [](const Replacement& r, const CodePage&) { return !r.markup_stands; }},
+    {WarningKind::kBareAmpersand,
+     [](const Replacement& r) noexcept { return r.translation.find('&') != std::string_view::npos; },
+     [](const Replacement& r, const CodePage&) { return HoldsBareAmpersand(r.translation); }},
+    // A block holding its English is how orvane-page writes an entry still
+    // to translate; a translation line copied from it is a translator's slip.
+    {WarningKind::kCopiedEnglish,
+     [](const Replacement& r) noexcept { return r.translation.size() == r.replaced.size(); },
+     [](const Replacement& r, const CodePage&) { return !r.block && IsCopiedEnglish(r.replaced, r.translation); }},
+    {WarningKind::kMarkedForReview,
+     [](const Replacement& r) noexcept {
+       return !r.translation.empty() && r.translation.front() == kReviewMark.front();
+     },
+     [](const Replacement& r, const CodePage&) { return IsMarkedForReview(r.translation); }},
+    // A blank translation has lost every code, and its own warning says so.
+    {WarningKind::kCodesDiffer, [](const Replacement& r) noexcept { return r.code_bytes; },
+     [](const Replacement& r, const CodePage& code_page) {
+       return (!r.translation.empty() || r.block) && GameCodesDiffer(r.replaced, r.translation, code_page);
+     }},
+};
+
+namespace judge_internal {
+// The glances one by one, each rule's known at compile time, so that each
+// is inlined where it is asked; from the last rule up, so that the search
+// for a "&" comes after the glances at flags and lengths.
+template <std::size_t... k>
+[[nodiscard]] constexpr bool AnyPossible(const Replacement& replacement, std::index_sequence<k...>) noexcept {
+  constexpr std::size_t kLast = std::size(kReplacementRules) - 1;
+  return (kReplacementRules[kLast - k].possible(replacement) || ...);
+}
+}  // namespace judge_internal
+
+/// Whether any rule's glance lets `replacement` deserve a warning: when not,
+/// JudgeReplacement would give it none.
+[[nodiscard]] constexpr bool MayDeserveWarning(const Replacement& replacement) noexcept {
+  return judge_internal::AnyPossible(replacement, std::make_index_sequence<std::size(kReplacementRules)>{});
+}
+
+/// The warnings a replacement deserves (kReplacementRules), in the order
+/// they are printed. Every merge that replaced text is judged here,
+/// whichever path merged it.
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings);
 
 /// What one merge counts as, and the warnings it deserves, in the order
@@ -105,19 +186,14 @@ bool JudgeMerge(const MergeEvent& event, const CodePage& code_page, WarningList&
 /// JudgeMerge of the usual hit (ElementHit), from what the scan of its
 /// lines found: its one replacement touched no tag and the line has its
 /// closing tag. Always replaces. Inline, as most hits deserve no warning and
-/// are told so by a glance at the translation's first byte.
+/// MayDeserveWarning tells them so at a glance.
 inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const CodePage& code_page,
                             WarningList& warnings) {
-  if (!hit.code_bytes && !hit.translation.empty() && hit.translation.front() != kReviewMark.front() &&
-      hit.translation.size() != hit.line.size() - hit.text_offset - 7 &&
-      hit.translation.find('&') == std::string_view::npos) {
-    return;
-  }
-  JudgeReplacement({.line_index = line_index,
-                    .replaced = hit.untranslated(),
-                    .translation = hit.translation,
-                    .code_bytes = hit.code_bytes},
-                   code_page, warnings);
+  const Replacement replacement{.line_index = line_index,
+                                .replaced = hit.untranslated(),
+                                .translation = hit.translation,
+                                .code_bytes = hit.code_bytes};
+  if (MayDeserveWarning(replacement)) JudgeReplacement(replacement, code_page, warnings);
 }
 
 /// The warning for a "<<<" line (from 0) that opens no block.

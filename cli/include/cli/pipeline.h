@@ -28,8 +28,7 @@ struct PipelineReport {
 
 /// Size of the pieces the input is read in. Each piece costs a hand-over
 /// between workers, which smaller pieces pay more often than their better
-/// use of the cache saves: 21 % less CPU than with 256 KiB on the 200 MB
-/// page built from the real tables (UTF-8, three workers).
+/// use of the cache saves (docs/benchmarks.md).
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 /// How much of the input --encoding=auto looks at.

@@ -47,6 +47,10 @@ namespace orvane {
 /// found at 0.
 [[nodiscard]] std::ptrdiff_t FindByteSequence(std::string_view text, std::string_view pattern) noexcept;
 
+/// Offset of the last byte equal to `c`, wherever it stands, or -1: no
+/// character walk.
+[[nodiscard]] std::ptrdiff_t ReverseFindByte(std::string_view text, char c) noexcept;
+
 /// Whether `text` holds a "<" or a ">" byte, wherever it stands.
 [[nodiscard]] bool HoldsAngleBracket(std::string_view text) noexcept;
 
@@ -54,9 +58,8 @@ namespace orvane {
 [[nodiscard]] constexpr std::size_t LeadingWhiteSpace(std::string_view text) noexcept {
   std::size_t start = 0;
   if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
-    // Indentation is mostly spaces, eight of them a compare: 1.0 M
-    // instructions fewer than a loop per byte on a 10 MB UTF-8 page
-    // (callgrind, orvane-merge).
+    // Indentation is mostly spaces, eight of them a compare; the first
+    // byte that is no space ends the word's run.
     while (text.size() - start >= 8) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + start, sizeof word);

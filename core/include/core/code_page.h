@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -58,6 +59,11 @@ struct KnownEncoding {
 /// are ignored. "cpNNN" and "windows-NNN" stand for page NNN when it is
 /// known. Unknown names, unknown numbers and the empty name give nullopt.
 [[nodiscard]] std::optional<unsigned> CodePageForName(std::string_view name) noexcept;
+
+/// The entries of the list of names, in order, each once ("utf-8",
+/// "cp932 (shift_jis)", "iso-8859-1..16", ...): what every list of names
+/// shown to users is made of, messages, --help and the manual pages alike.
+[[nodiscard]] std::vector<std::string_view> ListedEncodings();
 
 /// The known names, one line, for messages: "utf-8, cp932 (shift_jis), ...".
 [[nodiscard]] std::string KnownEncodingList();

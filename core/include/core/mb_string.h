@@ -71,9 +71,12 @@ public:
 
   /// Appends `byte_length` bytes. The buffer grows geometrically.
   void Append(const char* bytes, std::size_t byte_length) {
-    // Room to spare is the usual case, and a call to grow costs as much as
-    // the copy of a short text: 1.8 M instructions fewer than with all of it
-    // out of line on a 10 MB UTF-8 page (callgrind, orvane-merge).
+    // Room to spare is the usual case, kept inline: a call to grow costs as
+    // much as the copy of a short text. `byte_length - 1` wraps around for
+    // an empty append, which so goes out of line, where nothing is done:
+    // the inline copy would write the NUL through a null buffer. Any other
+    // length fits when it is at most the room left (the NUL has its byte
+    // beyond byte_capacity_).
     if (byte_length - 1 < byte_capacity_ - byte_length_) [[likely]] {
       std::memmove(data_ + byte_length_, bytes, byte_length);
       byte_length_ += byte_length;

@@ -28,6 +28,7 @@
 
 #include "core/byte_walk.h"
 #include "core/code_page.h"
+#include "core/internal/merge_pass.h"
 #include "core/internal/text_block.h"
 #include "core/line_cursor.h"
 #include "core/mb_string.h"
@@ -126,29 +127,6 @@ concept LineCursor = ScoutingCursor<Lines> && requires(Lines& lines) {
   { lines.Next() } -> std::convertible_to<SourceLine>;
 };
 
-/// A cursor that knows, from a scan of its own, where the first "<text>"
-/// bytes of a line stand: `FirstTextTagBytes(text)` gives their offset
-/// wherever they begin, or -1. The pass then needs no search of its own for
-/// most lines; no result changes.
-template <class Lines>
-concept PreScanningCursor = LineCursor<Lines> && requires(Lines& lines, std::string_view text) {
-  { lines.FirstTextTagBytes(text) } -> std::convertible_to<std::ptrdiff_t>;
-};
-
-/// A cursor that can take the lines that follow a fresh current line and
-/// hold no "<text>" bytes, never the last line, in one piece.
-template <class Lines>
-concept PlainRunCursor = LineCursor<Lines> && requires(Lines& lines) {
-  { lines.TakePlainRun() } -> std::same_as<PlainRun>;
-};
-
-/// A cursor that can take the usual "<text>" hit, a "<text>" line and its
-/// translation, from one scan of each (BufferLineCursor::TakeElement).
-template <class Lines>
-concept ElementCursor = PlainRunCursor<Lines> && requires(Lines& lines, const CodePage& code_page) {
-  { lines.TakeElement(code_page) } -> std::same_as<ElementScan>;
-};
-
 /// Where the pass puts its results: `Merged(event)` hears of each merge
 /// just before `Line(line, is_last)` receives the merged line (a block
 /// fold's lines, one call each); every output line goes to `Line` in order,
@@ -163,58 +141,6 @@ concept MergeSink = requires(Sink& sink, const MergeEvent& event, SourceLine lin
   sink.Merged(event);
   sink.Line(line, is_last);
 };
-
-/// A sink that takes plain runs (PlainRunCursor) in place of one Line each.
-template <class Sink>
-concept PlainRunSink = MergeSink<Sink> && requires(Sink& sink, PlainRun run) {
-  sink.PlainRun(run);
-};
-
-/// A sink that takes the usual hits whole: `ElementMerged(hit, line_index,
-/// is_last)` stands for Merged and Line of that merge; the merged line is
-/// hit.line up to hit.text_offset, hit.translation and "</text>", with
-/// hit.line_break.
-template <class Sink>
-concept ElementSink = PlainRunSink<Sink> &&
-    requires(Sink& sink, const ElementHit& hit, std::ptrdiff_t line_index, bool is_last) {
-  sink.ElementMerged(hit, line_index, is_last);
-};
-
-/// At a fresh current line, the pass's shortcuts: plain runs, and the
-/// usual hits with the markup lines below "<text>" lines, for as long as
-/// they go on. `index` is the index of the next line. Returns false when
-/// the last line went out.
-template <class Lines, class Sink>
-bool PassFreshLines(Lines& lines, const CodePage& code_page, Sink& sink, std::ptrdiff_t& index) {
-  if constexpr (PlainRunCursor<Lines>) {
-    static_assert(PlainRunSink<Sink>, "a cursor that takes plain runs needs a sink that writes them");
-    for (;;) {
-      const PlainRun run = lines.TakePlainRun();
-      if (run.line_count > 0) {
-        sink.PlainRun(run);
-        index += static_cast<std::ptrdiff_t>(run.line_count);
-      }
-      if constexpr (ElementCursor<Lines> && ElementSink<Sink>) {
-        const ElementScan scan = lines.TakeElement(code_page);
-        if (scan.kind == ElementScan::Kind::kHit) {
-          const bool is_last = !lines.HasNext();
-          sink.ElementMerged(scan.hit, index, is_last);
-          index += 2;
-          if (is_last) return false;
-          continue;
-        }
-        if (scan.kind == ElementScan::Kind::kMarkupBelow) {
-          // The markup line below is a fresh current line in its turn.
-          sink.PlainRun(scan.passed);
-          index += 1;
-          continue;
-        }
-      }
-      return true;
-    }
-  }
-  return true;
-}
 
 namespace block_internal {
 
@@ -279,12 +205,15 @@ void FoldBlock(Lines& lines, Sink& sink, BlockScratch& scratch, SourceLine curre
 }  // namespace block_internal
 
 /// The one pass behind ConvertLines and every other front end: every
-/// decision of the merge is taken here.
+/// decision of the merge is taken here. A cursor and a sink may offer the
+/// pass its shortcuts (a scan of their own for "<text>", plain runs, the
+/// usual hits whole): the concepts of core/internal/merge_pass.h say how;
+/// no output changes.
 template <LineCursor Lines, MergeSink Sink>
 void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScratch& scratch) {
   if (!lines.HasNext()) return;
   std::ptrdiff_t index = 0;
-  if (!PassFreshLines(lines, code_page, sink, index)) return;
+  if (!pass_internal::PassFreshLines(lines, code_page, sink, index)) return;
   block_internal::CloseSearch<Lines> close_search;
   SourceLine current = lines.Next();
   for (;;) {
@@ -296,7 +225,7 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     SourceLine below;
     bool is_text_line = false;
     if (have_next) {
-      if constexpr (PreScanningCursor<Lines>) {
+      if constexpr (pass_internal::PreScanningCursor<Lines>) {
         is_text_line = IsTextLineFrom(current.text, lines.FirstTextTagBytes(current.text), code_page);
       } else {
         is_text_line = IsTextLine(current.text, code_page);
@@ -352,7 +281,7 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
     } else {
       // The next line is a fresh current line, and so is every line after
       // a run of lines without "<text>": such a run passes through as it is.
-      if (!PassFreshLines(lines, code_page, sink, next_index)) return;
+      if (!pass_internal::PassFreshLines(lines, code_page, sink, next_index)) return;
       current = lines.Next();
     }
     index = next_index;

@@ -42,6 +42,10 @@ void UseLanguage(std::string_view language);
 /// has no translation of it.
 [[nodiscard]] const char* Translate(const char* english) noexcept;
 
+/// `english` as it is, marked for the catalogue (xgettext finds these calls
+/// too): for a text kept in a table and translated where it is shown.
+[[nodiscard]] constexpr const char* TranslateLater(const char* english) noexcept { return english; }
+
 /// The form of a message about `count` things, as ngettext picks it: the
 /// catalogue's plural rule chooses among its forms (Japanese has one), and
 /// without a translation English takes `singular` for 1, else `plural`.
