@@ -166,7 +166,7 @@ public:
 /// 0 when nothing is replaced; and what they ask of the layer afterwards.
 struct TestHooks {
   UINT code_page = 0;
-  std::size_t wait_cursors_shown = 0;  // CWaitCursor objects shown so far
+  std::size_t wait_cursors_shown = 0;                          // CWaitCursor objects shown so far
   std::optional<std::chrono::milliseconds> wait_cursor_delay;  // in place of every CWaitCursor's delay
 };
 [[nodiscard]] TestHooks& Hooks();
