@@ -100,8 +100,9 @@ void CConverterDlg::Execute() {
     result = MergeBoxLines(m_edit, codePage);
   }
   // The box takes its new text in one step that cannot look at the clock,
-  // at a few times the cost of reading and merging the page.
-  wait.Check(3);
+  // at two to ten times the cost of reading and merging the page (the most
+  // on the system's edit control under wine).
+  wait.Check(9);
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.
