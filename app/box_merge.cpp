@@ -65,17 +65,33 @@ private:
 // last, the join of the merge's output.
 struct BoxTextSink {
   orvane::MbString& out;
+  CWaitCursor* wait;
+  std::size_t checked_at = 0;  // the result's length at the last check
+
   void Merged(const orvane::MergeEvent& /*event*/) noexcept {}
   void Line(orvane::SourceLine line, bool /*is_last*/) {
     out.Append(line.text);
     out.Append(line.line_break);
+    Grew();
   }
-  void PlainRun(orvane::PlainRun run) { out.Append(run.bytes); }
+  void PlainRun(orvane::PlainRun run) {
+    out.Append(run.bytes);
+    Grew();
+  }
   void ElementMerged(const orvane::ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) {
     out.Append(hit.line.substr(0, hit.text_offset));
     out.Append(hit.translation);
     out.Append("</text>");
     out.Append(hit.line_break);
+    Grew();
+  }
+
+  // The clock is read once per stretch of the result, not once per line.
+  void Grew() {
+    constexpr std::size_t kCheckEveryBytes = std::size_t{64} << 10;
+    if (wait == nullptr || out.byte_length() - checked_at < kCheckEveryBytes) return;
+    checked_at = out.byte_length();
+    wait->Check();
   }
 };
 
@@ -92,11 +108,11 @@ bool BoxTextReadsAsItsLines(std::string_view bytes, std::string_view lineBreak) 
   return true;
 }
 
-orvane::MbString MergeBoxText(std::string_view bytes, const orvane::CodePage& codePage) {
+orvane::MbString MergeBoxText(std::string_view bytes, const orvane::CodePage& codePage, CWaitCursor* wait) {
   orvane::MbString out;
   // Translation lines go: the result is seldom longer than the page.
   out.Reserve(bytes.size());
-  BoxTextSink sink{out};
+  BoxTextSink sink{out, wait};
   orvane::BoxLineCursor lines(bytes);
   orvane::MergeScratch scratch;
   orvane::RunMergePass(lines, codePage, sink, scratch);

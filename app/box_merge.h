@@ -14,8 +14,10 @@
 [[nodiscard]] bool BoxTextReadsAsItsLines(std::string_view bytes, std::string_view lineBreak);
 
 /// The merge of the box's text in one piece, at the filter's pace: each
-/// line keeps the break it came with, and the last has none.
-[[nodiscard]] orvane::MbString MergeBoxText(std::string_view bytes, const orvane::CodePage& codePage);
+/// line keeps the break it came with, and the last has none. `wait`, when
+/// given, is checked as the result grows.
+[[nodiscard]] orvane::MbString MergeBoxText(std::string_view bytes, const orvane::CodePage& codePage,
+                                            CWaitCursor* wait = nullptr);
 
 /// The merge of the box's lines as the edit messages hand them over, one
 /// at a time (EM_LINEINDEX, EM_LINELENGTH, EM_GETLINE), joined by CR LF.

@@ -1,5 +1,8 @@
 #include "converter_dlg.h"
 
+#include <chrono>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "box_merge.h"
@@ -84,21 +87,30 @@ void CConverterDlg::OnExecute() {
 }
 
 void CConverterDlg::Execute() {
-  CWaitCursor wait;
+  // A page merged in a moment leaves the cursor alone.
+  CWaitCursor wait(std::chrono::milliseconds(100));
   const orvane::CodePage codePage = orvane::CodePage::FromNumber(m_edit.GetTextCodePage());
   std::string_view lineBreak;
   const std::string_view bytes = m_edit.GetTextBytes(lineBreak);
+  wait.Check();
   orvane::MbString result;
   if (BoxTextReadsAsItsLines(bytes, lineBreak)) {
-    result = MergeBoxText(bytes, codePage);
+    result = MergeBoxText(bytes, codePage, &wait);
   } else {
     result = MergeBoxLines(m_edit, codePage);
   }
+  // The box takes its new text in one step that cannot look at the clock,
+  // at two to ten times the cost of reading and merging the page (the most
+  // on the system's edit control under wine).
+  wait.Check(9);
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.
+  // The merged text goes to the box as a string it may let go of.
+  std::string merged(result.view());
+  result = orvane::MbString();
   m_edit.SetSel(0, -1, TRUE);
-  m_edit.ReplaceSel(result.c_str(), result.byte_length(), TRUE);
+  m_edit.ReplaceSel(std::move(merged), TRUE);
   m_edit.SetSel(0, 0);
 }
 

@@ -2,11 +2,14 @@
 # Times "Execute" of orvane-converter.exe on a generated 10 MB page against
 # setting the same result text, on the system's edit control under wine, in
 # a Japanese locale (code page 932): medians of RUNS runs each (5 by default).
-#   scripts/bench-dialog-win32.sh [RUNS]
+# Then what each adds to the peak memory on a PEAK_MB page (50 by default),
+# each in a process of its own.
+#   scripts/bench-dialog-win32.sh [RUNS [PEAK_MB]]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 runs="${1:-5}"
+peak_mb="${2:-50}"
 scripts/setup.sh
 build=build/windows-bench
 cmake --preset windows -B "$build" -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
@@ -18,5 +21,10 @@ mkdir "$work/locales"
 localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
 [[ -d "$work/locales/ja_JP.UTF-8" ]] || { echo "localedef could not make ja_JP.UTF-8" >&2; exit 1; }
 cmake/wine-prefix.sh create "$work/prefix"
-WINEPREFIX="$(cat "$work/prefix")" LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 \
-  xvfb-run -a cmake/wine-run.sh "$build/bench/dialog_win32/bench_dialog_win32.exe" "$runs"
+bench() {
+  WINEPREFIX="$(cat "$work/prefix")" LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 \
+    xvfb-run -a cmake/wine-run.sh "$build/bench/dialog_win32/bench_dialog_win32.exe" "$@"
+}
+bench "$runs"
+bench "--peak_memory_mb=$peak_mb"
+bench "--peak_memory_mb=$peak_mb" --set_text

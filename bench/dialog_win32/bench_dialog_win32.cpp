@@ -2,14 +2,23 @@
 // the result text, on the system's edit control. A plain timing program:
 // Google Benchmark does not come built for Windows. Runs the two cases in
 // turn inside the dialog's modal loop and prints their medians.
+// --peak_memory_mb=N measures instead what Execute adds to the process's
+// peak memory on an N MB page; --peak_memory_mb=N --set_text what setting
+// its result adds.
+#include <windows.h>
+#include <psapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../page.h"
+#include "box_merge.h"
 #include "converter_dlg.h"
+#include "core/code_page.h"
 #include "platform/testing.h"
 
 namespace {
@@ -19,7 +28,10 @@ struct Fixture {
   HWND edit = nullptr;
   std::string page;  // active code page
   std::string merged;
+  std::size_t page_bytes = 10u << 20;
   int runs = 5;
+  bool peak_memory = false;
+  bool set_text = false;  // with peak_memory: of setting the result, not of Execute
   int status = 0;
 };
 Fixture g_fixture;
@@ -70,15 +82,57 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The process's working set now and at its peak, in bytes.
+PROCESS_MEMORY_COUNTERS Counters() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return counters;
+}
+
+// What `step` adds to the peak working set over what the process holds
+// before it, the page in the box. The system has no way to start the peak
+// again, so the step runs once in a process of its own, and a peak that
+// the setting up of the page reached before it cannot be told apart.
+template <class Step>
+void PrintExtraPeak(const char* what, Step step) {
+  Fixture& f = g_fixture;
+  ::SetWindowText(f.edit, f.page.data(), f.page.size());
+  ::HeapCompact(::GetProcessHeap(), 0);
+  const PROCESS_MEMORY_COUNTERS before = Counters();
+  step();
+  const std::size_t peak = Counters().PeakWorkingSetSize;
+  const double page_mib = static_cast<double>(f.page.size()) / (1 << 20);
+  if (peak <= before.PeakWorkingSetSize) {
+    std::fprintf(stderr, "bench_dialog_win32: %s stayed below the peak of setting up the page\n", what);
+    f.status = 1;
+    return;
+  }
+  const double extra = static_cast<double>(peak - before.WorkingSetSize) / (1 << 20);
+  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib, GetACP(),
+              what, extra, extra / page_mib);
+}
+
 void Run() {
   Fixture& f = g_fixture;
   f.edit = ::GetDlgItem(f.dialog->m_hWnd, IDC_EDIT);
-  f.page = InActiveCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, 10u << 20, "\r\n"));
+  f.page = InActiveCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, f.page_bytes, "\r\n"));
+  if (f.peak_memory && !f.set_text) {
+    PrintExtraPeak("Execute", Execute);
+    return;
+  }
+  // The merge Execute puts in the box, without Execute's own peak when
+  // that of setting it is measured.
+  const orvane::MbString merged = MergeBoxText(f.page, orvane::CodePage::FromNumber(GetACP()));
+  f.merged.assign(merged.view());
+  if (f.peak_memory) {
+    PrintExtraPeak("setting the result", [&] { ::SetWindowText(f.edit, f.merged.data(), f.merged.size()); });
+    return;
+  }
   ::SetWindowText(f.edit, f.page.data(), f.page.size());
   Execute();
-  f.merged = BoxBytes();
-  if (f.merged.empty() || f.merged == f.page) {
-    std::fprintf(stderr, "bench_dialog_win32: Execute did not merge the page\n");
+  if (BoxBytes() != f.merged) {
+    std::fprintf(stderr, "bench_dialog_win32: Execute did not give the merged page\n");
     f.status = 1;
     return;
   }
@@ -103,6 +157,15 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[argc - 1], "--set_text") == 0) {
+    g_fixture.set_text = true;
+    --argc;
+  }
+  if (argc > 1 && std::strncmp(argv[argc - 1], "--peak_memory_mb=", 17) == 0) {
+    g_fixture.page_bytes = std::strtoull(argv[argc - 1] + 17, nullptr, 10) << 20;
+    g_fixture.peak_memory = true;
+    --argc;
+  }
   if (argc > 1) g_fixture.runs = std::max(1, std::atoi(argv[1]));
   AfxWinInit(argc, argv);
   CWinApp app("bench_dialog_win32");

@@ -3,9 +3,11 @@
 // things each backend supplies for them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -164,7 +166,8 @@ public:
 /// 0 when nothing is replaced; and what they ask of the layer afterwards.
 struct TestHooks {
   UINT code_page = 0;
-  std::size_t wait_cursors_shown = 0;  // CWaitCursor objects made so far
+  std::size_t wait_cursors_shown = 0;                          // CWaitCursor objects shown so far
+  std::optional<std::chrono::milliseconds> wait_cursor_delay;  // in place of every CWaitCursor's delay
 };
 [[nodiscard]] TestHooks& Hooks();
 
@@ -173,6 +176,12 @@ struct TestHooks {
 [[nodiscard]] UINT SystemCodePage();
 
 // Supplied by each backend.
+
+/// The wait cursor over the application's windows, drawn now although the
+/// handler that shows it goes on running; RestoreCursor puts back the one
+/// before it. Calls nest.
+void ShowWaitCursor();
+void RestoreCursor() noexcept;
 
 /// The running executable's path (UTF-8), for a start without argv[0]; empty
 /// where the system gives none.
@@ -195,6 +204,8 @@ int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT typ
 /// the box last handed its text over in; with `can_undo` the box's Undo
 /// brings back what was selected. Throws TextConversionError, leaving the
 /// box alone, for bytes that are not whole characters of that code page.
-void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo);
+/// `let_go`, when given, holds `bytes`; it may be emptied once the box no
+/// longer reads them.
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo, std::string* let_go = nullptr);
 
 }  // namespace platform::detail

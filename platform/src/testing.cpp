@@ -9,6 +9,8 @@ namespace platform::testing {
 
 void SetActiveCodePage(UINT code_page) { detail::Hooks().code_page = code_page; }
 
+void SetWaitCursorDelay(std::optional<std::chrono::milliseconds> delay) { detail::Hooks().wait_cursor_delay = delay; }
+
 void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler) {
   if (!handler) {
     detail::MessageBoxReplacement() = nullptr;

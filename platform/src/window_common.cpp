@@ -1,6 +1,6 @@
 // What windows and the application object do the same on every window
 // system: the current-message stack behind CWnd::Default, and the names
-// taken from the executable.
+// taken from the executable, and when the wait cursor shows.
 #include <vector>
 
 #include "common.h"
@@ -72,4 +72,29 @@ void CWinApp::SetNamesFromExecutable(const char* argv0) {
       argv0 == nullptr || *argv0 == '\0' ? platform::detail::ExecutablePathUtf8() : std::string(argv0);
   m_appName = platform::detail::ProgramNameFromPath(path);
   m_pszAppName = m_appName.c_str();
+}
+
+// --- Waiting -----------------------------------------------------------------
+
+CWaitCursor::CWaitCursor() : m_start(std::chrono::steady_clock::now()), m_delay() { Show(); }
+
+CWaitCursor::CWaitCursor(std::chrono::milliseconds delay)
+    : m_start(std::chrono::steady_clock::now()), m_delay(platform::detail::Hooks().wait_cursor_delay.value_or(delay)) {
+  Check();
+}
+
+void CWaitCursor::Check(unsigned ahead) {
+  if (m_shown) return;
+  const auto ran = std::chrono::steady_clock::now() - m_start;
+  if (ran * (1 + static_cast<long long>(ahead)) >= m_delay) Show();
+}
+
+void CWaitCursor::Show() {
+  m_shown = true;
+  ++platform::detail::Hooks().wait_cursors_shown;
+  platform::detail::ShowWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (m_shown) platform::detail::RestoreCursor();
 }

@@ -7,7 +7,7 @@ clipboard then holds with the merge the page was built for; checks the
 caption, the window's class the desktop entry names, and that the dialog
 opens centred on the screen; the weapons page with U+2022
 (tests/dialog_suite/pages.py) copies out as the Windows dialog must copy it
-out too. Then Enter twice, 100 ms apart, on a large page with a blank line
+out too; the wait cursor shows over the window while a long page merges. Then Enter twice, 100 ms apart, on a large page with a blank line
 after each entry must merge it once, and Ctrl+Z must bring the page back.
 """
 
@@ -120,11 +120,17 @@ class RealWindow(unittest.TestCase):
                 check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
 
                 # On a long page the click into the box, Ctrl+A and Ctrl+C
-                # come while Execute runs, and copy its result.
+                # come while Execute runs, and copy its result; the wait
+                # cursor shows over the window meanwhile.
                 long_page, long_merged = real_window.page_and_merge(120000, 'Item number', '品目')
                 session.set_clipboard(long_page)
-                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
+                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
+                session.run(['xdotool', 'mousemove', '--window', window, '240', '300'])
+                watch = real_window.CursorWatch(session.env['DISPLAY'])
+                session.key('Return', pause=0.05)
                 check_equal(session.copy_box(window, long_page), long_merged, 'the long page')
+                names = watch.stop()
+                assert watch.saw_wait_cursor(), f'no wait cursor during a long Execute, only {names}'
 
                 # Enter twice on the button, 100 ms apart: the second arrives
                 # while the first merge runs.

@@ -3,6 +3,9 @@
 // failures inside Execute.
 #include <gtest/gtest-spi.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,13 +116,45 @@ struct ExecuteCase {
   std::string expected;
 };
 
+// Texts of megabytes compared without gtest's diff, which takes their
+// product in memory: the first place they part is shown.
+void ExpectSameText(const std::string& got, const std::string& expected) {
+  if (got == expected) return;
+  const auto parted = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), expected.size())),
+                    expected.begin())
+          .first -
+      got.begin());
+  const std::size_t from = parted < 40 ? 0 : parted - 40;
+  ADD_FAILURE() << "the texts part at byte " << parted << " (lengths " << got.size() << " and " << expected.size()
+                << ")\n  got      " << ::testing::PrintToString(got.substr(from, 80)) << "\n  expected "
+                << ::testing::PrintToString(expected.substr(from, 80));
+}
+
 class ExecuteCases : public ConverterDialog, public ::testing::WithParamInterface<ExecuteCase> {};
+
+// ASCII lines that take about `bytes` (in every code page, with either
+// break a box keeps), and a page of `element` with them as its block and
+// the line below.
+std::string BlockLines(std::size_t bytes) {
+  const std::string line(98, 'b');
+  std::string lines;
+  while (lines.size() < bytes) lines += (lines.empty() ? "" : "\r\n") + line;
+  return lines;
+}
+
+std::string BlockPage(std::string_view element, std::size_t block_bytes) {
+  return std::string(element) + "\r\n<<<\r\n" + BlockLines(block_bytes) + "\r\n>>>\r\n</string>";
+}
+
+constexpr std::string_view kTwoLineElement = "\t\t<text>Heavy.\\n\r\n\t\tKeep dry.</text>";
+constexpr std::size_t kBlockBound = std::size_t{8} << 20;
 
 TEST_P(ExecuteCases, GivesTheMergedText) {
   Run([&](CConverterDlg&) {
     SetBoxText(GetParam().input);
     ClickExecute();
-    EXPECT_EQ(BoxText(), GetParam().expected);
+    ExpectSameText(BoxText(), GetParam().expected);
   });
   EXPECT_TRUE(boxes_.empty());
 }
@@ -148,6 +183,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExecuteCase{"BlockOverSeveralLines",
                     "\t\t<text>Heavy.\\n\r\n\t\tKeep dry.</text>\r\n<<<\r\n重い。\r\n\r\n  \\n乾燥\r\n>>>\r\n</string>",
                     "\t\t<text>重い。\r\n\r\n  \\n乾燥</text>\r\n</string>"},
+        // A block the merge may not hold, or that nothing closes, is kept
+        // as it stands: "<<<" is markup, and the lines below merge as they
+        // would without it.
+        ExecuteCase{"BlockWithinTheBound", BlockPage(kTwoLineElement, kBlockBound - (256 << 10)),
+                    "\t\t<text>" + BlockLines(kBlockBound - (256 << 10)) + "</text>\r\n</string>"},
+        ExecuteCase{"BlockPastTheBoundStaysAsItIs", BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10)),
+                    BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10))},
+        // Without its block, the element's second line is the translation
+        // of its first.
+        ExecuteCase{"ElementOverTwoLinesPastTheBound", BlockPage(kTwoLineElement, kBlockBound + (256 << 10)),
+                    BlockPage("\t\t<text>Keep dry.</text>", kBlockBound + (256 << 10))},
+        ExecuteCase{"UnclosedBlockIsAnOrdinaryLine",
+                    "<text>Knife</text>\r\n<<<\r\nナイフ\r\n  二行目\r\n<text>Gun</text>\r\n銃\r\nend",
+                    "<text>Knife</text>\r\n<<<\r\nナイフ\r\n  二行目\r\n<text>銃</text>\r\nend"},
         // Several long lines in one pass, each read whole and in its place.
         ExecuteCase{"ManyLongLines",
                     std::string(70000, 'r') + "\r\n<text>" + std::string(66000, 's') + "</text>\r\n" +
@@ -258,18 +307,39 @@ TEST_F(ConverterDialog, OtherInputQueuedDuringExecuteComesAfterIt) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// The merge of a long page keeps the user waiting: the wait cursor shows
-// while it runs, and the usual one comes back.
-TEST_F(ConverterDialog, ExecuteShowsTheWaitCursorWhileItRuns) {
+// The wait cursor shows only for an Execute that runs past its delay, as
+// an editor shows it: each row puts in a delay the page's merge ends
+// before, or runs past (none at all); the usual cursor comes back after.
+struct WaitCursorCase {
+  const char* name;
+  std::chrono::milliseconds delay;
+  std::size_t shown;
+};
+
+class ExecuteWaitCursor : public ConverterDialog, public ::testing::WithParamInterface<WaitCursorCase> {
+protected:
+  void TearDown() override {
+    platform::testing::SetWaitCursorDelay(std::nullopt);
+    ConverterDialog::TearDown();
+  }
+};
+
+TEST_P(ExecuteWaitCursor, ShowsOnlyPastTheDelay) {
   Run([&](CConverterDlg&) {
     SetBoxText(kPage);
+    platform::testing::SetWaitCursorDelay(GetParam().delay);
     const std::size_t before = platform::testing::WaitCursorsShown();
     ClickExecute();
     EXPECT_EQ(BoxText(), kMerged);
-    EXPECT_EQ(platform::testing::WaitCursorsShown(), before + 1);
+    EXPECT_EQ(platform::testing::WaitCursorsShown(), before + GetParam().shown);
     EXPECT_FALSE(platform::testing::IsWaitCursorShown());
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExecuteWaitCursor,
+                         ::testing::Values(WaitCursorCase{"RunsPastNoDelay", std::chrono::milliseconds(0), 1},
+                                           WaitCursorCase{"EndsWithinAnHour", std::chrono::hours(1), 0}),
+                         [](const ::testing::TestParamInfo<WaitCursorCase>& row) { return row.param.name; });
 
 // Whatever made Execute wrong, the page before it is one Ctrl+Z away; the
 // next Ctrl+Z brings the merge back, as the edit box's one step of Undo

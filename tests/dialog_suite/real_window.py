@@ -10,8 +10,11 @@ U+2013 dash, which code page 932 cannot hold; the translations keep the
 bullets. Lines end in LF, as the X clipboard carries them.
 """
 
+import ctypes
+import ctypes.util
 import subprocess
 import tempfile
+import threading
 import time
 
 BULLET = '\u2022'
@@ -96,6 +99,56 @@ def check_equal(copied, expected, what):
                              f'(lengths {len(copied)} and {len(expected)}):\n'
                              f'  got      {copied[max(first - 40, 0):first + 40]!r}\n'
                              f'  expected {expected[max(first - 40, 0):first + 40]!r}')
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_short), ('y', ctypes.c_short), ('width', ctypes.c_ushort), ('height', ctypes.c_ushort),
+                ('xhot', ctypes.c_ushort), ('yhot', ctypes.c_ushort), ('cursor_serial', ctypes.c_ulong),
+                ('pixels', ctypes.c_void_p), ('atom', ctypes.c_ulong), ('name', ctypes.c_char_p)]
+
+
+class CursorWatch:
+    """Names of the pointer's cursors on `display` while the watch runs,
+    read every 10 ms through the XFixes extension (the wait cursor is named
+    "watch" or "wait" by the cursor themes)."""
+
+    def __init__(self, display):
+        x11_name, xfixes_name = ctypes.util.find_library('X11'), ctypes.util.find_library('Xfixes')
+        if x11_name is None or xfixes_name is None:
+            raise RuntimeError('libX11 or libXfixes is not installed (scripts/packages.txt lists libxfixes3)')
+        self._x11, self._xfixes = ctypes.CDLL(x11_name), ctypes.CDLL(xfixes_name)
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11.XFree.argtypes = [ctypes.c_void_p]
+        self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self._display = self._x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError(f'cannot open the display {display} to watch the cursor')
+        self.names = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        while not self._stop.is_set():
+            image = self._xfixes.XFixesGetCursorImage(self._display)
+            if image:
+                name = (image.contents.name or b'').decode(errors='replace')
+                if not self.names or self.names[-1] != name:
+                    self.names.append(name)
+                self._x11.XFree(image)
+            time.sleep(0.01)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        self._x11.XCloseDisplay(self._display)
+        return self.names
+
+    def saw_wait_cursor(self):
+        return any(name in ('watch', 'wait') for name in self.names)
 
 
 class Session:

@@ -10,8 +10,9 @@ where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
 it fits the code page; the weapons page holding "•", which code page 932
 cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
 (tests/dialog_suite/pages.py holds both to one text); Enter twice, 100 ms
-apart, on a page with a blank line after each entry merges it once, and
-Ctrl+Z brings the page back; F1 opens the help box named for the program.
+apart, on a page with a blank line after each entry merges it once; a long
+page shows the wait cursor over the window while it merges; Ctrl+Z brings
+the page back; F1 opens the help box named for the program.
 In an English locale (code page 1252) the Japanese page, the row and the
 weapons page are merged in UTF-8, and the rest goes as in Japanese.
 
@@ -96,6 +97,21 @@ def merges(session, program, locale, cases):
     session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
     session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '100', 'Return', 'Return'])
     check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, Enter twice')
+
+    # A long page: the wait cursor shows over the window while it merges.
+    long_page, long_merged = real_window.page_and_merge(30000, 'Item number', JAPANESE)
+    session.set_clipboard(long_page)
+    session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
+    session.run(['xdotool', 'mousemove', '--window', window, '240', '300'])
+    watch = real_window.CursorWatch(session.env['DISPLAY'])
+    session.key('Return')
+    check_equal(session.copy_box(window, long_page), long_merged, f'{locale}, the long page')
+    names = watch.stop()
+    if not watch.saw_wait_cursor():
+        raise AssertionError(f'{locale}: no wait cursor during a long Execute, only {names}')
+    session.set_clipboard(spaced)
+    session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
+    check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, the page before Ctrl+Z')
     # The focus is in the box: Ctrl+Z brings back the page as pasted.
     session.key('ctrl+z')
     check_equal(session.copy_box(window, spaced_merged), spaced, f'{locale}, Ctrl+Z after Execute')

@@ -8,6 +8,7 @@
 // each base class's map in turn; the first entry that matches handles it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -236,6 +237,10 @@ public:
   /// box's Undo (Ctrl+Z) brings back what was selected; without it the box
   /// forgets what it could undo.
   void ReplaceSel(LPCTSTR text, std::size_t byteLength, BOOL bCanUndo = FALSE);
+  /// The same with bytes the box may let go of (leaving `bytes` empty) as
+  /// soon as it has made its own form of them: a long text is then not held
+  /// three times over while the box takes it.
+  void ReplaceSel(std::string&& bytes, BOOL bCanUndo = FALSE);
 };
 
 /// A device context to draw with.
@@ -265,15 +270,32 @@ private:
 #endif
 };
 
-/// The wait cursor over the application's windows for the life of the
-/// object, for a handler that keeps the user waiting; the cursor before it
-/// comes back when it goes. Objects may nest.
+/// The wait cursor over the application's windows, for a handler that may
+/// keep the user waiting; the cursor before it comes back when the object
+/// goes. Objects may nest. Made with a delay, it shows only once the handler
+/// has run that long: a handler that ends sooner leaves the cursor alone, as
+/// an editor does, rather than flash it. The handler runs on the one thread
+/// that draws, so it says where it may be shown: at each Check.
 class CWaitCursor {
 public:
+  /// Shown at once.
   CWaitCursor();
+  explicit CWaitCursor(std::chrono::milliseconds delay);
   CWaitCursor(const CWaitCursor&) = delete;
   CWaitCursor& operator=(const CWaitCursor&) = delete;
   ~CWaitCursor();
+
+  /// Shows the cursor if the handler has run for the delay, or will have by
+  /// the end of a step ahead that costs `ahead` times what ran so far (a
+  /// step that cannot look at the clock while it runs).
+  void Check(unsigned ahead = 0);
+
+private:
+  void Show();
+
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::duration m_delay;
+  bool m_shown = false;
 };
 
 /// Binds dialog control `nIDC` to `rControl` when filling the controls.

@@ -169,14 +169,11 @@ HINSTANCE AfxGetInstanceHandle() noexcept {
 
 HINSTANCE AfxGetResourceHandle() noexcept { return AfxGetInstanceHandle(); }
 
-// --- CWaitCursor ---------------------------------------------------------------
+// --- The wait cursor ------------------------------------------------------------
 
-CWaitCursor::CWaitCursor() {
-  ++platform::detail::Hooks().wait_cursors_shown;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+void platform::detail::ShowWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+void platform::detail::RestoreCursor() noexcept { QApplication::restoreOverrideCursor(); }
 
 // --- CWinApp ------------------------------------------------------------------
 

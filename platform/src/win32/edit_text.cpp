@@ -263,9 +263,12 @@ void SetTextFromBytes(HWND hWnd, std::string_view bytes) {
 
 namespace platform::detail {
 
-void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo) {
+// The control makes its own copies of the text it takes, and of what it
+// replaces for its Undo: the bytes need not be held beside them.
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo, std::string* let_go) {
   if (!IsEditControl(edit)) return;
   const std::wstring wide = WideFromBytes(bytes, IncomingCodePage(edit));
+  if (let_go != nullptr) std::string().swap(*let_go);
   ForgetEditText(edit);
   ::SendMessageW(edit, EM_REPLACESEL, can_undo ? TRUE : FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
   ForgetEditText(edit);

@@ -320,13 +320,10 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 
 // The cursor shows what the program is doing only while nothing asks the
 // windows for theirs (WM_SETCURSOR): a handler that runs long asks nothing.
-CWaitCursor::CWaitCursor() {
-  ++Hooks().wait_cursors_shown;
-  ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-}
+void platform::detail::ShowWaitCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_WAIT)); }
 
 // The window under the mouse says again which cursor it shows.
-CWaitCursor::~CWaitCursor() {
+void platform::detail::RestoreCursor() noexcept {
   POINT at{};
   ::GetCursorPos(&at);
   HWND under = ::WindowFromPoint(at);

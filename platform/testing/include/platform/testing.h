@@ -4,9 +4,11 @@
 // which programs do not link.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,6 +101,10 @@ void DeliverQueuedInput();
 
 /// How many times a wait cursor (CWaitCursor) was shown so far.
 [[nodiscard]] std::size_t WaitCursorsShown();
+/// Puts `delay` in place of the delay of every wait cursor made from now on
+/// (CWaitCursor's own when nullopt): a test's page runs as long as the
+/// delay it is given.
+void SetWaitCursorDelay(std::optional<std::chrono::milliseconds> delay);
 /// Whether the wait cursor is shown now.
 [[nodiscard]] bool IsWaitCursorShown();
 
