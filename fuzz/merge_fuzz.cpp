@@ -26,12 +26,16 @@
 // - the game codes of a text are views into it, in order and apart, and the
 //   difference of two texts' codes is the same either way round;
 // - a block fold gives the lines the model's literal fold gives, with the
-//   breaks of the block's lines, and the whole pass is the model's pass.
+//   breaks of the block's lines, and the whole pass is the model's pass;
+// - the "<<<" and ">>>" lines with white space after them that the pass
+//   tells of are those the model finds in a mark's place, each once, on
+//   every path.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +158,12 @@ struct RecordingSink {
   void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
     orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
   }
+  std::vector<std::size_t> spaced;
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t /*output_offset*/, std::ptrdiff_t open_index) {
+    CHECK(open_index < mark_index, static_cast<std::size_t>(mark_index));
+    spaced.push_back(static_cast<std::size_t>(mark_index));
+    orvane::cli::JudgeSpacedBlockMark(static_cast<std::size_t>(mark_index), open_index, warnings);
+  }
   void Line(orvane::SourceLine line, bool is_last) {
     out.emplace_back(line.text);
     last_flags.push_back(is_last);
@@ -184,6 +194,9 @@ struct LeanSink {
   }
   void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
     orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
+  }
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t /*output_offset*/, std::ptrdiff_t open_index) {
+    orvane::cli::JudgeSpacedBlockMark(static_cast<std::size_t>(mark_index), open_index, warnings);
   }
   void Line(orvane::SourceLine line, bool /*is_last*/) {
     bytes.append(line.text);
@@ -307,7 +320,11 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   }
   StringsLineSource source(lines);
   CHECK(orvane::ConvertLines(source, code_page).view() == joined, n);
-  CHECK(orvane::naive::ConvertLines(strings, code_page) == joined, n);
+  std::set<std::size_t> model_spaced;
+  CHECK(orvane::naive::ConvertLines(strings, code_page, orvane::kBlockBytes, &model_spaced) == joined, n);
+  std::vector<std::size_t> spaced = sink.spaced;
+  std::sort(spaced.begin(), spaced.end());
+  CHECK(spaced == std::vector<std::size_t>(model_spaced.begin(), model_spaced.end()), n);
 
   // The filter's cursor, with its pre-scan and its plain runs, gives the
   // same lines, and its bytes are the input's with each merged pair replaced
@@ -343,6 +360,7 @@ void CheckPage(const std::vector<orvane::SourceLine>& source_lines, std::string_
   CHECK(buffer_sink.out == sink.out, n);
   CHECK(buffer_sink.merges.size() == sink.merges.size(), n);
   CHECK(buffer_sink.bytes == expected_bytes, n);
+  CHECK(buffer_sink.spaced == sink.spaced, n);
   CHECK(buffer_lines.taken() == n, n);
 
   // Where the filter cuts a page that no plain line cuts: the two parts

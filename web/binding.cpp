@@ -61,6 +61,10 @@ struct PageSink {
     orvane::cli::JudgeBlockNotClosed(static_cast<std::size_t>(open_index), warnings);
     output_lines.resize(warnings.size(), lines_out + static_cast<std::size_t>(output_offset));
   }
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t output_offset, std::ptrdiff_t open_index) {
+    orvane::cli::JudgeSpacedBlockMark(static_cast<std::size_t>(mark_index), open_index, warnings);
+    output_lines.resize(warnings.size(), lines_out + static_cast<std::size_t>(output_offset));
+  }
 };
 
 // "N things": `count` in the plural form TranslatePlural gave for it (called

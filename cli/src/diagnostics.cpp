@@ -107,6 +107,10 @@ void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings) {
   warnings.Add(WarningKind::kBlockNotClosed, open_index, 0);
 }
 
+void JudgeSpacedBlockMark(std::size_t mark_index, std::ptrdiff_t open_index, WarningList& warnings) {
+  warnings.AddSpacedBlockMark(mark_index, open_index < 0 ? 0 : mark_index - static_cast<std::size_t>(open_index));
+}
+
 void JudgeReplacement(const Replacement& replacement, const CodePage& code_page, WarningList& warnings) {
   const std::size_t line_index = replacement.line_index;
   const std::size_t below = replacement.translation_offset;
@@ -145,6 +149,9 @@ const char* WarningSummaryEnglish(WarningKind kind) noexcept {
     return TranslateLater("a block that holds only lines of its entry, fewer of them: lines written inside the "
                           "entry that the block replaced");
   case WarningKind::kBlockNotClosed: return TranslateLater("a <<< that no >>> closes before the next <<<");
+  case WarningKind::kSpacedBlockMark:
+    return TranslateLater("a <<< or >>> line with white space after it (spaces, tabs, full-width or no-break "
+                          "spaces), which marks no block");
   case WarningKind::kMarkedForReview: return TranslateLater("a translation marked (fuzzy) for review by orvane-page");
   }
   return "";
@@ -200,6 +207,14 @@ std::string WarningText(std::size_t line_number, const Warning& warning) {
             "no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within %1 MiB of the "
             "entry above it, so it was kept as an ordinary line and the entry was merged as if it were not there"),
         {std::to_string(kBlockBytes >> 20)});
+  case WarningKind::kSpacedBlockMark:
+    if (warning.open_above == 0) {
+      return Translate("this line is \"<<<\" with white space after it, so it opens no block: it and the lines "
+                       "below it are kept as ordinary lines (remove the white space after \"<<<\")");
+    }
+    return Format(Translate("this line is \">>>\" with white space after it, so it does not close the block that "
+                            "line %1 opens (remove the white space after \">>>\")"),
+                  {std::to_string(line_number - warning.open_above)});
   case WarningKind::kMarkedForReview:
     return Format(Translate("line %1 is marked %2 for review: the English text changed after it was translated; "
                             "check the translation and remove the mark"),

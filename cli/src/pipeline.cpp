@@ -397,6 +397,9 @@ struct PieceSink {
   void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t /*output_offset*/) {
     JudgeBlockNotClosed(static_cast<std::size_t>(open_index), piece.warnings);
   }
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t /*output_offset*/, std::ptrdiff_t open_index) {
+    JudgeSpacedBlockMark(static_cast<std::size_t>(mark_index), open_index, piece.warnings);
+  }
   void ElementMerged(const ElementHit& hit, std::ptrdiff_t line_index, bool /*is_last*/) {
     if (!hit.line_break.empty()) utf8.MergedUpTo(hit.line_break.data() + hit.line_break.size());
     JudgeElementHit(hit, static_cast<std::size_t>(line_index), code_page, piece.warnings);

@@ -50,11 +50,10 @@ inline std::size_t SumOfCounters(__m128i counters) noexcept {
 
 inline bool IsTagAt(const char* at) noexcept { return std::memcmp(at, "<text>", 6) == 0; }
 
-// Whether the line at `line` is exactly "<<<".
-inline bool IsBlockOpenAt(const char* line, const char* end) noexcept {
-  if (end - line < 3 || std::memcmp(line, "<<<", 3) != 0) return false;
-  const char* const after = line + 3;
-  return after == end || *after == '\n' || (*after == '\r' && end - after >= 2 && after[1] == '\n');
+// Whether the line at `line` begins with "<<<": it may open a block, or
+// be a "<<<" with white space after it, of which the sink is told.
+inline bool BeginsWithBlockOpen(const char* line, const char* end) noexcept {
+  return end - line >= 3 && std::memcmp(line, "<<<", 3) == 0;
 }
 
 // The first "<", ">" or line feed in [at, end), or end; `code_bytes` is set
@@ -209,7 +208,7 @@ ElementScan BufferLineCursor::TakeElement(const CodePage& code_page) noexcept {
   const char* candidate = below;
   while (candidate < end_ && *candidate != '\n' && IsWhiteSpace(*candidate)) ++candidate;
   if (candidate < end_ && *candidate == '<') {
-    if (candidate == below && IsBlockOpenAt(below, end_)) return scan;
+    if (candidate == below && BeginsWithBlockOpen(below, end_)) return scan;
     // A "</text>" that does not start a character leaves the element open,
     // and a "</text>" line below may close it and take a block.
     if (!code_page.is_single_byte() && end_ - candidate >= 7 && std::memcmp(candidate, kClose.data(), 7) == 0 &&

@@ -159,6 +159,34 @@ struct JoinWithCrLf {
 
 }  // namespace
 
+bool IsSpacedMark(std::string_view line, std::string_view mark, const CodePage& code_page) noexcept {
+  if (line.size() <= mark.size() || !line.starts_with(mark)) return false;
+  struct WideSpace {
+    unsigned code_page;
+    std::string_view bytes;
+  };
+  static constexpr WideSpace kWideSpaces[] = {
+      {65001, "\xE3\x80\x80"},  // U+3000 IDEOGRAPHIC SPACE
+      {65001, "\xC2\xA0"},      // U+00A0 NO-BREAK SPACE
+      {932, "\x81\x40"},        // U+3000 in Shift_JIS
+  };
+  // The mark is ASCII, so the rest begins at a character boundary.
+  std::string_view rest = line.substr(mark.size());
+  while (!rest.empty()) {
+    if (IsWhiteSpace(rest.front())) {
+      rest.remove_prefix(1);
+      continue;
+    }
+    std::size_t wide = 0;
+    for (const WideSpace& space : kWideSpaces) {
+      if (space.code_page == code_page.number() && rest.starts_with(space.bytes)) wide = space.bytes.size();
+    }
+    if (wide == 0) return false;
+    rest.remove_prefix(wide);
+  }
+  return true;
+}
+
 ElementEnd FindElementEnd(std::string_view line, const CodePage& code_page) {
   constexpr std::string_view kOpen = "<text>";
   ElementEnd end;
@@ -210,12 +238,10 @@ std::ptrdiff_t BlockFoldEnd(std::string_view bytes, std::size_t line_start, cons
     }
   }
   if (!next_line()) {
-    // A line cut short tells already when it cannot become "<<<".
+    // A line cut short tells already when it cannot become "<<<", nor a
+    // spaced "<<<", which the pass must see below this line to tell of it.
     const std::string_view rest = bytes.substr(at);
-    return kBlockOpen.starts_with(rest.substr(0, kBlockOpen.size())) &&
-                   (rest.size() <= kBlockOpen.size() || rest.substr(kBlockOpen.size()) == "\r")
-               ? kFoldUndecided
-               : kNoFold;
+    return kBlockOpen.starts_with(rest.substr(0, kBlockOpen.size())) ? kFoldUndecided : kNoFold;
   }
   if (text != kBlockOpen) return kNoFold;
   for (;;) {

@@ -168,6 +168,7 @@ const char* HelpPhraseOf(WarningKind kind) {
   case WarningKind::kCopiedEnglish: return "copied unchanged";
   case WarningKind::kBlockNotClosed: return "a <<< that no >>> closes before the next <<<";
   case WarningKind::kWrittenInside: return "lines written inside the entry";
+  case WarningKind::kSpacedBlockMark: return "a <<< or >>> line with white space after it";
   }
   return "";
 }
@@ -189,7 +190,7 @@ std::string Words(std::string_view text) {
 TEST(HelpTextTest, TellsEveryWarningAndTheBlockForm) {
   const std::string help = HelpText();
   const std::string words = Words(help);
-  for (int kind = 0; kind <= static_cast<int>(WarningKind::kWrittenInside); ++kind) {
+  for (int kind = 0; kind <= static_cast<int>(WarningKind::kSpacedBlockMark); ++kind) {
     const std::string phrase = HelpPhraseOf(static_cast<WarningKind>(kind));
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }

@@ -2,6 +2,7 @@
 // ">>>" below the line that closes an element.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct BytesSink {
   std::string out;
   std::vector<std::ptrdiff_t> not_closed;
   std::vector<std::ptrdiff_t> not_closed_offsets;
+  // Each spaced mark told: its line, the "<<<" a ">>>" leaves open (-1 for
+  // a "<<<"), and the output line it comes out at, after the "<text>" line.
+  std::vector<std::array<std::ptrdiff_t, 3>> spaced;
   std::vector<bool> blocks;
   void Merged(const MergeEvent& event) { blocks.push_back(event.block); }
   void Line(SourceLine line, bool /*is_last*/) {
@@ -38,6 +42,9 @@ struct BytesSink {
   void BlockNotClosed(std::ptrdiff_t open_index, std::ptrdiff_t output_offset) {
     not_closed.push_back(open_index);
     not_closed_offsets.push_back(output_offset);
+  }
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t output_offset, std::ptrdiff_t open_index) {
+    spaced.push_back({mark_index, open_index, output_offset});
   }
   void ElementMerged(const ElementHit& hit, std::ptrdiff_t /*line_index*/, bool /*is_last*/) requires kLean {
     blocks.push_back(false);
@@ -63,6 +70,7 @@ BytesSink<false> Pass(std::string_view page, const CodePage& code_page) {
   const BytesSink<true> lean = PassWith<true>(page, code_page);
   EXPECT_EQ(Escaped(lean.out), Escaped(general.out));
   EXPECT_EQ(lean.not_closed, general.not_closed);
+  EXPECT_EQ(lean.spaced, general.spaced);
   EXPECT_EQ(lean.blocks, general.blocks);
   return general;
 }
@@ -133,6 +141,72 @@ TEST(BlockTest, FoldsTheElementsLines) {
   for (const BlockRow& row : rows) {
     const BytesSink<false> sink = Pass(row.page, *row.code_page);
     EXPECT_EQ(Escaped(sink.out), Escaped(row.expected)) << row.name;
+    EXPECT_EQ(sink.not_closed, row.not_closed) << row.name;
+  }
+}
+
+// A "<<<" or ">>>" with white space after it marks nothing, and every page
+// merges as it did; where it stands in a mark's place the pass says so,
+// once, with the line it comes out at.
+TEST(BlockTest, TellsOfMarksWithWhiteSpaceAfterThem) {
+  struct Row {
+    const char* name;
+    std::string page;
+    std::string expected;  // empty: the page as it is
+    std::vector<std::array<std::ptrdiff_t, 3>> spaced;
+    std::vector<std::ptrdiff_t> not_closed = {};
+    const CodePage* code_page = &kUtf8;
+  };
+  const std::vector<Row> rows = {
+      {"a space after <<<",
+       "<string id=\"a\"><text>Hello</text></string>\n<<< \n\xe8\xa8\xb3\n>>>\n",
+       "",
+       {{1, -1, 1}}},
+      {"a tab after <<<", "<text>A</text>\n<<<\t\ny\n>>>\n", "", {{1, -1, 1}}},
+      {"spaces and a form feed", "<text>A</text>\n<<<  \f \ny\n>>>\n", "", {{1, -1, 1}}},
+      {"U+3000 in UTF-8", "<text>A</text>\n<<<\xe3\x80\x80\ny\n>>>\n", "", {{1, -1, 1}}},
+      {"U+00A0 in UTF-8", "<text>A</text>\n<<<\xc2\xa0\ny\n>>>\n", "", {{1, -1, 1}}},
+      {"U+3000 in Shift_JIS", "<text>A</text>\n<<<\x81\x40\ny\n>>>\n", "", {{1, -1, 1}}, {}, &kSjis},
+      {"Shift_JIS's U+3000 is no space in UTF-8", "<text>A</text>\n<<<\x81\x40\ny\n", "", {}},
+      {"UTF-8's U+3000 is no space in Shift_JIS", "<text>A</text>\n<<<\xe3\x80\x80\ny\n", "", {}, {}, &kSjis},
+      {"a CR LF page", "<text>A</text>\r\n<<< \r\ny\r\n>>>\r\n", "", {{1, -1, 1}}},
+      {"a CR alone after <<<, in an LF page", "<text>A</text>\n<<<\r\r\ny\n", "", {{1, -1, 1}}},
+      {"<<< exactly is still a block", "<text>A</text>\n<<<\ny\n>>>\n", "<text>y</text>\n", {}},
+      {"text after <<< is no slip of white space", "<text>A</text>\n<<< y\n", "", {}},
+      {"nor is a fourth <", "<text>A</text>\n<<<< \n", "", {}},
+      {"nor white space before <<<", "<text>A</text>\n <<< \n", "", {}},
+      {"not where a block would open: below a line that is no element",
+       "<text>A</text>\nx\n<<< \n",
+       "<text>x</text>\n<<< \n",
+       {}},
+      {"nor below an element whose first < is another tag", "<text>A<b/></text>\n<<< \n", "", {}},
+      {"below the closing line of an element over two lines; the first line took the second",
+       "<text>One\nTwo</text>\n<<< \nz\n>>>\n",
+       "<text>Two</text>\n<<< \nz\n>>>\n",
+       {{2, -1, 1}}},
+      {"told once when the closing line holds an element too",
+       "<text>A\n</text><text>C</text>\n<<< \n",
+       "",
+       {{2, -1, 2}}},
+      {"the last line", "<text>A</text>\n<<< ", "", {{1, -1, 1}}},
+      {">>> with a space leaves the block unclosed", "<text>A</text>\n<<<\ny\n>>> \n", "", {{3, 1, 3}}, {1}},
+      {">>> with U+3000 in Shift_JIS", "<text>A</text>\r\n<<<\r\ny\r\n>>>\x81\x40\r\n", "", {{3, 1, 3}}, {1}, &kSjis},
+      {"only the first spaced >>> is told", "<text>A</text>\n<<<\n>>> \n>>>\t\n", "", {{2, 1, 2}}, {1}},
+      {"a spaced >>> that a later >>> takes into the block",
+       "<text>A</text>\n<<<\nx\n>>> \n<text>B</text>\nb\n>>>\n",
+       "<text>x\n>>> \n<text>B</text>\nb</text>\n",
+       {{3, 1, 1}}},
+      {"a spaced >>> after the next <<< is not this block's", "<text>A</text>\n<<<\nx\n<<<\n>>> \n", "", {}, {1}},
+      {"a spaced >>> below an open element that took its line below",
+       "<text>One\nTwo</text>\n<<<\nz\n>>> \n",
+       "<text>Two</text>\n<<<\nz\n>>> \n",
+       {{4, 2, 3}},
+       {2}},
+  };
+  for (const Row& row : rows) {
+    const BytesSink<false> sink = Pass(row.page, *row.code_page);
+    EXPECT_EQ(Escaped(sink.out), Escaped(row.expected.empty() ? row.page : row.expected)) << row.name;
+    EXPECT_EQ(sink.spaced, row.spaced) << row.name;
     EXPECT_EQ(sink.not_closed, row.not_closed) << row.name;
   }
 }

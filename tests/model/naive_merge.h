@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,31 @@ inline std::string MergeTranslationLine(std::string line, const std::string& tra
   return line;
 }
 
+// Whether `line` is `mark` followed by one or more characters of white
+// space and nothing else: the six single-byte ones, and U+3000 (and, in
+// UTF-8, U+00A0) as the code page writes it.
+inline bool IsSpacedMark(const std::string& line, const std::string& mark, const CodePage& code_page) {
+  if (line.size() <= mark.size() || line.compare(0, mark.size(), mark) != 0) return false;
+  std::vector<std::string> spaces = {" ", "\t", "\n", "\v", "\f", "\r"};
+  if (code_page.number() == 65001) {
+    spaces.push_back("\u3000");
+    spaces.push_back("\u00a0");
+  }
+  if (code_page.number() == 932) spaces.push_back("\x81\x40");
+  for (std::size_t p = mark.size(); p < line.size();) {
+    bool matched = false;
+    for (const std::string& space : spaces) {
+      if (line.compare(p, space.size(), space) == 0) {
+        p += space.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
 // A block fold, literally: the element of the "<text>" line `i` runs to
 // the first line from there that holds a "<" after the tag (the "<text>"
 // line itself, or one below it with no "<" before), which must begin
@@ -111,10 +137,12 @@ inline std::string MergeTranslationLine(std::string line, const std::string& tra
 // two for each break.
 // Gives the folded lines and sets `end` to the line after ">>>"; gives
 // nothing when there is no fold, and sets `unclosed` to the "<<<" line when
-// it stood where a block would and nothing closed it in time.
+// it stood where a block would and nothing closed it in time. Adds to
+// `spaced` a spaced "<<<" where that "<<<" would stand, and the first
+// spaced ">>>" between a "<<<" there and the line that ends its block.
 inline std::vector<std::string> FoldBlock(const std::vector<std::string>& lines, std::size_t i,
                                           const CodePage& code_page, std::size_t limit, std::size_t& end,
-                                          std::ptrdiff_t& unclosed) {
+                                          std::ptrdiff_t& unclosed, std::set<std::size_t>* spaced = nullptr) {
   unclosed = -1;
   const std::string& first = lines[i];
   const auto tag = static_cast<std::size_t>(Find(first, "<text>", code_page));
@@ -135,11 +163,22 @@ inline std::vector<std::string> FoldBlock(const std::vector<std::string>& lines,
       break;
     }
   }
-  if (close_line + 1 >= lines.size() || lines[close_line + 1] != "<<<") return {};
+  if (close_line + 1 >= lines.size()) return {};
+  if (lines[close_line + 1] != "<<<") {
+    if (spaced != nullptr && IsSpacedMark(lines[close_line + 1], "<<<", code_page)) spaced->insert(close_line + 1);
+    return {};
+  }
   std::size_t bytes = 0;
   for (std::size_t k = i; k <= close_line + 1; ++k) bytes += lines[k].size() + 2;
   std::size_t e = close_line + 2;
-  for (; e < lines.size() && lines[e] != ">>>" && lines[e] != "<<<"; ++e) bytes += lines[e].size() + 2;
+  bool spaced_close = false;
+  for (; e < lines.size() && lines[e] != ">>>" && lines[e] != "<<<"; ++e) {
+    if (spaced != nullptr && !spaced_close && bytes <= limit && IsSpacedMark(lines[e], ">>>", code_page)) {
+      spaced->insert(e);
+      spaced_close = true;
+    }
+    bytes += lines[e].size() + 2;
+  }
   if (e >= lines.size() || lines[e] == "<<<" || bytes + lines[e].size() + 2 > limit) {
     unclosed = static_cast<std::ptrdiff_t>(close_line + 1);
     return {};
@@ -154,9 +193,11 @@ inline std::vector<std::string> FoldBlock(const std::vector<std::string>& lines,
 }
 
 // The pass with its two indexes, current line i and candidate j, and the
-// block folds.
+// block folds; the spaced marks of every "<<<" place it looks at go to
+// `spaced`.
 inline std::string ConvertLines(const std::vector<std::string>& lines, const CodePage& code_page,
-                                std::size_t block_limit = std::size_t{8} << 20) {
+                                std::size_t block_limit = std::size_t{8} << 20,
+                                std::set<std::size_t>* spaced = nullptr) {
   std::string out;
   const auto n = static_cast<std::ptrdiff_t>(lines.size());
   for (std::ptrdiff_t i = 0, j = 1; i < n; ++i, ++j) {
@@ -165,7 +206,7 @@ inline std::string ConvertLines(const std::vector<std::string>& lines, const Cod
       std::size_t end = 0;
       std::ptrdiff_t unclosed = -1;
       const std::vector<std::string> folded =
-          FoldBlock(lines, static_cast<std::size_t>(i), code_page, block_limit, end, unclosed);
+          FoldBlock(lines, static_cast<std::size_t>(i), code_page, block_limit, end, unclosed, spaced);
       if (!folded.empty()) {
         for (std::size_t k = 0; k < folded.size(); ++k) {
           out += folded[k];

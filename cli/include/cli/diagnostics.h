@@ -30,6 +30,7 @@ enum class WarningKind {
   kCopiedEnglish,     // the translation line is the untranslated prose itself
   kBlockNotClosed,    // a "<<<" line below an entry that no ">>>" closes in time (line_index is the "<<<" line)
   kWrittenInside,     // the block holds only the element's own lines, fewer: lines written inside it are dropped
+  kSpacedBlockMark,   // a "<<<" or ">>>" with white space after it, in a mark's place (line_index is its line)
 };
 
 /// Every kind of warning, in the order lists of them give them: --help and
@@ -38,7 +39,7 @@ inline constexpr WarningKind kWarningKinds[] = {
     WarningKind::kNothingToReplace, WarningKind::kNotFound,        WarningKind::kBlankTranslation,
     WarningKind::kNoClosingTag,     WarningKind::kMarkupChanged,   WarningKind::kCodesDiffer,
     WarningKind::kBareAmpersand,    WarningKind::kCopiedEnglish,   WarningKind::kWrittenInside,
-    WarningKind::kBlockNotClosed,   WarningKind::kMarkedForReview,
+    WarningKind::kBlockNotClosed,   WarningKind::kSpacedBlockMark, WarningKind::kMarkedForReview,
 };
 
 /// What a kind of warning is about, in English, for the lists of them
@@ -65,6 +66,9 @@ struct Warning {
   std::string_view replaced{};
   std::string_view translation{};
   unsigned code_page = 0;
+  // kSpacedBlockMark on a ">>>" line: how far above it stands the "<<<"
+  // whose block it did not close; 0 on a "<<<" line.
+  std::size_t open_above = 0;
 };
 
 /// The warnings of a run of merges, in the order they are printed, with the
@@ -81,6 +85,13 @@ public:
 
   void Add(WarningKind kind, std::size_t line_index, std::size_t translation_offset = 1) {
     warnings_.push_back({kind, line_index, translation_offset});
+  }
+  /// A kSpacedBlockMark warning.
+  void AddSpacedBlockMark(std::size_t line_index, std::size_t open_above) {
+    warnings_.push_back({.kind = WarningKind::kSpacedBlockMark,
+                         .line_index = line_index,
+                         .translation_offset = 0,
+                         .open_above = open_above});
   }
   /// A kCodesDiffer warning; keeps copies of the two texts.
   void AddCodesDiffer(std::size_t line_index, std::string_view replaced, std::string_view translation,
@@ -208,6 +219,11 @@ inline void JudgeElementHit(const ElementHit& hit, std::size_t line_index, const
 
 /// The warning for a "<<<" line (from 0) that opens no block.
 void JudgeBlockNotClosed(std::size_t open_index, WarningList& warnings);
+
+/// The warning for a line (from 0) that is a "<<<" or ">>>" with white space
+/// after it, where the mark would open a block (`open_index` -1) or close
+/// the block of the "<<<" on line `open_index`, as the pass's sink hears.
+void JudgeSpacedBlockMark(std::size_t mark_index, std::ptrdiff_t open_index, WarningList& warnings);
 
 /// The TEXT of `warning` about line `line_number` (from 1), as FormatWarning
 /// and the web page show it.

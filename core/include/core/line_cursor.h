@@ -111,8 +111,9 @@ public:
   /// At a fresh current line (the first, or one after a plain run or a
   /// merge), when it holds the next "<text>" bytes: takes it and its
   /// translation when they are the usual hit (ElementHit), or it alone when
-  /// it has that shape and the line below is markup but not "<<<" (which
-  /// may open a block); takes nothing otherwise. One scan of each of the two lines decides, for the "<",
+  /// it has that shape and the line below is markup that does not begin
+  /// with "<<<" (which may open a block, or be a mark with white space
+  /// after it); takes nothing otherwise. One scan of each of the two lines decides, for the "<",
   /// ">" and line feed bytes at once.
   [[nodiscard]] ElementScan TakeElement(const CodePage& code_page) noexcept;
 

@@ -21,7 +21,10 @@
 // below an element that no ">>>" closes within them, before another line
 // "<<<" (whose ">>>" a block that lost its own would take, and the entries
 // between with it), is an ordinary line, the sink hears of it, and the
-// lines merge as they would without it.
+// lines merge as they would without it. A "<<<" or ">>>" with white space
+// after it is no mark at all (IsSpacedMark), so every page merges as its
+// marks say; where one stands in a mark's place, the sink hears of that
+// too.
 #pragma once
 
 #include <concepts>
@@ -137,7 +140,13 @@ concept LineCursor = ScoutingCursor<Lines> && requires(Lines& lines) {
 /// with `BlockNotClosed(open_index, output_offset)` hears, after the merge
 /// of the "<text>" line above (if any) and before its line, of a "<<<" line
 /// (input line `open_index`) below an element that no ">>>" closes in time;
-/// it comes out `output_offset` lines after that "<text>" line.
+/// it comes out `output_offset` lines after that "<text>" line. A sink with
+/// `SpacedBlockMark(mark_index, output_offset, open_index)` hears, at the
+/// same point, of a spaced "<<<" (IsSpacedMark; open_index -1) on the line
+/// where the block's "<<<" would stand, and of the first spaced ">>>" that
+/// the search for the ">>>" of the "<<<" on line `open_index` read; a
+/// block fold tells it after its merge and before its lines, and
+/// output_offset counts from the fold's first line.
 template <class Sink>
 concept MergeSink = requires(Sink& sink, const MergeEvent& event, SourceLine line, bool is_last) {
   sink.Merged(event);
@@ -150,9 +159,9 @@ namespace block_internal {
 // it: takes the element's remaining lines, the block and its ">>>" from
 // `lines`, tells the sink, and gives its lines out. `lines` stands just
 // after `current` (kOpen) or just after the "<<<" line below it (kOnLine).
-template <class Lines, class Sink>
+template <class Lines, class Sink, class Search>
 void FoldBlock(Lines& lines, Sink& sink, BlockScratch& scratch, SourceLine current, const ElementEnd& end,
-               std::ptrdiff_t index, const BlockPlan& plan, const CodePage& code_page) {
+               std::ptrdiff_t index, const BlockPlan& plan, Search& search, const CodePage& code_page) {
   MbString& original = scratch.original;
   original.Assign(current.text);
   std::size_t close = end.close;
@@ -196,6 +205,7 @@ void FoldBlock(Lines& lines, Sink& sink, BlockScratch& scratch, SourceLine curre
                          .block = true,
                          .end_index = plan.end_index};
   sink.Merged(event);
+  ReportSpacedMarks(sink, plan, plan.close_index + 2, search);
   const bool is_last = !lines.HasNext();
   for (std::size_t k = 0; k < scratch.lines.size(); ++k) {
     const FoldedLine& line = scratch.lines[k];
@@ -241,12 +251,17 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
         plan = block_internal::PlanOpenElement(lines, code_page, index, form_start, close_search);
       }
       if (!plan.fold) below = lines.Next();
-      if (end.kind == ElementEnd::Kind::kOnLine && below.text == kBlockOpen) {
-        std::optional<Lines> scout(lines);
-        plan = block_internal::FindBlockClose(scout, index, form_start, close_search);
+      if (end.kind == ElementEnd::Kind::kOnLine) {
+        if (below.text == kBlockOpen) {
+          std::optional<Lines> scout(lines);
+          plan = block_internal::FindBlockClose(scout, index, form_start, close_search, code_page);
+        } else if (IsSpacedMark(below.text, kBlockOpen, code_page)) {
+          plan.close_index = index;
+          plan.spaced_open = index + 1;
+        }
       }
       if (plan.fold) {
-        block_internal::FoldBlock(lines, sink, scratch.block, current, end, index, plan, code_page);
+        block_internal::FoldBlock(lines, sink, scratch.block, current, end, index, plan, close_search, code_page);
         folded = true;
         next_index = plan.end_index;
         have_next = lines.HasNext();
@@ -274,6 +289,7 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
             sink.BlockNotClosed(plan.unclosed, plan.unclosed - index - (merges ? 1 : 0));
           }
         }
+        block_internal::ReportSpacedMarks(sink, plan, index + (merges ? 1 : 0), close_search);
       }
     }
     if (!folded) sink.Line(output, !have_next);

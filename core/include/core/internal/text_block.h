@@ -21,6 +21,14 @@ namespace orvane {
 inline constexpr std::string_view kBlockOpen = "<<<";
 inline constexpr std::string_view kBlockClose = ">>>";
 
+/// Whether `line` is `mark` (kBlockOpen or kBlockClose) with white space
+/// after it and nothing else: the single-byte white space, and the spaces
+/// an IME or a paste from a browser leaves, which the code page spells in
+/// more than one byte (U+3000 in UTF-8 and Shift_JIS, U+00A0 in UTF-8).
+/// Such a line marks nothing; where it stands in a mark's place the pass
+/// tells the sink, since the translator cannot see why the block is gone.
+[[nodiscard]] bool IsSpacedMark(std::string_view line, std::string_view mark, const CodePage& code_page) noexcept;
+
 /// The most an element and its block may take together, from the start of
 /// the "<text>" line to the end of the ">>>" line, line breaks included.
 inline constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
@@ -79,28 +87,37 @@ struct CloseSearch {
   std::size_t found_end = 0;
   std::optional<Lines> scout;
   std::ptrdiff_t last_unclosed = -1;  // the last "<<<" reported, so that none is reported twice
+  // The first spaced ">>>" in the stretch, -1 when none; and the last
+  // spaced marks reported, so that none is reported twice.
+  std::ptrdiff_t spaced_close = -1;
+  std::ptrdiff_t last_spaced_open = -1;
+  std::ptrdiff_t last_spaced_close = -1;
 };
 
 struct BlockPlan {
   bool fold = false;
-  std::ptrdiff_t close_index = 0;  // the line that holds "</text>"
-  std::ptrdiff_t end_index = 0;    // the line after ">>>"
-  std::ptrdiff_t unclosed = -1;    // a "<<<" below the element that no ">>>" closes in time
+  std::ptrdiff_t close_index = 0;    // the line that holds "</text>"
+  std::ptrdiff_t end_index = 0;      // the line after ">>>"
+  std::ptrdiff_t unclosed = -1;      // a "<<<" below the element that no ">>>" closes in time
+  std::ptrdiff_t spaced_open = -1;   // a spaced "<<<" (IsSpacedMark) where the block's "<<<" would stand
+  std::ptrdiff_t spaced_close = -1;  // the first spaced ">>>" the search for the block's ">>>" read
 };
 
 // The ">>>" for the block whose first line is `first`, searched with
 // `scout` (standing at that line) unless an earlier search covered it.
 template <class Lines>
 BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index, std::size_t form_start,
-                         CloseSearch<Lines>& search) {
+                         CloseSearch<Lines>& search, const CodePage& code_page) {
   const std::ptrdiff_t first = close_index + 2;
   BlockPlan plan{.close_index = close_index};
   const auto unclosed = [&] {
     plan.unclosed = first - 1;
+    search.spaced_close = plan.spaced_close;
     return plan;
   };
   std::ptrdiff_t at = first;
   if (search.scout && search.from <= first && first <= search.until - (search.found ? 1 : 0)) {
+    if (search.spaced_close >= first) plan.spaced_close = search.spaced_close;
     if (search.found) {
       if (search.found_end - form_start > kBlockBytes) return unclosed();
       plan.fold = true;
@@ -121,6 +138,7 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
     // Another block's opening: this one lost its ">>>", and the ">>>" below
     // is that block's, which must not take the entries between.
     if (line.text == kBlockOpen) break;
+    if (plan.spaced_close < 0 && IsSpacedMark(line.text, kBlockClose, code_page)) plan.spaced_close = at - 1;
     if (line.text == kBlockClose) {
       const std::size_t end = lines.Position();
       if (end - form_start <= kBlockBytes) {
@@ -159,8 +177,31 @@ BlockPlan PlanOpenElement(const Lines& lines, const CodePage& code_page, std::pt
     if (close == kNotClosing) return {};
     if (close >= 0) break;
   }
-  if (!scout->HasNext() || SourceLine(scout->Next()).text != kBlockOpen) return {};
-  return FindBlockClose(scout, at, form_start, search);
+  if (!scout->HasNext()) return {};
+  const std::string_view below = SourceLine(scout->Next()).text;
+  if (below != kBlockOpen) {
+    BlockPlan plan{.close_index = at};
+    if (IsSpacedMark(below, kBlockOpen, code_page)) plan.spaced_open = at + 1;
+    return plan;
+  }
+  return FindBlockClose(scout, at, form_start, search, code_page);
+}
+
+// Tells a sink that listens of the spaced marks `plan` found, each once;
+// a line `output_base` lines below the "<text>" line comes out just after
+// that line's output.
+template <class Sink, class Lines>
+void ReportSpacedMarks(Sink& sink, const BlockPlan& plan, std::ptrdiff_t output_base, CloseSearch<Lines>& search) {
+  if constexpr (requires { sink.SpacedBlockMark(plan.spaced_open, plan.spaced_open, plan.spaced_open); }) {
+    if (plan.spaced_open > search.last_spaced_open) {
+      search.last_spaced_open = plan.spaced_open;
+      sink.SpacedBlockMark(plan.spaced_open, plan.spaced_open - output_base, -1);
+    }
+    if (plan.spaced_close > search.last_spaced_close) {
+      search.last_spaced_close = plan.spaced_close;
+      sink.SpacedBlockMark(plan.spaced_close, plan.spaced_close - output_base, plan.close_index + 1);
+    }
+  }
 }
 
 // Where the lines of a fold stand in the merged text.
