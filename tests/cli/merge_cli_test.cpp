@@ -441,6 +441,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "<stdin>:1: warning: the block from line 5 holds only lines of this entry, which has more: the "
                     "lines written inside the entry were replaced by it (does the translation belong in the "
                     "block?)\n"},
+        // A mark with white space after it marks nothing, and says so on its line.
+        WarningCase{"SpacedBlockOpen", "<string id=\"a\"><text>Hello</text></string>\n<<< \n\xe8\xa8\xb3\n>>>\n",
+                    "<stdin>:2: warning: this line is \"<<<\" with white space after it, so it opens no block: it "
+                    "and the lines below it are kept as ordinary lines (remove the white space after \"<<<\")\n"},
+        WarningCase{"SpacedBlockClose", "<text>A</text>\r\n<<<\r\n\xe8\xa8\xb3\r\n>>>\xe3\x80\x80\r\n",
+                    "<stdin>:2: warning: no \">>>\" line closes this \"<<<\" before the next \"<<<\" and within 8 MiB "
+                    "of the entry above it, so it was kept as an ordinary line and the entry was merged as if it "
+                    "were not there\n"
+                    "<stdin>:4: warning: this line is \">>>\" with white space after it, so it does not close the "
+                    "block that line 2 opens (remove the white space after \">>>\")\n"},
+        WarningCase{"TextAfterTheMarkIsNoSlip", "<text>A</text>\n<<< note\n", ""},
         // A block that lost its ">>>" keeps the next entry, which folds its own.
         WarningCase{"BlockLostItsEnd", "<text>One\nTwo</text>\n<<<\nIchi\n<text>A\nB</text>\n<<<\nx\n>>>\n",
                     "<stdin>:1: warning: this line has no closing tag, so line 2 replaced everything after "
@@ -501,6 +512,44 @@ TEST(Warnings, CheckQuietAndVerbose) {
 
   const Result verbose = RunMerge({"--encoding=utf-8", "-q", "-v"}, {.input = warned + "tail\n"});
   EXPECT_EQ(verbose.err, "<stdin>: 5 lines read, 1 translation merged, 1 not applied\n");
+}
+
+// A page with a mark that white space after it spoils comes out as it went
+// in, fails --check, and is told in the user's language and code page.
+TEST(Warnings, SpacedMarkChangesNothingAndFailsTheCheck) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string page;
+    std::string warning;
+  };
+  const std::vector<Row> rows = {
+      {"tab, UTF-8",
+       {"--encoding=utf-8"},
+       {"LC_ALL=C.UTF-8"},
+       "<text>A</text>\n<<<\t\nx\n>>>\n",
+       "<stdin>:2: warning: this line is \"<<<\" with white space after it"},
+      {"U+3000, Shift_JIS",
+       {"--encoding=cp932"},
+       {"LC_ALL=C.UTF-8"},
+       "<text>A</text>\r\n<<<\x81\x40\r\nx\r\n",
+       "<stdin>:2: warning: this line is \"<<<\" with white space after it"},
+      {"Japanese",
+       {"--encoding=utf-8"},
+       {"LC_ALL=C.UTF-8", "LANGUAGE=ja"},
+       "<text>A</text>\n<<<\nx\n>>> \n",
+       "<stdin>:4: warning: この行は \">>>\" の後ろに空白があるため、2 行目が開くブロックを閉じません"},
+  };
+  for (const Row& row : rows) {
+    const Result plain = RunMerge(row.arguments, {.input = row.page, .environment = row.environment});
+    EXPECT_EQ(plain.status, 0) << row.name;
+    EXPECT_EQ(plain.out, row.page) << row.name;
+    EXPECT_NE(plain.err.find(row.warning), std::string::npos) << row.name << ": " << plain.err;
+    std::vector<std::string> checking = row.arguments;
+    checking.push_back("--check");
+    EXPECT_EQ(RunMerge(checking, {.input = row.page, .environment = row.environment}).status, 1) << row.name;
+  }
 }
 
 // Each count of the summary takes the form its number wants.
