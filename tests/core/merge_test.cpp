@@ -291,34 +291,42 @@ TEST(RunMergePassTest, ReportsEachMergeBeforeItsLine) {
 namespace orvane {
 namespace {
 
-// The bytes the filter makes of a page: every line with the break it keeps.
+// The bytes the filter makes of a page, every line with the break it keeps,
+// and the lines of the spaced marks it tells of, counted from `first_line`.
 struct FilterSink {
   std::string out;
+  std::vector<std::ptrdiff_t> spaced;
+  std::ptrdiff_t first_line = 0;
   void Merged(const MergeEvent&) noexcept {}
   void Line(SourceLine line, bool /*is_last*/) {
     out.append(line.text);
     out.append(line.line_break);
   }
   void PlainRun(PlainRun run) { out.append(run.bytes); }
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t /*output_offset*/, std::ptrdiff_t /*open_index*/) {
+    spaced.push_back(first_line + mark_index);
+  }
 };
 
-std::string FilterBytes(std::string_view page, const CodePage& code_page) {
+FilterSink FilterRun(std::string_view page, const CodePage& code_page, std::ptrdiff_t first_line = 0) {
   BufferLineCursor lines(page);
   FilterSink sink;
+  sink.first_line = first_line;
   MergeScratch scratch;
   RunMergePass(lines, code_page, sink, scratch);
-  return sink.out;
+  return sink;
 }
 
 // Every place LastFreshLineStart names in any start of a page is a cut the
-// merge does not see: the two parts merged apart give the whole page's merge.
+// merge does not see: the two parts merged apart give the whole page's merge
+// and tell of the same marks with white space after them.
 // The pages are made of lines that pair in every way: "<text>" lines none of
 // which begins with "<", markup, blank lines, CR LF, and "\x81<" which is one
 // character in Shift_JIS and holds no tag there.
 TEST(LastFreshLineStartTest, CutsWhereThePassTakesAFreshLine) {
   const std::string_view shapes[] = {
-      "a<text>b</text>\n", "<text>a</text>\n",     "  <x>\n",           "b\n",   "\n",    "  \r\n",
-      "x<text>y\r\n",      "\x81<text>x</text>\n", "\t<text></text>\n", "<<<\n", ">>>\n", "c<text>\n",
+      "a<text>b</text>\n",    "<text>a</text>\n",  "  <x>\n", "b\n",   "\n",        "  \r\n", "x<text>y\r\n",
+      "\x81<text>x</text>\n", "\t<text></text>\n", "<<<\n",   ">>>\n", "c<text>\n", "<<< \n", ">>>\t\n",
   };
   const CodePage* code_pages[] = {&kUtf8, &kSjis};
   std::uint32_t state = 12345;
@@ -335,17 +343,21 @@ TEST(LastFreshLineStartTest, CutsWhereThePassTakesAFreshLine) {
     const unsigned shape_count = round % 3 == 0 ? 1 : static_cast<unsigned>(std::size(shapes));
     for (unsigned k = 0; k < line_count; ++k) page += shapes[next() % shape_count];
     if (next() % 2 == 0) page.pop_back();  // a last line without a break
-    const std::string whole = FilterBytes(page, code_page);
+    const FilterSink whole = FilterRun(page, code_page);
     for (std::size_t length = 0; length <= page.size(); ++length) {
       const std::size_t cut = LastFreshLineStart(std::string_view(page).substr(0, length), code_page);
       ASSERT_LE(cut, length);
       if (cut == 0) continue;
       ASSERT_EQ(page[cut - 1], '\n') << Escaped(page) << " cut at " << cut;
       ++cuts;
-      EXPECT_EQ(FilterBytes(std::string_view(page).substr(0, cut), code_page) +
-                    FilterBytes(std::string_view(page).substr(cut), code_page),
-                whole)
-          << Escaped(page) << " cut at " << cut;
+      const FilterSink before = FilterRun(std::string_view(page).substr(0, cut), code_page);
+      const FilterSink after =
+          FilterRun(std::string_view(page).substr(cut), code_page,
+                    static_cast<std::ptrdiff_t>(CountLineFeeds(std::string_view(page).substr(0, cut))));
+      EXPECT_EQ(before.out + after.out, whole.out) << Escaped(page) << " cut at " << cut;
+      std::vector<std::ptrdiff_t> spaced = before.spaced;
+      spaced.insert(spaced.end(), after.spaced.begin(), after.spaced.end());
+      EXPECT_EQ(spaced, whole.spaced) << Escaped(page) << " cut at " << cut;
     }
   }
   EXPECT_GT(cuts, 1000);
@@ -369,6 +381,10 @@ TEST(LastFreshLineStartTest, FollowsThePairingToTheLastPlaceItKnows) {
       {"an odd line out", "a<text>b</text>\na<text>b</text>\na<text>b</text>\n", 32},
       {"no <text> in Shift_JIS", "\x81<text>b</text>\n", 16, &kSjis},
       {"but in UTF-8", "\x81<text>b</text>\n", 0},
+      // The line below must be whole to tell whether it is "<<<" with white
+      // space after it, of which the pass then tells.
+      {"a mark cut short", "a<text>b</text>\nc\n<text>d</text>\n<<< ", 18},
+      {"a whole mark with white space", "a<text>b</text>\nc\n<text>d</text>\n<<< \n", 38},
   };
   for (const Row& row : rows) EXPECT_EQ(LastFreshLineStart(row.bytes, *row.code_page), row.cut) << row.name;
 }
