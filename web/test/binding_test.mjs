@@ -153,6 +153,16 @@ test('merge folds a block as orvane-merge does, and lists the warnings of the bl
   assert.match(amp.warnings[0].text, /bare "&"/);
 });
 
+test('merge warns of a <<< or >>> with white space after it, on the line it comes out at, and changes nothing', () => {
+  const page = '<text>A</text>\n<<< \nx\n>>>\n<text>B</text>\n<<<\ny\n>>>\t\nz\n>>>\n';
+  const merged = module.merge(utf8(page), 65001, false);
+  assert.equal(text(merged.bytes), '<text>A</text>\n<<< \nx\n>>>\n<text>y\n>>>\t\nz</text>\n');
+  // The spaced ">>>" stands inside the block a later ">>>" closed.
+  assert.deepEqual(merged.warnings.map((w) => [w.line, w.outputLine]), [[2, 2], [8, 6]]);
+  assert.match(merged.warnings[0].text, /^this line is "<<<" with white space after it, so it opens no block/);
+  assert.match(merged.warnings[1].text, /^this line is ">>>" with white space after it, .* the block that line 6 opens/);
+});
+
 // The worker's way: the input written in place, the output read in place,
 // each the bytes and the account merge() gives.
 test('mergeInput merges what inputBuffer was given as merge does', () => {

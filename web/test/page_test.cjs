@@ -379,6 +379,18 @@ test('warnings are listed; a click selects the line in the box', async ({ page }
   assert.ok(s.focused);
 });
 
+test('a <<< with white space after it is listed and selects its line; the box merges as before', async ({ page }) => {
+  const text = '<string id="a"><text>Hello</text></string>\n<<< \n訳1\n訳2\n>>>\n';
+  await paste(page, text);
+  assert.equal(await execute(page), text);
+  const items = await page.$$eval('#warnings [role="option"]', (list) => list.map((li) => li.textContent));
+  assert.equal(items.length, 1, items.join('\n'));
+  assert.match(items[0], /^(line 2|2 行目)(this line is "<<<" with white space after it|この行は "<<<" の後ろに空白がある)/);
+  await page.click('#warning-0');
+  const s = await selection(page);
+  assert.equal(text.slice(s.start, s.end), '<<< ');
+});
+
 // A page of `count` entries whose translations are all blank lines: a
 // warning each.
 const blankTranslations = (count) => Array.from({ length: count }, (_, k) => `<text>t${k}</text>\n`).join('\n');
