@@ -111,6 +111,12 @@ TEST(BlockTest, FoldsTheElementsLines) {
        "<text>A\nB</text>\n<<<\nx\n</string>\n<text>C\nD</text>\n<<<\ny\n>>>\n",
        "<text>B</text>\n<<<\nx\n</string>\n<text>y</text>\n",
        {2}},
+      // The closing line holds an element of its own, which asks of the
+      // same "<<<" again: its block lost its ">>>" all the same.
+      {"a <<< line ends the block for every element that reaches it",
+       "<text>A\n</text><text>C</text>\n<<<\nx\n<<<\n  a\n>>>\n",
+       "<text>A\n</text><text>C</text>\n<<<\nx\n<<<\n  a\n>>>\n",
+       {2}},
       {"two folds in a row, then a usual merge",
        "<text>A\nB</text>\n<<<\na\n>>>\n<text>C\nD</text>\n<<<\nc\n>>>\n<text>E</text>\ne\n",
        "<text>a</text>\n<text>c</text>\n<text>e</text>\n"},

@@ -77,13 +77,16 @@ namespace block_internal {
 
 /// What a pass remembers of its last search for ">>>" that did not fold:
 /// no line from `from` up to `until` is ">>>", except, when `found`, the
-/// line just before `until`, which ends at `found_end`. Later searches that
-/// start in that stretch go on from `scout`, so no line is searched twice.
+/// line just before `until`, which ends at `found_end`; when `at_open`, the
+/// line just before `until` is another block's "<<<", which ends every
+/// block that opens above it. Later searches that start in that stretch go
+/// on from `scout`, so no line is searched twice.
 template <class Lines>
 struct CloseSearch {
   std::ptrdiff_t from = -1;
   std::ptrdiff_t until = -1;
   bool found = false;
+  bool at_open = false;
   std::size_t found_end = 0;
   std::optional<Lines> scout;
   std::ptrdiff_t last_unclosed = -1;  // the last "<<<" reported, so that none is reported twice
@@ -124,6 +127,7 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
       plan.end_index = search.until;
       return plan;
     }
+    if (search.at_open && first < search.until) return unclosed();
     scout.reset();
     scout.emplace(*search.scout);
     at = search.until;
@@ -131,13 +135,17 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
     search.from = first;
   }
   Lines& lines = *scout;
+  bool at_open = false;
   for (;;) {
     if (!lines.HasNext() || lines.Position() - form_start > kBlockBytes) break;
     const SourceLine line = lines.Next();
     ++at;
     // Another block's opening: this one lost its ">>>", and the ">>>" below
     // is that block's, which must not take the entries between.
-    if (line.text == kBlockOpen) break;
+    if (line.text == kBlockOpen) {
+      at_open = true;
+      break;
+    }
     if (plan.spaced_close < 0 && IsSpacedMark(line.text, kBlockClose, code_page)) plan.spaced_close = at - 1;
     if (line.text == kBlockClose) {
       const std::size_t end = lines.Position();
@@ -147,6 +155,7 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
         return plan;
       }
       search.found = true;
+      search.at_open = false;
       search.found_end = end;
       search.until = at;
       search.scout.reset();
@@ -155,6 +164,7 @@ BlockPlan FindBlockClose(std::optional<Lines>& scout, std::ptrdiff_t close_index
     }
   }
   search.found = false;
+  search.at_open = at_open;
   search.until = at;
   search.scout.reset();
   search.scout.emplace(lines);
