@@ -159,8 +159,7 @@ struct JoinWithCrLf {
 
 }  // namespace
 
-bool IsSpacedMark(std::string_view line, std::string_view mark, const CodePage& code_page) noexcept {
-  if (line.size() <= mark.size() || !line.starts_with(mark)) return false;
+bool IsSpaceOnly(std::string_view rest, const CodePage& code_page) noexcept {
   struct WideSpace {
     unsigned code_page;
     std::string_view bytes;
@@ -170,8 +169,6 @@ bool IsSpacedMark(std::string_view line, std::string_view mark, const CodePage& 
       {65001, "\xC2\xA0"},      // U+00A0 NO-BREAK SPACE
       {932, "\x81\x40"},        // U+3000 in Shift_JIS
   };
-  // The mark is ASCII, so the rest begins at a character boundary.
-  std::string_view rest = line.substr(mark.size());
   while (!rest.empty()) {
     if (IsWhiteSpace(rest.front())) {
       rest.remove_prefix(1);

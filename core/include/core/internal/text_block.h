@@ -27,7 +27,14 @@ inline constexpr std::string_view kBlockClose = ">>>";
 /// more than one byte (U+3000 in UTF-8 and Shift_JIS, U+00A0 in UTF-8).
 /// Such a line marks nothing; where it stands in a mark's place the pass
 /// tells the sink, since the translator cannot see why the block is gone.
-[[nodiscard]] bool IsSpacedMark(std::string_view line, std::string_view mark, const CodePage& code_page) noexcept;
+/// IsSpaceOnly: whether `text`, from a character boundary on, is such
+/// white space alone.
+[[nodiscard]] bool IsSpaceOnly(std::string_view text, const CodePage& code_page) noexcept;
+[[nodiscard]] inline bool IsSpacedMark(std::string_view line, std::string_view mark,
+                                       const CodePage& code_page) noexcept {
+  // Inline up to the mark, which most lines asked about do not begin with.
+  return line.size() > mark.size() && line.starts_with(mark) && IsSpaceOnly(line.substr(mark.size()), code_page);
+}
 
 /// The most an element and its block may take together, from the start of
 /// the "<text>" line to the end of the ">>>" line, line breaks included.
