@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,7 +121,11 @@ private:
 // Joins the output lines by CR LF, as ConvertLines does.
 struct JoiningSink {
   std::string out;
+  std::vector<std::size_t> spaced;  // the lines of the spaced marks told of
   void Merged(const MergeEvent&) noexcept {}
+  void SpacedBlockMark(std::ptrdiff_t mark_index, std::ptrdiff_t /*output_offset*/, std::ptrdiff_t /*open_index*/) {
+    spaced.push_back(static_cast<std::size_t>(mark_index));
+  }
   void Line(SourceLine line, bool is_last) {
     out += line.text;
     if (!is_last) out += "\r\n";
@@ -324,6 +330,7 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
   ByteSoup soup(3);
   std::size_t asked = 0;
   std::size_t plain_lines = 0;
+  std::size_t spaced = 0;
   for (const CodePage& code_page : kPages) {
     SCOPED_TRACE("code page " + std::to_string(code_page.number()));
     for (int round = 0; round < 5000; ++round) {
@@ -331,11 +338,18 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
       for (std::string& line : lines) {
         // Blank and indented lines make empty translations and markup candidates.
         // The lines of blocks make folds, and the lines that only look like them none.
-        switch (soup.Below(10)) {
+        switch (soup.Below(11)) {
         case 0: line = ""; break;
         case 1: line = "  " + soup.Line(); break;
         case 2: line = soup.Below(3) == 0 ? ">>>" : "<<<"; break;
-        case 3: line = soup.Below(2) == 0 ? "x</text>" : "<text>y"; break;
+        case 3:
+          // White space after a mark, in the spellings every code page has
+          // and in those of UTF-8 and Shift_JIS.
+          line = (soup.Below(2) == 0 ? ">>>" : "<<<") +
+                 std::string(
+                     std::array<const char*, 5>{" ", "\t ", "\xe3\x80\x80", "\x81\x40", "\xc2\xa0"}[soup.Below(5)]);
+          break;
+        case 4: line = soup.Below(2) == 0 ? "x</text>" : "<text>y"; break;
         default: line = soup.Line(); break;
         }
         // One buffer holds them below, so no line may hold LF or end in CR.
@@ -343,7 +357,8 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
         if (!line.empty() && line.back() == '\r') line.back() = '\v';
       }
       test::VectorLineSource source(lines);
-      const std::string expected = naive::ConvertLines(lines, code_page);
+      std::set<std::size_t> expected_spaced;
+      const std::string expected = naive::ConvertLines(lines, code_page, kBlockBytes, &expected_spaced);
       // Without a "<<<" line, a page merges as it did before blocks were
       // folded (a limit of 0 lets none fold).
       if (std::find(lines.begin(), lines.end(), "<<<") == lines.end()) {
@@ -367,12 +382,16 @@ TEST(WalkReferenceTest, ConvertLinesAgreesWithTheLiteralPass) {
       MergeScratch scratch;
       RunMergePass(cursor, code_page, sink, scratch);
       ASSERT_EQ(sink.out, expected) << "lines:\n" << shown;
+      ASSERT_EQ(sink.spaced, std::vector<std::size_t>(expected_spaced.begin(), expected_spaced.end())) << "lines:\n"
+                                                                                                       << shown;
+      spaced += sink.spaced.size();
       asked += cursor.asked();
       plain_lines += cursor.plain_lines();
     }
   }
   EXPECT_GT(asked, 0u) << "the pass never asked the cursor about a line";
   EXPECT_GT(plain_lines, 0u) << "the pass never took a plain run";
+  EXPECT_GT(spaced, 0u) << "no page held a spaced mark in a mark's place";
 }
 
 // A plain run is found in one pass of sixteen-byte blocks that look for the

@@ -113,8 +113,8 @@ public:
   /// translation when they are the usual hit (ElementHit), or it alone when
   /// it has that shape and the line below is markup that does not begin
   /// with "<<<" (which may open a block, or be a mark with white space
-  /// after it); takes nothing otherwise. One scan of each of the two lines decides, for the "<",
-  /// ">" and line feed bytes at once.
+  /// after it); takes nothing otherwise. One scan of each of the two lines
+  /// decides, for the "<", ">" and line feed bytes at once.
   [[nodiscard]] ElementScan TakeElement(const CodePage& code_page) noexcept;
 
   /// Lines taken so far, by Next, TakePlainRun and TakeElement.

@@ -256,7 +256,6 @@ void RunMergePass(Lines& lines, const CodePage& code_page, Sink& sink, MergeScra
           std::optional<Lines> scout(lines);
           plan = block_internal::FindBlockClose(scout, index, form_start, close_search, code_page);
         } else if (IsSpacedMark(below.text, kBlockOpen, code_page)) {
-          plan.close_index = index;
           plan.spaced_open = index + 1;
         }
       }
