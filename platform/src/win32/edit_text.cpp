@@ -267,7 +267,9 @@ void ForgetEditText(HWND edit) noexcept {
   if (found == Edits().end()) return;
   EditState& state = found->second;
   state.valid = false;
-  state.text = EditTextIndex();
+  // Taken out, not assigned over: a string moved from an empty one keeps
+  // its own buffer, which here holds the whole text.
+  const std::string dropped = state.text.ReleaseBytes();
 }
 
 void ForgetEdit(HWND edit) noexcept { Edits().erase(edit); }
