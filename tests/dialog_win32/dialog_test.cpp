@@ -5,6 +5,7 @@
 // for it, and the layer's sentences in the language Windows is set to.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/memory.h"
@@ -121,6 +122,17 @@ struct UndoWay {
   void (*undo)(HWND box);
 };
 
+// The box's context menu from the keyboard, and its Undo by its access key;
+// the menu is closed anyway if that did not choose it.
+void ChooseUndoFromTheMenu(HWND box) {
+  std::optional<platform::testing::LoopCall> close;
+  const platform::testing::LoopCall choose([&] {
+    ::PostMessageW(box, WM_CHAR, 'u', 0);
+    close.emplace([] { ::EndMenu(); });
+  });
+  ToBox(box, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(-1, -1));
+}
+
 class UndoOfExecute : public ConverterDialog, public ::testing::WithParamInterface<UndoWay> {};
 
 }  // namespace
@@ -157,7 +169,8 @@ TEST_P(UndoOfExecute, SwapsThePageAndTheMerge) {
 INSTANTIATE_TEST_SUITE_P(Win32Dialog, UndoOfExecute,
                          ::testing::Values(UndoWay{"CtrlZ", [](HWND) { platform::testing::PressKey('Z', platform::testing::kControl); }},
                                            UndoWay{"WmUndo", [](HWND box) { ToBox(box, WM_UNDO); }},
-                                           UndoWay{"EmUndo", [](HWND box) { ToBox(box, EM_UNDO); }}),
+                                           UndoWay{"EmUndo", [](HWND box) { ToBox(box, EM_UNDO); }},
+                                           UndoWay{"ContextMenu", ChooseUndoFromTheMenu}),
                          [](const ::testing::TestParamInfo<UndoWay>& row) { return std::string(row.param.name); });
 
 namespace {

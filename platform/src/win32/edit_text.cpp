@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
@@ -413,6 +414,62 @@ void UndoWholeText(HWND edit, EditState& state) {
   Notify(edit, EN_CHANGE);
 }
 
+// The box's menu while its Undo is the layer's: the control's own menu
+// offers Undo only for what the control itself can undo. Its items, and
+// what enables them, are the control's.
+void ShowBoxMenu(HWND edit, LPARAM at) {
+  DWORD start = 0;
+  DWORD end = 0;
+  ToControl(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+  const bool writable = (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0;
+  struct Item {
+    const char* label;  // null for a separator
+    UINT message;
+    LPARAM lParam;
+    bool enabled;
+  };
+  using orvane::i18n::TranslateLater;
+  const Item items[] = {
+      {TranslateLater("&Undo"), WM_UNDO, 0, writable},
+      {nullptr, 0, 0, false},
+      {TranslateLater("Cu&t"), WM_CUT, 0, selected && writable},
+      {TranslateLater("&Copy"), WM_COPY, 0, selected},
+      {TranslateLater("&Paste"), WM_PASTE, 0, writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0},
+      {TranslateLater("&Delete"), WM_CLEAR, 0, selected && writable},
+      {nullptr, 0, 0, false},
+      {TranslateLater("Select &All"), EM_SETSEL, -1,
+       start != 0 || static_cast<LRESULT>(end) != ToControl(edit, WM_GETTEXTLENGTH)},
+  };
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  UINT id = 0;
+  for (const Item& item : items) {
+    ++id;
+    if (item.label == nullptr) {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      ::AppendMenuW(menu, static_cast<UINT>(MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED)), id,
+                    WideFromUtf8(orvane::i18n::Translate(item.label)).c_str());
+    }
+  }
+  POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (point.x == -1 && point.y == -1) {
+    // From the keyboard: in the middle of the box.
+    RECT client{};
+    ::GetClientRect(edit, &client);
+    point = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ::ClientToScreen(edit, &point);
+  }
+  if (::GetFocus() != edit) ::SetFocus(edit);
+  const auto chosen = static_cast<UINT>(::TrackPopupMenu(
+      menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, 0, edit, nullptr));
+  ::DestroyMenu(menu);
+  if (chosen != 0 && chosen <= std::size(items)) {
+    ::SendMessageW(edit, items[chosen - 1].message, 0, items[chosen - 1].lParam);
+  }
+}
+
 }  // namespace
 
 // The control makes its own copies of the text it takes, and of what it
@@ -434,7 +491,7 @@ void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo)
   ForgetEditText(edit);
 }
 
-bool AnswerBoxUndo(HWND edit, UINT message, LRESULT& result) {
+bool AnswerBoxUndo(HWND edit, UINT message, LPARAM lParam, LRESULT& result) {
   const auto found = Edits().find(edit);
   if (found == Edits().end() || found->second.kept == nullptr) return false;
   EditState& state = found->second;
@@ -445,6 +502,10 @@ bool AnswerBoxUndo(HWND edit, UINT message, LRESULT& result) {
     result = TRUE;
     return true;
   case EM_CANUNDO: result = TRUE; return true;
+  case WM_CONTEXTMENU:
+    ShowBoxMenu(edit, lParam);
+    result = 0;
+    return true;
   // A text put in anew, or an Undo emptied, leaves nothing to undo.
   case WM_SETTEXT:
   case EM_REPLACESEL:

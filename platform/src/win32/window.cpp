@@ -60,7 +60,7 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   if (message == WM_DESTROY) ReleaseBoxBlocks(hWnd);
   LRESULT result = 0;
-  if (AnswerBoxUndo(hWnd, message, result)) return result;
+  if (AnswerBoxUndo(hWnd, message, lParam, result)) return result;
   if (ChangesText(message)) ForgetEditText(hWnd);
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ForgetEditText(reinterpret_cast<HWND>(lParam));
   {
