@@ -115,8 +115,8 @@ void PrintExtraPeak(const char* what, Step step) {
     return;
   }
   const double extra = static_cast<double>(peak - before.WorkingSetSize) / (1 << 20);
-  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib, BoxCodePage(),
-              what, extra, extra / page_mib);
+  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib,
+              BoxCodePage(), what, extra, extra / page_mib);
 }
 
 void Run() {

@@ -133,7 +133,22 @@ void ChooseUndoFromTheMenu(HWND box) {
   ToBox(box, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(-1, -1));
 }
 
-class UndoOfExecute : public ConverterDialog, public ::testing::WithParamInterface<UndoWay> {};
+// The box after Execute on a page with translations, nothing to undo
+// before it.
+class UndoTest : public Win32DialogTest {
+protected:
+  HWND ExecuteOnThePage() {
+    HWND box = Item(IDC_EDIT);
+    SetBoxText(kUndoPage);
+    EXPECT_EQ(ToBox(box, EM_CANUNDO), FALSE);
+    ClickExecute();
+    EXPECT_EQ(BoxText(), kUndoMerged);
+    platform::testing::SetFocusTo(box);
+    return box;
+  }
+};
+
+class UndoOfExecute : public UndoTest, public ::testing::WithParamInterface<UndoWay> {};
 
 }  // namespace
 
@@ -142,14 +157,9 @@ class UndoOfExecute : public ConverterDialog, public ::testing::WithParamInterfa
 // at its end, the box modified.
 TEST_P(UndoOfExecute, SwapsThePageAndTheMerge) {
   Run([&](CConverterDlg&) {
-    HWND box = Item(IDC_EDIT);
-    SetBoxText(kUndoPage);
-    EXPECT_EQ(ToBox(box, EM_CANUNDO), FALSE);
-    ClickExecute();
-    ASSERT_EQ(BoxText(), kUndoMerged);
+    HWND box = ExecuteOnThePage();
     EXPECT_NE(ToBox(box, EM_CANUNDO), FALSE);
     EXPECT_NE(ToBox(box, EM_GETMODIFY), FALSE);
-    platform::testing::SetFocusTo(box);
     GetParam().undo(box);
     EXPECT_EQ(BoxText(), kUndoPage);
     const platform::testing::Selection selection = platform::testing::EditSelection(box);
@@ -166,12 +176,13 @@ TEST_P(UndoOfExecute, SwapsThePageAndTheMerge) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Win32Dialog, UndoOfExecute,
-                         ::testing::Values(UndoWay{"CtrlZ", [](HWND) { platform::testing::PressKey('Z', platform::testing::kControl); }},
-                                           UndoWay{"WmUndo", [](HWND box) { ToBox(box, WM_UNDO); }},
-                                           UndoWay{"EmUndo", [](HWND box) { ToBox(box, EM_UNDO); }},
-                                           UndoWay{"ContextMenu", ChooseUndoFromTheMenu}),
-                         [](const ::testing::TestParamInfo<UndoWay>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Win32Dialog, UndoOfExecute,
+    ::testing::Values(UndoWay{"CtrlZ", [](HWND) { platform::testing::PressKey('Z', platform::testing::kControl); }},
+                      UndoWay{"WmUndo", [](HWND box) { ToBox(box, WM_UNDO); }},
+                      UndoWay{"EmUndo", [](HWND box) { ToBox(box, EM_UNDO); }},
+                      UndoWay{"ContextMenu", ChooseUndoFromTheMenu}),
+    [](const ::testing::TestParamInfo<UndoWay>& row) { return std::string(row.param.name); });
 
 namespace {
 
@@ -183,7 +194,7 @@ struct AfterExecuteCase {
   std::string_view after_ctrl_z;
 };
 
-class AfterExecute : public Win32DialogTest, public ::testing::WithParamInterface<AfterExecuteCase> {};
+class AfterExecute : public UndoTest, public ::testing::WithParamInterface<AfterExecuteCase> {};
 
 }  // namespace
 
@@ -192,11 +203,7 @@ class AfterExecute : public Win32DialogTest, public ::testing::WithParamInterfac
 // that edit alone, and a text put in anew leaves nothing to undo.
 TEST_P(AfterExecute, CtrlZBringsBackWhatTheBoxHadLast) {
   Run([&](CConverterDlg&) {
-    HWND box = Item(IDC_EDIT);
-    SetBoxText(kUndoPage);
-    ClickExecute();
-    ASSERT_EQ(BoxText(), kUndoMerged);
-    platform::testing::SetFocusTo(box);
+    HWND box = ExecuteOnThePage();
     GetParam().act(box, Item(IDOK));
     boxes_.clear();
     platform::testing::SetFocusTo(box);
@@ -233,10 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                            platform::testing::PressKey(VK_DELETE);
                          },
                          kUndoMerged},
-        AfterExecuteCase{"NewText",
-                         [](HWND box, HWND) { platform::testing::SetTextUtf8(box, "new"); }, "new"},
-        AfterExecuteCase{"UndoEmptied", [](HWND box, HWND) { ToBox(box, EM_EMPTYUNDOBUFFER); },
-                         kUndoMerged}),
+        AfterExecuteCase{"NewText", [](HWND box, HWND) { platform::testing::SetTextUtf8(box, "new"); }, "new"},
+        AfterExecuteCase{"UndoEmptied", [](HWND box, HWND) { ToBox(box, EM_EMPTYUNDOBUFFER); }, kUndoMerged}),
     [](const ::testing::TestParamInfo<AfterExecuteCase>& row) { return std::string(row.param.name); });
 
 // An Execute on an empty box replaces nothing: the box's own Undo, here of

@@ -365,7 +365,8 @@ HLOCAL BlockFromBytes(std::string_view bytes, UINT code_page) {
   }
   // No multi-byte character of these code pages holds a NUL or an LF byte.
   if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-    RefuseNul(1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n')));
+    RefuseNul(1 + static_cast<std::size_t>(
+                      std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n')));
   }
   HLOCAL block = ::LocalAlloc(LMEM_MOVEABLE, (static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
   auto* wide = block == nullptr ? nullptr : static_cast<wchar_t*>(::LocalLock(block));
