@@ -100,17 +100,15 @@ void CConverterDlg::Execute() {
     result = MergeBoxLines(m_edit, codePage);
   }
   // The box takes its new text in one step that cannot look at the clock,
-  // at two to ten times the cost of reading and merging the page (the most
-  // on the system's edit control under wine).
-  wait.Check(9);
+  // at up to a hundred and thirty times the cost of reading and merging the
+  // page: the system's edit control under wine lays out every line as it
+  // takes the text, which it reads in place; Qt's box takes it at about ten.
+  wait.Check(127);
   // The whole text replaced as one edit the box can undo: Ctrl+Z right
   // after brings back the page as it was. The length goes with the text:
   // a NUL pasted into the box is part of it.
-  // The merged text goes to the box as a string it may let go of.
-  std::string merged(result.view());
-  result = orvane::MbString();
   m_edit.SetSel(0, -1, TRUE);
-  m_edit.ReplaceSel(std::move(merged), TRUE);
+  m_edit.ReplaceSel(result.c_str(), result.byte_length(), TRUE);
   m_edit.SetSel(0, 0);
 }
 

@@ -4,7 +4,8 @@
 // turn inside the dialog's modal loop and prints their medians.
 // --peak_memory_mb=N measures instead what Execute adds to the process's
 // peak memory on an N MB page; --peak_memory_mb=N --set_text what setting
-// its result adds.
+// its result adds. --code_page=N makes the box's bytes cross in code page N
+// (65001: UTF-8) in place of the system's.
 #include <windows.h>
 #include <psapi.h>
 
@@ -32,23 +33,27 @@ struct Fixture {
   int runs = 5;
   bool peak_memory = false;
   bool set_text = false;  // with peak_memory: of setting the result, not of Execute
+  UINT code_page = 0;     // the box's, in place of the system's; 0: the system's
   int status = 0;
 };
 Fixture g_fixture;
 
-// The UTF-8 page in the active code page, through the system's conversions.
-std::string InActiveCodePage(const std::string& utf8) {
+UINT BoxCodePage() { return g_fixture.code_page != 0 ? g_fixture.code_page : GetACP(); }
+
+// The UTF-8 page in the box's code page, through the system's conversions.
+std::string InBoxCodePage(const std::string& utf8) {
   const int wide_length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wide_length);
   BOOL lost = FALSE;
-  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, nullptr, 0, nullptr,
-                                           GetACP() == CP_UTF8 ? nullptr : &lost);
+  const UINT code_page = BoxCodePage();
+  const int length = ::WideCharToMultiByte(code_page, 0, wide.data(), wide_length, nullptr, 0, nullptr,
+                                           code_page == CP_UTF8 ? nullptr : &lost);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, bytes.data(), length, nullptr,
-                        GetACP() == CP_UTF8 ? nullptr : &lost);
+  ::WideCharToMultiByte(code_page, 0, wide.data(), wide_length, bytes.data(), length, nullptr,
+                        code_page == CP_UTF8 ? nullptr : &lost);
   if (lost) {
-    std::fprintf(stderr, "bench_dialog_win32: code page %u cannot hold the page's Japanese\n", GetACP());
+    std::fprintf(stderr, "bench_dialog_win32: code page %u cannot hold the page's Japanese\n", code_page);
     std::exit(1);
   }
   return bytes;
@@ -71,9 +76,10 @@ std::string BoxBytes() {
   std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
   wide.resize(static_cast<std::size_t>(::GetWindowTextW(g_fixture.edit, wide.data(), length + 1)));
   const int bytes =
-      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+      ::WideCharToMultiByte(BoxCodePage(), 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes, nullptr, nullptr);
+  ::WideCharToMultiByte(BoxCodePage(), 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes, nullptr,
+                        nullptr);
   return text;
 }
 
@@ -109,21 +115,21 @@ void PrintExtraPeak(const char* what, Step step) {
     return;
   }
   const double extra = static_cast<double>(peak - before.WorkingSetSize) / (1 << 20);
-  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib, GetACP(),
-              what, extra, extra / page_mib);
+  std::printf("page %.1f MiB in code page %u; extra peak memory of %s: %.0f MiB (%.2f x page)\n", page_mib,
+              BoxCodePage(), what, extra, extra / page_mib);
 }
 
 void Run() {
   Fixture& f = g_fixture;
   f.edit = ::GetDlgItem(f.dialog->m_hWnd, IDC_EDIT);
-  f.page = InActiveCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, f.page_bytes, "\r\n"));
+  f.page = InBoxCodePage(orvane_bench::MakePage(orvane_bench::Encoding::kUtf8, f.page_bytes, "\r\n"));
   if (f.peak_memory && !f.set_text) {
     PrintExtraPeak("Execute", Execute);
     return;
   }
   // The merge Execute puts in the box, without Execute's own peak when
   // that of setting it is measured.
-  const orvane::MbString merged = MergeBoxText(f.page, orvane::CodePage::FromNumber(GetACP()));
+  const orvane::MbString merged = MergeBoxText(f.page, orvane::CodePage::FromNumber(BoxCodePage()));
   f.merged.assign(merged.view());
   if (f.peak_memory) {
     PrintExtraPeak("setting the result", [&] { ::SetWindowText(f.edit, f.merged.data(), f.merged.size()); });
@@ -148,7 +154,7 @@ void Run() {
     set_text.push_back(Seconds() - start);
   }
   const double mb = static_cast<double>(f.page.size()) / (1 << 20);
-  std::printf("page %.1f MB in code page %u, %d runs each, medians:\n", mb, GetACP(), f.runs);
+  std::printf("page %.1f MB in code page %u, %d runs each, medians:\n", mb, BoxCodePage(), f.runs);
   std::printf("  Execute  %8.1f ms\n", Median(execute) * 1e3);
   std::printf("  SetText  %8.1f ms\n", Median(set_text) * 1e3);
   std::printf("  ratio    %8.2f\n", Median(execute) / Median(set_text));
@@ -157,6 +163,11 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[argc - 1], "--code_page=", 12) == 0) {
+    g_fixture.code_page = static_cast<UINT>(std::strtoul(argv[argc - 1] + 12, nullptr, 10));
+    platform::testing::SetActiveCodePage(g_fixture.code_page);
+    --argc;
+  }
   if (argc > 1 && std::strcmp(argv[argc - 1], "--set_text") == 0) {
     g_fixture.set_text = true;
     --argc;

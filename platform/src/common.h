@@ -204,8 +204,6 @@ int MessageBoxUtf8(const std::string& text, const std::string& caption, UINT typ
 /// the box last handed its text over in; with `can_undo` the box's Undo
 /// brings back what was selected. Throws TextConversionError, leaving the
 /// box alone, for bytes that are not whole characters of that code page.
-/// `let_go`, when given, holds `bytes`; it may be emptied once the box no
-/// longer reads them.
-void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo, std::string* let_go = nullptr);
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo);
 
 }  // namespace platform::detail

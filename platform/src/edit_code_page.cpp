@@ -82,7 +82,3 @@ void CEdit::ReplaceSel(LPCTSTR text, std::size_t byteLength, BOOL bCanUndo) {
   platform::detail::ReplaceSelectionFromBytes(m_hWnd, std::string_view(text == nullptr ? "" : text, byteLength),
                                               bCanUndo != FALSE);
 }
-
-void CEdit::ReplaceSel(std::string&& bytes, BOOL bCanUndo) {
-  platform::detail::ReplaceSelectionFromBytes(m_hWnd, bytes, bCanUndo != FALSE, &bytes);
-}

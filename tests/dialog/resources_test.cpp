@@ -46,7 +46,7 @@ TEST(DialogTemplate, HoldsTheConverterDialog) {
   EXPECT_EQ(t->weight, 0);
   EXPECT_FALSE(t->italic);
   EXPECT_EQ(t->charset, 1);
-  EXPECT_EQ(t->style, 0x90C800C0u);
+  EXPECT_EQ(t->style, 0x90C800E0u);  // DS_LOCALEDIT too: the box's text block changes hands
   EXPECT_EQ(t->ex_style, 0x00040000u);
   ASSERT_EQ(t->item_count, std::size(kItems));
   for (std::size_t i = 0; i < t->item_count; ++i) {
@@ -94,7 +94,7 @@ TEST_F(DialogTest, WindowIsBuiltFromItsTemplate) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window->windowType(), Qt::Window);  // its own task-bar entry
-    EXPECT_EQ(dlg.GetStyle(), 0x90C800C0u);
+    EXPECT_EQ(dlg.GetStyle(), 0x90C800E0u);
 
     // The caption and the controls use a Japanese font that is installed.
     const QFontInfo font(window->font());

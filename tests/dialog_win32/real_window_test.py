@@ -12,7 +12,8 @@ cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
 (tests/dialog_suite/pages.py holds both to one text); Enter twice, 100 ms
 apart, on a page with a blank line after each entry merges it once; a long
 page shows the wait cursor over the window while it merges; Ctrl+Z brings
-the page back; F1 opens the help box named for the program.
+the page back, a second one the merge, and after typing Ctrl+Z takes back
+the typing alone; F1 opens the help box named for the program.
 In an English locale (code page 1252) the Japanese page, the row and the
 weapons page are merged in UTF-8, and the rest goes as in Japanese.
 
@@ -115,6 +116,14 @@ def merges(session, program, locale, cases):
     # The focus is in the box: Ctrl+Z brings back the page as pasted.
     session.key('ctrl+z')
     check_equal(session.copy_box(window, spaced_merged), spaced, f'{locale}, Ctrl+Z after Execute')
+    # A second Ctrl+Z brings the merge back; typing after it hands Undo back
+    # to the box, whose Ctrl+Z then takes back the typing alone.
+    session.key('ctrl+z')
+    check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, a second Ctrl+Z')
+    session.key('ctrl+End', 'x')
+    check_equal(session.copy_box(window, spaced_merged), spaced_merged + 'x', f'{locale}, typing after Execute')
+    session.key('ctrl+End', 'ctrl+z')
+    check_equal(session.copy_box(window, spaced_merged + 'x'), spaced_merged, f'{locale}, Ctrl+Z after typing')
 
     # F1: a message box captioned with the program's name, as Windows
     # starts it (no folder, no ".exe"); Enter closes it.

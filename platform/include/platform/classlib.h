@@ -237,10 +237,6 @@ public:
   /// box's Undo (Ctrl+Z) brings back what was selected; without it the box
   /// forgets what it could undo.
   void ReplaceSel(LPCTSTR text, std::size_t byteLength, BOOL bCanUndo = FALSE);
-  /// The same with bytes the box may let go of (leaving `bytes` empty) as
-  /// soon as it has made its own form of them: a long text is then not held
-  /// three times over while the box takes it.
-  void ReplaceSel(std::string&& bytes, BOOL bCanUndo = FALSE);
 };
 
 /// A device context to draw with.

@@ -190,6 +190,7 @@ inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
 
 // Dialog styles.
 inline constexpr DWORD DS_ABSALIGN = 0x0001u;
+inline constexpr DWORD DS_LOCALEDIT = 0x0020u;
 inline constexpr DWORD DS_SETFONT = 0x0040u;
 inline constexpr DWORD DS_MODALFRAME = 0x0080u;
 inline constexpr DWORD DS_CENTER = 0x0800u;

@@ -349,7 +349,7 @@ void EditWindow::Undo() {
 
 // The box reads the bytes while it takes them, piece by piece: they are
 // held to the end.
-void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo, std::string* /*let_go*/) {
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo) {
   auto* box = dynamic_cast<EditWindow*>(edit);
   if (box == nullptr) return;
   box->ReplaceSelection(bytes, can_undo);

@@ -2,6 +2,12 @@
 // (EditCodePage), CR LF between lines. The wide text is converted once per
 // change of the box, and the start of every line is kept with it, so a pass
 // that reads every line costs one conversion.
+//
+// A multiline box attached to its object keeps its text in a local memory
+// block that changes hands (EM_GETHANDLE, EM_SETHANDLE): its text is read
+// where the box keeps it, a whole new text is written into a block the box
+// is given, and the block it gave back is the one step of Undo, instead of
+// the copies the control's own Undo would make of it.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -9,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory.h"
+#include "i18n/messages.h"
 #include "internal.h"
 
 namespace platform::detail {
@@ -19,6 +27,12 @@ struct EditState {
   bool valid = false;
   UINT system_code_page = 0;  // GetACP() when converted
   EditTextIndex text;
+  // The text before the last whole replacement, for Undo; null when the
+  // box's own Undo applies.
+  HLOCAL kept = nullptr;
+  // The block the box holds was asked for since the box was last given one:
+  // wine's control then leaves it to the program to free.
+  bool block_asked = false;
 };
 
 std::map<HWND, EditState>& Edits() {
@@ -88,17 +102,65 @@ std::wstring WindowTextOf(HWND hWnd) {
   return text;
 }
 
+// Whether the box's text lives in a block that may change hands: a
+// multiline box whose messages pass the layer, which gives the blocks back
+// when it goes.
+bool HasTextBlock(HWND edit) {
+  return ClassProcOf(edit) != nullptr && (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+// Sent to the control itself, past the layer's own answers.
+LRESULT ToControl(HWND edit, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return ::CallWindowProcW(ClassProcOf(edit), edit, message, wParam, lParam);
+}
+
+// The box's wide text for as long as the object lives, during which the box
+// takes no message: in place where the box keeps it, else a copy.
+class WideText {
+public:
+  explicit WideText(HWND edit) {
+    if (!HasTextBlock(edit)) {
+      copy_ = WindowTextOf(edit);
+      text_ = copy_;
+      return;
+    }
+    const auto length = static_cast<std::size_t>(std::max<LRESULT>(ToControl(edit, WM_GETTEXTLENGTH), 0));
+    block_ = reinterpret_cast<HLOCAL>(ToControl(edit, EM_GETHANDLE));
+    Edits()[edit].block_asked = true;
+    const auto* locked = block_ == nullptr ? nullptr : static_cast<const wchar_t*>(::LocalLock(block_));
+    if (locked == nullptr) {
+      block_ = nullptr;
+      copy_ = WindowTextOf(edit);
+      text_ = copy_;
+      return;
+    }
+    text_ = std::wstring_view(locked, length);
+  }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+  ~WideText() {
+    if (block_ != nullptr) ::LocalUnlock(block_);
+  }
+  [[nodiscard]] std::wstring_view view() const noexcept { return text_; }
+
+private:
+  HLOCAL block_ = nullptr;
+  std::wstring copy_;
+  std::wstring_view text_;
+};
+
 EditTextIndex& Convert(HWND edit) {
   EditState& state = Edits()[edit];
   const UINT system_code_page = SystemCodePage();
   if (state.valid && state.system_code_page == system_code_page) return state.text;
+  const WideText wide(edit);
   struct Encoder final : EditTextEncoder {
-    std::wstring text;
+    std::wstring_view text;
     std::string bytes;
     bool Encode(UINT code_page) override { return TryToCodePage(text, code_page, bytes); }
     void Refuse(UINT code_page) override { RefuseUnrepresentable(text, code_page); }
   } encoder;
-  encoder.text = WindowTextOf(edit);
+  encoder.text = wide.view();
   const UINT code_page = state.code_page_rule.HandOver(system_code_page, encoder);
   state.text = EditTextIndex(std::move(encoder.bytes), code_page, "\r\n");
   state.system_code_page = system_code_page;
@@ -173,7 +235,8 @@ UINT IncomingCodePage(HWND hWnd) {
 // before them.
 std::size_t WideToByte(HWND edit, const EditTextIndex& text, std::size_t wide_offset) {
   if (wide_offset == 0) return 0;
-  const std::wstring wide = WindowTextOf(edit);
+  const WideText whole(edit);
+  const std::wstring_view wide = whole.view();
   wide_offset = std::min(wide_offset, wide.size());
   const int bytes = ::WideCharToMultiByte(text.code_page(), 0, wide.data(), static_cast<int>(wide_offset), nullptr, 0,
                                           nullptr, nullptr);
@@ -205,7 +268,9 @@ void ForgetEditText(HWND edit) noexcept {
   if (found == Edits().end()) return;
   EditState& state = found->second;
   state.valid = false;
-  state.text = EditTextIndex();
+  // Taken out, not assigned over: a string moved from an empty one keeps
+  // its own buffer, which here holds the whole text.
+  const std::string dropped = state.text.ReleaseBytes();
 }
 
 void ForgetEdit(HWND edit) noexcept { Edits().erase(edit); }
@@ -262,16 +327,221 @@ void SetTextFromBytes(HWND hWnd, std::string_view bytes) {
 }  // namespace platform::detail
 
 namespace platform::detail {
+namespace {
+
+void Notify(HWND edit, WORD code) {
+  ::SendMessageW(::GetParent(edit), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(edit)), code),
+                 reinterpret_cast<LPARAM>(edit));
+}
+
+// The box takes `block` for its text and hands back the one it held, which
+// the caller then owns. Taking a block empties the control's Undo and
+// clears its modified flag: the box says what a change of its text says.
+HLOCAL GiveBlock(HWND edit, HLOCAL block) {
+  const auto held = reinterpret_cast<HLOCAL>(ToControl(edit, EM_GETHANDLE));
+  ToControl(edit, EM_SETHANDLE, reinterpret_cast<WPARAM>(block));
+  Edits()[edit].block_asked = false;
+  ForgetEditText(edit);
+  ToControl(edit, EM_SETMODIFY, TRUE);
+  return held;
+}
+
+void FreeKept(EditState& state) noexcept {
+  if (state.kept != nullptr) ::LocalFree(state.kept);
+  state.kept = nullptr;
+}
+
+// A new block for `bytes`, read in `code_page`, NUL-terminated. Throws
+// TextConversionError, allocating nothing, for bytes the box cannot take.
+HLOCAL BlockFromBytes(std::string_view bytes, UINT code_page) {
+  int length = 0;
+  if (!bytes.empty()) {
+    length = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                   nullptr, 0);
+    if (length == 0) {
+      if (EndsInsideACharacter(bytes, code_page)) RefuseCutCharacter(code_page);
+      RefuseInvalidBytes(code_page);
+    }
+  }
+  // No multi-byte character of these code pages holds a NUL or an LF byte.
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+    RefuseNul(1 + static_cast<std::size_t>(
+                      std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n')));
+  }
+  HLOCAL block = ::LocalAlloc(LMEM_MOVEABLE, (static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
+  auto* wide = block == nullptr ? nullptr : static_cast<wchar_t*>(::LocalLock(block));
+  if (wide == nullptr) {
+    if (block != nullptr) ::LocalFree(block);
+    throw orvane::OutOfMemory();
+  }
+  if (length > 0) ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide, length);
+  wide[length] = L'\0';
+  ::LocalUnlock(block);
+  return block;
+}
+
+// The whole text replaced as the control's replace-with-undo leaves it: the
+// caret after the new text and in view, the box modified, its parent told;
+// the old text kept for Undo.
+void ReplaceWholeText(HWND edit, std::string_view bytes) {
+  const UINT code_page = IncomingCodePage(edit);
+  // Nothing replaced by nothing is no edit: what the box could undo stays.
+  if (bytes.empty() && ToControl(edit, WM_GETTEXTLENGTH) == 0) return;
+  EditState& state = Edits()[edit];
+  // The box's bytes are let go of before the new text is made, unless they
+  // are the new text.
+  const std::string& cached = state.text.bytes();
+  if (bytes.data() < cached.data() || bytes.data() >= cached.data() + cached.size()) ForgetEditText(edit);
+  HLOCAL block = BlockFromBytes(bytes, code_page);
+  HLOCAL old = GiveBlock(edit, block);
+  FreeKept(state);
+  state.kept = old;
+  const LRESULT end = ToControl(edit, WM_GETTEXTLENGTH);
+  ToControl(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+  ToControl(edit, EM_SCROLLCARET);
+  Notify(edit, EN_CHANGE);
+}
+
+// The kept text comes back as the control's Undo brings back what it
+// replaced: selected, the caret at its end and in view; what it replaces is
+// kept for the next Undo.
+void UndoWholeText(HWND edit, EditState& state) {
+  HLOCAL back = state.kept;
+  state.kept = nullptr;
+  state.kept = GiveBlock(edit, back);
+  const LRESULT end = ToControl(edit, WM_GETTEXTLENGTH);
+  ToControl(edit, EM_SETSEL, 0, end);
+  ToControl(edit, EM_SCROLLCARET);
+  Notify(edit, EN_CHANGE);
+}
+
+// The box's menu while its Undo is the layer's: the control's own menu
+// offers Undo only for what the control itself can undo. Its items, and
+// what enables them, are the control's.
+void ShowBoxMenu(HWND edit, LPARAM at) {
+  DWORD start = 0;
+  DWORD end = 0;
+  ToControl(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+  const bool writable = (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0;
+  struct Item {
+    const char* label;  // null for a separator
+    UINT message;
+    LPARAM lParam;
+    bool enabled;
+  };
+  using orvane::i18n::TranslateLater;
+  const Item items[] = {
+      {TranslateLater("&Undo"), WM_UNDO, 0, writable},
+      {nullptr, 0, 0, false},
+      {TranslateLater("Cu&t"), WM_CUT, 0, selected && writable},
+      {TranslateLater("&Copy"), WM_COPY, 0, selected},
+      {TranslateLater("&Paste"), WM_PASTE, 0, writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0},
+      {TranslateLater("&Delete"), WM_CLEAR, 0, selected && writable},
+      {nullptr, 0, 0, false},
+      {TranslateLater("Select &All"), EM_SETSEL, -1,
+       start != 0 || static_cast<LRESULT>(end) != ToControl(edit, WM_GETTEXTLENGTH)},
+  };
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  UINT id = 0;
+  for (const Item& item : items) {
+    ++id;
+    if (item.label == nullptr) {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      ::AppendMenuW(menu, static_cast<UINT>(MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED)), id,
+                    WideFromUtf8(orvane::i18n::Translate(item.label)).c_str());
+    }
+  }
+  POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (point.x == -1 && point.y == -1) {
+    // From the keyboard: in the middle of the box.
+    RECT client{};
+    ::GetClientRect(edit, &client);
+    point = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ::ClientToScreen(edit, &point);
+  }
+  if (::GetFocus() != edit) ::SetFocus(edit);
+  const auto chosen = static_cast<UINT>(::TrackPopupMenu(
+      menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, 0, edit, nullptr));
+  ::DestroyMenu(menu);
+  if (chosen != 0 && chosen <= std::size(items)) {
+    ::SendMessageW(edit, items[chosen - 1].message, 0, items[chosen - 1].lParam);
+  }
+}
+
+}  // namespace
 
 // The control makes its own copies of the text it takes, and of what it
 // replaces for its Undo: the bytes need not be held beside them.
-void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo, std::string* let_go) {
+void ReplaceSelectionFromBytes(HWND edit, std::string_view bytes, bool can_undo) {
   if (!IsEditControl(edit)) return;
+  if (can_undo && HasTextBlock(edit)) {
+    DWORD start = 0;
+    DWORD end = 0;
+    ToControl(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start == 0 && static_cast<LRESULT>(end) == ToControl(edit, WM_GETTEXTLENGTH)) {
+      ReplaceWholeText(edit, bytes);
+      return;
+    }
+  }
   const std::wstring wide = WideFromBytes(bytes, IncomingCodePage(edit));
-  if (let_go != nullptr) std::string().swap(*let_go);
   ForgetEditText(edit);
   ::SendMessageW(edit, EM_REPLACESEL, can_undo ? TRUE : FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
   ForgetEditText(edit);
+}
+
+bool AnswerBoxUndo(HWND edit, UINT message, LPARAM lParam, LRESULT& result) {
+  const auto found = Edits().find(edit);
+  if (found == Edits().end() || found->second.kept == nullptr) return false;
+  EditState& state = found->second;
+  switch (message) {
+  case WM_UNDO:
+  case EM_UNDO:
+    UndoWholeText(edit, state);
+    result = TRUE;
+    return true;
+  case EM_CANUNDO: result = TRUE; return true;
+  case WM_CONTEXTMENU:
+    ShowBoxMenu(edit, lParam);
+    result = 0;
+    return true;
+  // A text put in anew, or an Undo emptied, leaves nothing to undo.
+  case WM_SETTEXT:
+  case EM_REPLACESEL:
+  case EM_SETHANDLE:
+  case EM_EMPTYUNDOBUFFER: FreeKept(state); return false;
+  default: return false;
+  }
+}
+
+// Every edit records itself in the control's own Undo, which a block given
+// to the box has emptied: the first one the user makes ends the kept step.
+void AfterBoxMessage(HWND edit) noexcept {
+  const auto found = Edits().find(edit);
+  if (found == Edits().end() || found->second.kept == nullptr) return;
+  if (ToControl(edit, EM_CANUNDO) != 0) FreeKept(found->second);
+}
+
+void DropBoxUndo(HWND edit) noexcept {
+  if (const auto found = Edits().find(edit); found != Edits().end()) FreeKept(found->second);
+}
+
+void ReleaseBoxBlocks(HWND edit) noexcept {
+  const auto found = Edits().find(edit);
+  if (found == Edits().end()) return;
+  EditState& state = found->second;
+  FreeKept(state);
+  if (!state.block_asked || !HasTextBlock(edit)) return;
+  // The box is given an empty block to free as it goes, and the one it
+  // handed over is freed here, as the messages' documentation asks.
+  HLOCAL empty = ::LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(wchar_t));
+  if (empty == nullptr) return;
+  const auto held = reinterpret_cast<HLOCAL>(ToControl(edit, EM_GETHANDLE));
+  ToControl(edit, EM_SETHANDLE, reinterpret_cast<WPARAM>(empty));
+  state.block_asked = false;
+  if (held != nullptr) ::LocalFree(held);
 }
 
 }  // namespace platform::detail

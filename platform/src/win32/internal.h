@@ -39,4 +39,20 @@ void ForgetEditText(HWND edit) noexcept;
 /// Forgets all the layer kept of the edit control: it is going.
 void ForgetEdit(HWND edit) noexcept;
 
+/// The window procedure of the window's class, behind the layer's own;
+/// null for a window no object is attached to.
+[[nodiscard]] WNDPROC ClassProcOf(HWND hWnd) noexcept;
+/// Answers the Undo messages (WM_UNDO, EM_UNDO, EM_CANUNDO) and the menu
+/// (WM_CONTEXTMENU) of an edit box that keeps the text a whole replacement
+/// took the place of; a text put in anew or an emptied Undo lets it go.
+/// False when the box's own Undo is to answer.
+bool AnswerBoxUndo(HWND edit, UINT message, LPARAM lParam, LRESULT& result);
+/// After each message of an attached window: the first edit the user makes
+/// hands Undo back to the box.
+void AfterBoxMessage(HWND edit) noexcept;
+/// Frees what the layer kept for the box's Undo.
+void DropBoxUndo(HWND edit) noexcept;
+/// Frees the blocks of text the layer holds or asked for: the box is going.
+void ReleaseBoxBlocks(HWND edit) noexcept;
+
 }  // namespace platform::detail

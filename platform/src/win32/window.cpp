@@ -58,9 +58,11 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     ForgetEdit(hWnd);
     return ::CallWindowProcW(attachment.class_proc, hWnd, message, wParam, lParam);
   }
+  if (message == WM_DESTROY) ReleaseBoxBlocks(hWnd);
+  LRESULT result = 0;
+  if (AnswerBoxUndo(hWnd, message, lParam, result)) return result;
   if (ChangesText(message)) ForgetEditText(hWnd);
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) ForgetEditText(reinterpret_cast<HWND>(lParam));
-  LRESULT result = 0;
   {
     const CurrentMessage current(attachment.wnd, message, wParam, lParam);
     // Nothing a handler throws may cross the system's frames: it ends the
@@ -73,6 +75,7 @@ LRESULT CALLBACK WindowProcOf(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     }
   }
   if (ChangesText(message)) ForgetEditText(hWnd);
+  AfterBoxMessage(hWnd);
   return result;
 }
 
@@ -87,6 +90,12 @@ struct DialogStart {
 };
 
 }  // namespace
+
+WNDPROC ClassProcOf(HWND hWnd) noexcept {
+  const auto found = Attached().find(hWnd);
+  return found == Attached().end() ? nullptr : found->second.class_proc;
+}
+
 }  // namespace platform::detail
 
 using namespace platform::detail;
@@ -120,6 +129,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 HWND CWnd::Detach() {
   HWND hWnd = m_hWnd;
   if (const auto found = Attached().find(hWnd); found != Attached().end() && found->second.wnd == this) {
+    DropBoxUndo(hWnd);  // its Undo would no longer pass the layer
     ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found->second.class_proc));
     Attached().erase(found);
   }
