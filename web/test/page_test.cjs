@@ -1133,6 +1133,21 @@ test('up and down with the cursor out of sight start from what is in sight', asy
   }
 });
 
+test('the box\'s Japanese is drawn in a face the box names, found without searching the system\'s', async ({ page }) => {
+  await setBox(page, '防風ランタン、雨風の中でも消えない。\n');
+  const named = (await page.$eval('.cm-scroller', (e) => getComputedStyle(e).fontFamily))
+    .split(',').map((name) => name.trim().replace(/^"|"$/g, ''));
+  const session = await page.createCDPSession();
+  await session.send('DOM.enable');
+  await session.send('CSS.enable');
+  const { root } = await session.send('DOM.getDocument');
+  const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector: '.cm-line' });
+  const { fonts } = await session.send('CSS.getPlatformFontsForNode', { nodeId });
+  await session.detach();
+  assert.ok(fonts.length > 0);
+  for (const { familyName } of fonts) assert.ok(named.includes(familyName), `${familyName} is not one of ${named.join(', ')}`);
+});
+
 test('the help is docs/page.md, inside the page', async ({ page }) => {
   const readme = fs.readFileSync(path.join(__dirname, '../../docs/page.md'), 'utf8');
   await page.click('#help');
