@@ -200,12 +200,13 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
         extensions,
         EditorState.lineSeparator.of('\n'),
         keepBreaksWhole,
+        Prec.high(keymap.of([{ key: 'PageDown', run: pageFromSight(true) },
+                             { key: 'PageUp', run: pageFromSight(false) }])),
         breakEnds,
         highlightSpecialChars({ specialChars: SPECIAL_CHARACTERS }),
         undoHistory.of(history()),
         drawSelection(),
-        Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }, { key: 'PageDown', run: pageFromSight(true) },
-                                { key: 'PageUp', run: pageFromSight(false) }])),
+        Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }])),
         keymap.of([...defaultKeymap, ...historyKeymap]),
         // In the tab order as any text field is, and so seen as one by
         // checkers of scrolled regions.
