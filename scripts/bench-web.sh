@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times the web page in headless chromium, step by step as a translator goes
-# (web/test/bench_page.cjs: Open…, Execute, a warning clicked, scrolling,
-# Ctrl+A, Copy, Save, typing, Execute after it, a real Ctrl+V, Execute after
-# it), each with the longest main-thread task it caused, the time until its
-# outcome was drawn and the memory of all the browser's processes.
+# (web/test/bench_page.cjs: Open…, Execute, a warning clicked, scrolling by
+# the scroll bar, the wheel, Page Down, Ctrl+End and the warnings' list,
+# wrapped and not, Ctrl+A, Copy, Save, typing, Execute after it, a real
+# Ctrl+V, Execute after it), each with the longest main-thread task it
+# caused, the time until its outcome was drawn and the memory of all the
+# browser's processes; below the paste, the same paste on a page that only
+# reads it (web/test/paste_floor.html), its floor.
 #
 # Pages of SIZE_MB each (default 10, 50 and 100) are built from the game's
 # real tables in TABLES (ORVANE_TABLES, by default ../shared/realdata beside the

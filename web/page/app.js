@@ -4,7 +4,7 @@ import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeTe
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
-import { createBox, pasteText, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
+import { createBox, pasteText, relayout, selectAll, selectLine as selectBoxLine, setText } from './editor.js';
 import { T, pickLanguage, useLanguage } from './texts.js';
 import { createWarningList } from './warning_list.js';
 
@@ -118,7 +118,7 @@ const box = createBox($('box'), {
   onPaste: pasteFromClipboard,
 });
 wrapBox.addEventListener('change', () => {
-  box.dispatch({ effects: wrapping.reconfigure(wrapExtension(wrapBox.checked)) });
+  relayout(box, wrapping.reconfigure(wrapExtension(wrapBox.checked)));
   store(STORED_WRAP, wrapBox.checked ? 'on' : 'off');
 });
 // The box has the focus when the page opens, ready for a paste.

@@ -141,6 +141,51 @@ const breakEnds = ViewPlugin.fromClass(class {
   }
 }, { decorations: (plugin) => plugin.decorations });
 
+// Where a move up or down starts from: `start` itself, unless it stands out
+// of sight behind the move (above what is in sight for a move down, below
+// it for a move up). The editor would then go through the lines between
+// one at a time, each laid out by guess, which is a long freeze on a page
+// of millions of lines; instead the move starts on the line at that edge of
+// the sight, keeping the column, so the cursor comes to where the user looks.
+function startInSight(view, start, forward) {
+  const sight = view.scrollDOM.getBoundingClientRect();
+  const line = view.lineBlockAt(start.head);
+  const top = line.top + view.documentTop;
+  const behind = forward ? top + line.height <= sight.top : top >= sight.bottom;
+  if (!behind) return start;
+  const edge = view.lineBlockAtHeight((forward ? sight.top : sight.bottom - 1) - view.documentTop);
+  const column = start.goalColumn
+    ?? (view.coordsAtPos(start.head)?.left ?? view.contentDOM.getBoundingClientRect().left)
+       - view.contentDOM.getBoundingClientRect().left;
+  return EditorSelection.cursor(forward ? edge.from : edge.to, forward ? 1 : -1, undefined, column);
+}
+
+// The view, with the moves up and down (arrows, Page Up and Down, with
+// Shift or not) taken from the sight when the cursor is out of it.
+class BoxView extends EditorView {
+  moveVertically(start, forward, distance) {
+    return super.moveVertically(startInSight(this, start, forward), forward, distance);
+  }
+}
+
+// Page Down and Page Up with the cursor out of sight behind them turn the
+// page from what is in sight, the cursor on the new page's first (last)
+// line, as they do with the cursor in sight.
+function pageFromSight(forward) {
+  return (view) => {
+    const { main } = view.state.selection;
+    if (!main.empty || startInSight(view, main, forward) === main) return false;
+    const height = Math.max(view.defaultLineHeight, view.scrollDOM.clientHeight - 5);
+    const moved = view.moveVertically(main, forward, height);
+    view.dispatch({
+      selection: moved,
+      effects: EditorView.scrollIntoView(moved.head, { y: forward ? 'start' : 'end' }),
+      userEvent: 'select',
+    });
+    return true;
+  };
+}
+
 /// A box in `parent` named `label`, with `extensions` of the page's;
 /// `onEdit` is called after each change the user makes. A paste goes to
 /// `onPaste(event)` first, which takes it when it answers true; one longer
@@ -148,13 +193,15 @@ const breakEnds = ViewPlugin.fromClass(class {
 /// a piece at a time.
 export function createBox(parent, { label, onEdit, onPaste = () => false, onLargePaste, largePaste = Infinity,
                                     extensions = [] }) {
-  return new EditorView({
+  return new BoxView({
     parent,
     state: EditorState.create({
       extensions: [
         extensions,
         EditorState.lineSeparator.of('\n'),
         keepBreaksWhole,
+        Prec.high(keymap.of([{ key: 'PageDown', run: pageFromSight(true) },
+                             { key: 'PageUp', run: pageFromSight(false) }])),
         breakEnds,
         highlightSpecialChars({ specialChars: SPECIAL_CHARACTERS }),
         undoHistory.of(history()),
@@ -223,6 +270,16 @@ export function pasteText(view, text, keptUnits = Infinity) {
     scrollIntoView: true,
     userEvent: 'input.paste',
   });
+}
+
+/// Dispatches `effects`, which change how the lines are laid out (wrapping
+/// them, say), with the text at the top of the box kept there: every height
+/// above it changes, and the box would otherwise keep its scroll offset, or
+/// less when it grows shorter, showing other lines.
+export function relayout(view, effects) {
+  const { top } = view.scrollDOM.getBoundingClientRect();
+  const at = view.posAtCoords({ x: view.contentDOM.getBoundingClientRect().left + 1, y: top + 1 }, false);
+  view.dispatch({ effects: [effects, EditorView.scrollIntoView(at, { y: 'start', yMargin: 0 })] });
 }
 
 /// Selects line `number` (from 1) without its break and brings it to the

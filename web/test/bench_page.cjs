@@ -1,7 +1,11 @@
 // The page on a large file in chromium, step by step as a translator goes:
-// Open…, Execute, a warning clicked, scrolling, Ctrl+A, Copy, Save, typing,
-// Execute after the edit, a real Ctrl+V of the whole text, Execute after the
-// paste. Each step is timed until the frame after its outcome is drawn, with
+// Open…, Execute, a warning clicked, scrolling (the scroll bar dragged to
+// the middle, the wheel, Page Down with the cursor out of sight, Ctrl+End,
+// the last warning chosen by keys, and with long lines wrapped), Ctrl+A,
+// Copy, Save, typing, Execute after the edit, a real Ctrl+V of the whole
+// text, Execute after the paste. A step that a page of a few lines does too
+// (web/test/paste_floor.html: the paste, read from the clipboard as the page
+// reads it and then dropped) is timed there as well, as its floor. Each step is timed until the frame after its outcome is drawn, with
 // the longest main-thread task meanwhile (PerformanceObserver "longtask":
 // every task over 50 ms) and the longest frame ("long-animation-frame",
 // which counts the style and layout work of drawing too). The memory of all
@@ -118,6 +122,64 @@ function browserMemory(pid, byKind = null) {
 }
 
 const notBusy = () => !document.getElementById('execute').disabled;
+
+// Where the box stands, in the page: its scroll offset, the cursor, and
+// whether the lines are laid out as they are (no measuring left to do).
+function boxPlace() {
+  const box = window.orvaneTesting.box;
+  return { top: box.scrollDOM.scrollTop, from: box.state.selection.main.from, head: box.state.selection.main.head };
+}
+
+// The ways the box is scrolled, each a step: the scroll bar dragged to the
+// middle, the wheel turned, Page Down with the cursor at the start, out of sight,
+// Ctrl+End, the last warning chosen with End and Enter in the list; then,
+// with long lines wrapped, the scroll bar again and Page Down, and wrapping
+// turned off again (the page remembers it).
+async function scrollingSteps(page, record) {
+  const moved = (before, key) => `(${boxPlace})().${key} !== ${JSON.stringify(before[key])}`;
+  const dragTo = (fraction) => page.evaluate((f) => {
+    const scroller = document.querySelector('.cm-scroller');
+    scroller.scrollTop = scroller.scrollHeight * f;
+  }, fraction);
+  const press = async (key, modifier = null) => {
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    if (modifier) await page.keyboard.up(modifier);
+  };
+  let before = await page.evaluate(boxPlace);
+  record('scrolling', await timed(page, () => dragTo(0.5), moved(before, 'top')));
+  before = await page.evaluate(boxPlace);
+  record('wheel', await timed(page, async () => {
+    const { x, y, width, height } = await (await page.$('.cm-scroller')).boundingBox();
+    await page.mouse.move(x + width / 2, y + height / 2);
+    for (let notch = 0; notch < 5; ++notch) await page.mouse.wheel({ deltaY: 120 });
+  }, moved(before, 'top')));
+  // The cursor where the page put it after Execute, at the start, far above.
+  await page.focus('.cm-content');
+  await page.evaluate(() => window.orvaneTesting.box.dispatch({ selection: { anchor: 0 } }));
+  before = await page.evaluate(boxPlace);
+  record('Page Down', await timed(page, () => press('PageDown'), moved(before, 'head')));
+  before = await page.evaluate(boxPlace);
+  record('Ctrl+End', await timed(page, () => press('End', 'Control'),
+                                 '(() => { const { state } = window.orvaneTesting.box; return state.selection.main.head === state.doc.length; })()'));
+  if (await page.$('#warnings [role="option"]')) {
+    await page.focus('#warnings');
+    before = await page.evaluate(boxPlace);
+    record('last warning (End, Enter)', await timed(page, async () => {
+      await press('End');
+      await press('Enter');
+    }, moved(before, 'from')));
+  }
+  const wrapped = (on) => `(getComputedStyle(document.querySelector('.cm-content')).whiteSpace !== 'pre') === ${on}`;
+  record('wrap on', await timed(page, () => page.click('#wrap'), wrapped(true)));
+  before = await page.evaluate(boxPlace);
+  record('scrolling, wrapped', await timed(page, () => dragTo(0.3), moved(before, 'top')));
+  await page.focus('.cm-content');
+  await page.evaluate(() => window.orvaneTesting.box.dispatch({ selection: { anchor: 0 } }));
+  before = await page.evaluate(boxPlace);
+  record('Page Down, wrapped', await timed(page, () => press('PageDown'), moved(before, 'head')));
+  record('wrap off', await timed(page, () => page.click('#wrap'), wrapped(false)));
+}
 const boxLength = () => window.orvaneTesting.box.state.doc.length;
 
 async function main() {
@@ -128,6 +190,7 @@ async function main() {
   fs.symlinkSync(path.resolve(siteDir, 'index.html'), path.join(root, 'index.html'));
   fs.symlinkSync(path.resolve(pageFile), path.join(root, 'page.txt'));
   fs.writeFileSync(path.join(root, 'copier.html'), '<!doctype html><title>copier</title>');
+  fs.symlinkSync(path.join(__dirname, 'paste_floor.html'), path.join(root, 'paste_floor.html'));
   const server = await serve(root);
   const browser = await launchBrowser();
   let peak = 0;
@@ -140,6 +203,9 @@ async function main() {
   const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   const results = {};
   const record = (name, value) => (results[name] ??= []).push(value);
+  // The floors of a step: its name, then each floor's name, as results.
+  const floors = {};
+  const recordFloor = (step, name, value) => ((floors[step] ??= {})[name] ??= []).push(value);
   try {
     const context = await browser.createBrowserContext();
     await context.overridePermissions(server.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -169,10 +235,7 @@ async function main() {
           return !state.selection.main.empty;
         }));
       }
-      record('scrolling', await timed(page, () => page.evaluate(() => {
-        const scroller = document.querySelector('.cm-scroller');
-        scroller.scrollTop = scroller.scrollHeight / 2;
-      }), () => document.querySelector('.cm-scroller').scrollTop > 0));
+      await scrollingSteps(page, record);
       record('Ctrl+A', await timed(page, async () => {
         await page.focus('.cm-content');
         await page.keyboard.down('Control');
@@ -226,6 +289,22 @@ async function main() {
           !document.getElementById('execute').disabled`));
       record('Execute, pasted', await timed(page, () => page.click('#execute'), notBusy));
       await page.close();
+      // The same text pasted into a page that only reads it, each way the
+      // page may read it.
+      for (const way of ['read', 'event']) {
+        const floor = await context.newPage();
+        await floor.goto(`${server.origin}/paste_floor.html?way=${way}`, { waitUntil: 'load' });
+        await floor.evaluate(instrument);
+        await floor.focus('#target');
+        recordFloor('paste (Ctrl+V)', way === 'read' ? 'clipboard read' : 'paste event\'s text', await timed(floor, async () => {
+          await floor.keyboard.down('Control');
+          await floor.keyboard.press('KeyV', { commands: ['paste'] });
+          await floor.keyboard.up('Control');
+        }, `window.pasted !== null`));
+        const got = await floor.evaluate(() => window.pasted);
+        if (got < length) throw new Error(`the floor page (${way}) was given ${got} of ${length}`);
+        await floor.close();
+      }
     }
   } finally {
     clearInterval(sampler);
@@ -235,19 +314,23 @@ async function main() {
   }
   console.log(`${label}, ${mb} MB page (${path.basename(pageFile)}), ${runs} runs (medians; each run's figure in ` +
               'brackets; a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
-  for (const [name, values] of Object.entries(results)) {
+  const row = (name, values) => {
     const column = (title, key) => {
       const numbers = values.map((v) => v[key]);
       return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
-    console.log(`  ${name.padEnd(16)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
+    console.log(`  ${name.padEnd(28)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
                 `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
+  };
+  for (const [name, values] of Object.entries(results)) {
+    row(name, values);
+    for (const [floor, floorValues] of Object.entries(floors[name] ?? {})) row(`  floor: ${floor}`, floorValues);
   }
   console.log(`  memory of all the browser's processes at most: ${peak.toFixed(0)} MiB (PSS)`);
   console.log('  memory after each step of the last run, by process (MiB, PSS) and the page\'s JavaScript heap:');
   for (const [name, values] of Object.entries(results)) {
     const { byKind } = values[values.length - 1];
-    console.log(`    ${name.padEnd(16)} ${Object.entries(byKind).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`).join(', ')}`);
+    console.log(`    ${name.padEnd(26)} ${Object.entries(byKind).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`).join(', ')}`);
   }
 }
 

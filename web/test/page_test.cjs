@@ -1063,6 +1063,103 @@ test('the wrap toggle wraps the box\'s long lines and is remembered', async ({ p
   assert.equal(await wrapped(), true);
 });
 
+// Where the box stands: the first line in sight, the last, and the lines
+// of the cursor and of the selection's other end, each numbered from 1.
+async function sight(page) {
+  return page.evaluate(() => {
+    const box = window.orvaneTesting.box;
+    const { top, bottom } = box.scrollDOM.getBoundingClientRect();
+    const lineAt = (y) => box.state.doc.lineAt(box.lineBlockAtHeight(y - box.documentTop).from).number;
+    const { head, anchor } = box.state.selection.main;
+    return { top: lineAt(top + 1), bottom: lineAt(bottom - 1), cursor: box.state.doc.lineAt(head).number,
+             anchor: box.state.doc.lineAt(anchor).number };
+  });
+}
+
+const nextFrames = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(resolve));
+}));
+
+// The box scrolled to line `number` at its top, the cursor left where it is.
+async function scrollTo(page, number) {
+  await page.evaluate((n) => {
+    const box = window.orvaneTesting.box;
+    box.scrollDOM.scrollTop = box.lineBlockAt(box.state.doc.line(n).from).top;
+  }, number);
+  await nextFrames(page);
+}
+
+test('the wrap toggle keeps the line at the top of the box where it was', async ({ page }) => {
+  // Long lines, so that wrapping changes every height above the one in sight.
+  await setBox(page, Array.from({ length: 3000 }, (_, k) => `${k + 1} ${'word '.repeat(80)}`).join('\n'));
+  await scrollTo(page, 1500);
+  const { top } = await sight(page);
+  assert.ok(Math.abs(top - 1500) <= 1, `line ${top} at the top`);
+  for (const on of [true, false, true]) {
+    await page.click('#wrap');
+    await nextFrames(page);
+    assert.equal(await page.$eval('.cm-content', (e) => getComputedStyle(e).whiteSpace !== 'pre'), on);
+    assert.equal((await sight(page)).top, top, `wrapping ${on ? 'on' : 'off'}`);
+  }
+});
+
+test('up and down with the cursor out of sight start from what is in sight', async ({ page }) => {
+  // Lines enough that most are not laid out: those out of sight are guessed.
+  await setBox(page, Array.from({ length: 20000 }, (_, k) => `line ${k + 1}`).join('\n'));
+  // The keys pressed with the cursor on line `from` and line 10000 at the
+  // top; where the box and the cursor are expected then, from where the box
+  // was (`was`) and how many lines it shows.
+  const cases = [
+    // Above the sight, a move down comes to its top: the box stays; a page
+    // down turns the page from there.
+    { keys: ['ArrowDown'], from: 1, expect: (was) => ({ top: was.top, cursor: was.top + 1 }) },
+    { keys: ['Shift', 'ArrowDown'], from: 1, expect: (was) => ({ top: was.top, cursor: was.top + 1, anchor: 1 }) },
+    { keys: ['PageDown'], from: 1, expect: (was) => ({ top: was.bottom, cursor: was.bottom }) },
+    { keys: ['Shift', 'PageDown'], from: 1, expect: (was) => ({ top: was.top, cursor: was.bottom, anchor: 1 }) },
+    // Below it, a move up: the same from its bottom.
+    { keys: ['ArrowUp'], from: 20000, expect: (was) => ({ top: was.top, cursor: was.bottom - 1 }) },
+    { keys: ['PageUp'], from: 20000, expect: (was, lines) => ({ top: was.top - lines, cursor: was.top }) },
+    { keys: ['Shift', 'PageUp'], from: 20000, expect: (was) => ({ top: was.top, cursor: was.top, anchor: 20000 }) },
+    // A move away from the sight goes from the cursor, which is brought
+    // into sight.
+    { keys: ['ArrowDown'], from: 19000, expect: (was, lines) => ({ top: 19001 - lines, cursor: 19001 }) },
+    { keys: ['PageUp'], from: 5000, expect: (was, lines) => ({ top: 5000 - lines, cursor: 5000 - lines }) },
+  ];
+  for (const { keys, from, expect } of cases) {
+    const name = `${keys.join('+')} from line ${from}`;
+    await select(page, await page.evaluate((n) => window.orvaneTesting.box.state.doc.line(n).from, from));
+    await scrollTo(page, 10000);
+    const was = await sight(page);
+    await page.focus('.cm-content');
+    for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
+    await page.keyboard.press(keys.at(-1));
+    for (const key of keys.slice(0, -1).reverse()) await page.keyboard.up(key);
+    await nextFrames(page);
+    const now = await sight(page);
+    const wanted = { anchor: now.cursor, ...expect(was, was.bottom - was.top) };
+    // A line either way: the last line of a page may be cut by the box's edge.
+    for (const key of ['top', 'cursor', 'anchor']) {
+      assert.ok(Math.abs(now[key] - wanted[key]) <= 1, `${name}: ${key} ${JSON.stringify({ was, now, wanted })}`);
+    }
+    assert.ok(now.cursor >= now.top && now.cursor <= now.bottom, `${name}: the cursor in sight ${JSON.stringify(now)}`);
+  }
+});
+
+test('the box\'s Japanese is drawn in a face the box names, found without searching the system\'s', async ({ page }) => {
+  await setBox(page, '防風ランタン、雨風の中でも消えない。\n');
+  const named = (await page.$eval('.cm-scroller', (e) => getComputedStyle(e).fontFamily))
+    .split(',').map((name) => name.trim().replace(/^"|"$/g, ''));
+  const session = await page.createCDPSession();
+  await session.send('DOM.enable');
+  await session.send('CSS.enable');
+  const { root } = await session.send('DOM.getDocument');
+  const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector: '.cm-line' });
+  const { fonts } = await session.send('CSS.getPlatformFontsForNode', { nodeId });
+  await session.detach();
+  assert.ok(fonts.length > 0);
+  for (const { familyName } of fonts) assert.ok(named.includes(familyName), `${familyName} is not one of ${named.join(', ')}`);
+});
+
 test('the help is docs/page.md, inside the page', async ({ page }) => {
   const readme = fs.readFileSync(path.join(__dirname, '../../docs/page.md'), 'utf8');
   await page.click('#help');
