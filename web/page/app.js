@@ -78,6 +78,14 @@ let pending = null;
 // Whether the box holds text the user edited or a merge gave that was
 // neither saved nor copied since: leaving the page asks first.
 let unsaved = false;
+// The box's whole text before the page's last change of all of it (Execute,
+// an opened file, a page made from tables) for Ctrl+Z past the box's own
+// history, and the text that undo replaced, for Ctrl+Y: each { blob, label }
+// (bytes, which the browser holds off the page's heap: a second Text of a
+// page of 100 MB would be some 200 MB on it) or { doc }, a Text kept as it
+// is, when short or when UTF-8 cannot hold it. Null when there is none.
+let wholeUndo = null;
+let wholeRedo = null;
 // Where the focus was when the page went busy: disabling a button throws
 // its focus to the page's body, where Ctrl+Z reaches nothing.
 let focusBefore = null;
@@ -112,10 +120,14 @@ const box = createBox($('box'), {
   onEdit: () => {
     if (file) file.current = null;
     unsaved = true;
+    // An edit makes a new future: what redo would have brought back is gone.
+    wholeRedo = null;
   },
   largePaste: pieceUnits,
   onLargePaste: pasteInPieces,
   onPaste: pasteFromClipboard,
+  onUndoPast: () => bringBackWhole(true),
+  onRedoPast: () => bringBackWhole(false),
 });
 wrapBox.addEventListener('change', () => {
   box.dispatch({ effects: wrapping.reconfigure(wrapExtension(wrapBox.checked)) });
@@ -265,15 +277,20 @@ async function execute() {
   if (busy) return;
   let message;
   const asFile = file?.current ? file : null;
+  // What Ctrl+Z brings back: the file's bytes, or the box's as the worker
+  // had them for the merge.
+  let before = null;
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
+    before = { blob: asFile.current, label: asFile.encoding.label };
   } else {
+    before = shortText(box.state.doc);
     if (!await sendBoxText(T.halfCharacterMerge, true)) return;
     message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
-  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label };
+  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label, before };
   setBusy(true);
   worker.postMessage(message);
 }
@@ -319,7 +336,7 @@ async function finish(done, result) {
   freshWorkerAfter(result.bytes?.length ?? result.blob.size);
   const doc = await resultText(result, done.label, T.failed);
   if (!doc) return;
-  setText(box, doc);
+  replaceWhole(doc, done.before ?? { blob: result.input, label: UTF8.label });
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
   unsaved = true;
@@ -401,14 +418,65 @@ async function openBlob(name, blob) {
     showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
+  const before = await keptText(box.state.doc);
   file = { name, original: blob, current: blob, encoding };
-  setText(box, doc);
+  replaceWhole(doc, before);
   unsaved = false;
   clearWarnings();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.opened(name, shownName(encoding)));
   });
+}
+
+// `doc` kept for undo as it is, when it is short; else null.
+function shortText(doc) {
+  return doc.length <= pieceUnits ? { doc } : null;
+}
+
+// `doc` kept for undo: as UTF-8 bytes, taken a piece at a time, unless it is
+// short or holds half of a character, which UTF-8 cannot hold.
+async function keptText(doc) {
+  const short = shortText(doc);
+  if (short) return short;
+  const parts = [];
+  const taken = await takeText(doc, pieceUnits, (piece) => parts.push(new Blob([piece])));
+  return taken.lone ? { doc } : { blob: new Blob(parts), label: UTF8.label };
+}
+
+// Puts `doc` in the box as the page's change of all of it, `before` (as
+// keptText keeps it) to come back on Ctrl+Z.
+function replaceWhole(doc, before) {
+  setText(box, doc);
+  wholeUndo = before;
+  wholeRedo = null;
+}
+
+// Ctrl+Z (`back`) or Ctrl+Y past the box's history: the whole text kept
+// for it brought back, the box's text kept for the other way. False when
+// there is none, or the page is busy.
+function bringBackWhole(back) {
+  const kept = back ? wholeUndo : wholeRedo;
+  if (!kept || busy) return false;
+  swapWhole(kept, back);
+  return true;
+}
+
+async function swapWhole(kept, back) {
+  setBusy(true, '');
+  const doc = kept.doc ?? await resultText(kept, kept.label, T.undoFailed);
+  if (!doc) return;
+  const now = await keptText(box.state.doc);
+  setText(box, doc);
+  // Undone, redone, there is no text before or after the one kept.
+  if (back) [wholeUndo, wholeRedo] = [null, now];
+  else [wholeUndo, wholeRedo] = [now, null];
+  // The box no longer shows a file's bytes as they are: it is merged and
+  // saved as text, as an edit of the user's is.
+  if (file) file.current = null;
+  unsaved = true;
+  showStatus('');
+  afterDrawn(() => setBusy(false));
 }
 
 // Asks the worker `message`; its answer.
@@ -427,7 +495,7 @@ async function pasteInPieces(text) {
   setBusy(true, '');
   const doc = await textOf(text, pieceUnits);
   setBusy(false);
-  pasteText(box, doc, pieceUnits);
+  pastePieces(doc);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -465,7 +533,13 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pasteText(box, doc, pieceUnits);
+  pastePieces(doc);
+}
+
+// A paste over much of the box is undone to the text it replaced, which the
+// box's history holds, and no further.
+function pastePieces(doc) {
+  if (pasteText(box, doc, pieceUnits)) wholeUndo = wholeRedo = null;
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its
@@ -532,18 +606,32 @@ function download(name, data) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// The whole text, with its own line breaks, on the clipboard. (A blob of it
-// would be read on the page's thread in one task, longer than the string.)
+// The whole text, with its own line breaks, on the clipboard: as a blob of
+// UTF-8 made a piece at a time, where the browser takes one, so that the
+// text never stands whole on the page's thread as a string (the browser
+// reads the blob off it); else as the one string writeText takes, joined
+// and handed over in tasks of their own.
+const clipboardTakesBlobs = typeof ClipboardItem === 'function' && typeof navigator.clipboard?.write === 'function';
+
 async function copy() {
   if (busy) return;
-  const pieces = await takeBoxText(T.halfCharacterCopy);
-  if (!pieces) return;
-  const text = pieces.join('');
-  // The browser copies the string when it is handed over: that copy and the
-  // join, each some tens of milliseconds at 100 MB, in tasks of their own.
-  await nextTask();
+  const parts = [];
+  const taken = await takeBoxText(T.halfCharacterCopy,
+                                  (piece) => parts.push(clipboardTakesBlobs ? new Blob([piece]) : piece));
+  if (!taken) return;
+  const length = box.state.doc.length;
+  let text = null;
+  if (!clipboardTakesBlobs) {
+    text = parts.join('');
+    parts.length = 0;
+    await nextTask();
+  }
   try {
-    await navigator.clipboard.writeText(text);
+    if (text === null) {
+      await navigator.clipboard.write([new ClipboardItem({ 'text/plain': new Blob(parts, { type: 'text/plain' }) })]);
+    } else {
+      await navigator.clipboard.writeText(text);
+    }
   } catch (error) {
     showStatus(T.copyFailed(error?.message || String(error)), true);
     return;
@@ -551,7 +639,7 @@ async function copy() {
     setBusy(false);
   }
   unsaved = false;
-  showStatus(T.copied(text.length.toLocaleString(language)));
+  showStatus(T.copied(length.toLocaleString(language)));
 }
 
 // A page made from the game's tables, as orvane-page makes it: the English
@@ -611,7 +699,7 @@ async function showPage(tables, result) {
   freshWorkerAfter(result.blob.size);
   const doc = await resultText(result, UTF8.label, T.pageFailed);
   if (!doc) return;
-  setText(box, doc);
+  replaceWhole(doc, await keptText(box.state.doc));
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
   file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.blob, encoding: UTF8 };
@@ -674,7 +762,7 @@ document.addEventListener('keydown', (event) => {
     : event.code === 'KeyZ' ? undo : null;
   if (!command) return;
   event.preventDefault();
-  command(box);
+  if (!command(box)) bringBackWhole(command === undo);
 });
 
 // Leaving the page with text that is neither saved nor copied asks first.

@@ -110,8 +110,9 @@ function transferables(packed, bytes = null) {
 
 // The merge of the blob in `data`, or else of the pieces, each written
 // straight into the module's memory: no copy of the whole input stands
-// beside it. Null when the module has no memory for the input.
-async function mergeInModule(module, data) {
+// beside it. Null when the module has no memory for the input. The pieces'
+// bytes go to `input.blob` too, which the page keeps for undo.
+async function mergeInModule(module, data, input) {
   let buffer;
   if (data.blob) {
     buffer = module.inputBuffer(data.blob.size);
@@ -128,6 +129,7 @@ async function mergeInModule(module, data) {
     const parts = pieces;
     pieces = [];
     if (piecesError) throw piecesError;
+    input.blob = new Blob(parts);
     buffer = module.inputBuffer(parts.reduce((sum, part) => sum + part.length, 0));
     if (!buffer) return null;
     let at = 0;
@@ -224,7 +226,8 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const result = await mergeInModule(module, data);
+    const input = {};
+    const result = await mergeInModule(module, data, input);
     if (!result || result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
@@ -239,6 +242,7 @@ onmessage = async ({ data }) => {
       kind: 'result',
       id: data.id,
       ...merged,
+      input: input.blob,
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,

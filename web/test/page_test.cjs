@@ -106,6 +106,9 @@ async function openPage(context, url, { languages = ['en-US'], testing = { piece
 }
 
 const boxText = (page) => page.evaluate(() => window.boxText());
+// Until the page is no longer busy: a whole text undone or redone is read
+// back a piece at a time.
+const idle = (page) => page.waitForFunction(() => !document.getElementById('execute').disabled);
 
 // Pastes `text` into the box at the cursor, line breaks as they are, the
 // way Ctrl+V does.
@@ -472,6 +475,7 @@ test('after Execute the focus is back where it was, and Ctrl+Z undoes the merge'
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyZ');
     await page.keyboard.up('Control');
+    await idle(page);
     assert.equal(await boxText(page), text, selector);
   }
 });
@@ -858,6 +862,7 @@ async function pressUndo(page) {
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyZ');
   await page.keyboard.up('Control');
+  await idle(page);
 }
 
 // Undo keeps the whole text a merge or a long paste replaced, once: the
