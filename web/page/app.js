@@ -1,6 +1,6 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeText, textOf } from './box_text.js';
+import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeLines, takeText, textOf } from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -493,9 +493,9 @@ function ask(message) {
 async function pasteInPieces(text) {
   if (busy) return;
   setBusy(true, '');
-  const doc = await textOf(text, pieceUnits);
+  const [doc, before] = await Promise.all([textOf(text, pieceUnits), keptBeforePaste()]);
   setBusy(false);
-  pastePieces(doc);
+  pastePieces(doc, before);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -519,10 +519,13 @@ function pasteFromClipboard(event) {
 async function pasteBlob() {
   setBusy(true, '');
   let doc;
+  let before;
   try {
     const items = await navigator.clipboard.read();
     const item = items.find((i) => i.types.includes('text/plain'));
-    doc = item ? await blobToText(await item.getType('text/plain'), { longest: longestString, pieceUnits }) : null;
+    const blob = item ? await item.getType('text/plain') : null;
+    [doc, before] = await Promise.all([blob && blobToText(blob, { longest: longestString, pieceUnits }),
+                                       keptBeforePaste()]);
   } catch (error) {
     setBusy(false);
     showStatus(T.pasteFailed(error?.message || String(error)), true);
@@ -533,13 +536,22 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pastePieces(doc);
+  pastePieces(doc, before);
 }
 
-// A paste over much of the box is undone to the text it replaced, which the
-// box's history holds, and no further.
-function pastePieces(doc) {
-  if (pasteText(box, doc, pieceUnits)) wholeUndo = wholeRedo = null;
+// A paste over more than a piece of the box: the whole text before it, kept
+// for undo as keptText keeps it, taken while the paste is read. Null for a
+// shorter one, which the box's history holds.
+function keptBeforePaste() {
+  const { from, to } = box.state.selection.main;
+  return to - from > pieceUnits ? keptText(box.state.doc) : Promise.resolve(null);
+}
+
+// Undo brings back the text before a paste over more than a piece, and no
+// further.
+function pastePieces(doc, before) {
+  pasteText(box, doc, Boolean(before));
+  if (before) [wholeUndo, wholeRedo] = [before, null];
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its
@@ -606,32 +618,26 @@ function download(name, data) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// The whole text, with its own line breaks, on the clipboard: as a blob of
-// UTF-8 made a piece at a time, where the browser takes one, so that the
-// text never stands whole on the page's thread as a string (the browser
-// reads the blob off it); else as the one string writeText takes, joined
-// and handed over in tasks of their own.
-const clipboardTakesBlobs = typeof ClipboardItem === 'function' && typeof navigator.clipboard?.write === 'function';
-
+// The whole text, with its own line breaks, on the clipboard, as the one
+// string writeText takes: its lines gathered a piece at a time, joined and
+// handed over in tasks of their own. (A blob of it, which the clipboard
+// takes too, holds less at once, but the browser reads it back on the page's
+// thread in one task of some hundreds of milliseconds at 100 MB.)
 async function copy() {
   if (busy) return;
-  const parts = [];
-  const taken = await takeBoxText(T.halfCharacterCopy,
-                                  (piece) => parts.push(clipboardTakesBlobs ? new Blob([piece]) : piece));
-  if (!taken) return;
-  const length = box.state.doc.length;
-  let text = null;
-  if (!clipboardTakesBlobs) {
-    text = parts.join('');
-    parts.length = 0;
-    await nextTask();
+  setBusy(true, '');
+  const taken = await takeLines(box.state.doc, pieceUnits);
+  if (taken.lone) {
+    setBusy(false);
+    showStatus(T.halfCharacterCopy(taken.lone.line, taken.lone.unit), true);
+    selectLine(taken.lone.line);
+    return;
   }
+  const text = taken.lines.join('\n');
+  taken.lines = null;
+  await nextTask();
   try {
-    if (text === null) {
-      await navigator.clipboard.write([new ClipboardItem({ 'text/plain': new Blob(parts, { type: 'text/plain' }) })]);
-    } else {
-      await navigator.clipboard.writeText(text);
-    }
+    await navigator.clipboard.writeText(text);
   } catch (error) {
     showStatus(T.copyFailed(error?.message || String(error)), true);
     return;
@@ -639,7 +645,7 @@ async function copy() {
     setBusy(false);
   }
   unsaved = false;
-  showStatus(T.copied(length.toLocaleString(language)));
+  showStatus(T.copied(text.length.toLocaleString(language)));
 }
 
 // A page made from the game's tables, as orvane-page makes it: the English

@@ -104,15 +104,51 @@ export async function takeText(doc, pieceUnits = PIECE_UNITS, each = null) {
   for (let at = 0; at < doc.length;) {
     let end = Math.min(at + pieceUnits, doc.length);
     if (end < doc.length && isHighSurrogate(doc.sliceString(end - 1, end).charCodeAt(0))) ++end;
-    const piece = doc.sliceString(at, end);
-    if (!piece.isWellFormed()) {
-      const index = at + LONE_SURROGATE.exec(piece).index;
-      return { lone: { line: doc.lineAt(index).number, unit: `U+${piece.charCodeAt(index - at).toString(16).toUpperCase()}` } };
+    const lone = loneSurrogate(doc, at, end);
+    if (lone >= 0) {
+      return { lone: { line: doc.lineAt(lone).number, unit: `U+${doc.sliceString(lone, lone + 1).charCodeAt(0).toString(16).toUpperCase()}` } };
     }
+    const piece = doc.sliceString(at, end);
     if (each) each(piece);
     else pieces.push(piece);
     at = end;
     if (at < doc.length) await nextTask();
   }
   return { pieces };
+}
+
+// Where the first half of a pair without its other half stands in `doc`
+// between `from` and `to` (neither inside a pair), or -1. The lines' own
+// strings are looked at: the piece they make, looked at whole, would be
+// copied into one more string as long.
+function loneSurrogate(doc, from, to) {
+  let at = from;
+  for (const lines = doc.iterRange(from, to); !lines.next().done;) {
+    const { value } = lines;
+    if (!value.isWellFormed()) return at + LONE_SURROGATE.exec(value).index;
+    at += value.length;
+  }
+  return -1;
+}
+
+/// `doc`'s lines as { lines }, strings without their LF, the ones `doc`
+/// holds (nothing copied), taken some `pieceUnits` code units a task; or
+/// { lone } as takeText says. `lines.join('\n')` is the text.
+export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
+  const lines = [];
+  let units = 0;
+  for (const iterator = doc.iterLines(); !iterator.next().done;) {
+    const line = iterator.value;
+    if (!line.isWellFormed()) {
+      const index = LONE_SURROGATE.exec(line).index;
+      return { lone: { line: lines.length + 1, unit: `U+${line.charCodeAt(index).toString(16).toUpperCase()}` } };
+    }
+    lines.push(line);
+    units += line.length + 1;
+    if (units >= pieceUnits) {
+      units = 0;
+      await nextTask();
+    }
+  }
+  return { lines };
 }

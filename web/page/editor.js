@@ -215,20 +215,18 @@ function startHistoryAfresh(view) {
 }
 
 /// Puts `text` (a Text) in place of the selection, as a paste of the user's.
-/// Replacing more than `keptUnits` code units, it starts the undo history
-/// afresh, as setText does, and answers true: undo brings back the text it
-/// replaced, and no further.
-export function pasteText(view, text, keptUnits = Infinity) {
+/// `afresh`, it starts the undo history afresh, as setText does, and the
+/// paste is not in it: the page keeps the text before itself.
+export function pasteText(view, text, afresh = false) {
   const { from, to } = view.state.selection.main;
-  const afresh = to - from > keptUnits;
   if (afresh) startHistoryAfresh(view);
   view.dispatch({
     changes: { from, to, insert: text },
     selection: EditorSelection.cursor(from + text.length),
     scrollIntoView: true,
     userEvent: 'input.paste',
+    annotations: afresh ? [Transaction.addToHistory.of(false)] : [],
   });
-  return afresh;
 }
 
 /// Selects line `number` (from 1) without its break and brings it to the

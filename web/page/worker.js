@@ -108,36 +108,25 @@ function transferables(packed, bytes = null) {
   return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
 }
 
-// The merge of the blob in `data`, or else of the pieces, each written
-// straight into the module's memory: no copy of the whole input stands
-// beside it. Null when the module has no memory for the input. The pieces'
-// bytes go to `input.blob` too, which the page keeps for undo.
+// The merge of the blob in `data`, or else of the pieces, read straight
+// into the module's memory as the browser streams them: no copy of the
+// whole input stands beside it. Null when the module has no memory for the
+// input. The pieces go to a blob first, which the page keeps for undo as
+// `input.blob`, and are let go of before the module's memory grows.
 async function mergeInModule(module, data, input) {
-  let buffer;
-  if (data.blob) {
-    buffer = module.inputBuffer(data.blob.size);
-    if (!buffer) return null;
-    // As the browser streams it (a slice of a blob held in memory is a copy
-    // there); nothing calls into the module meanwhile, which would move its
-    // memory.
-    const reader = data.blob.stream().getReader();
-    for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
-      buffer.set(chunk.value, at);
-      at += chunk.value.length;
-    }
-  } else {
-    const parts = pieces;
-    pieces = [];
+  let blob = data.blob;
+  if (!blob) {
     if (piecesError) throw piecesError;
-    input.blob = new Blob(parts);
-    buffer = module.inputBuffer(parts.reduce((sum, part) => sum + part.length, 0));
-    if (!buffer) return null;
-    let at = 0;
-    for (let k = 0; k < parts.length; ++k) {
-      buffer.set(parts[k], at);
-      at += parts[k].length;
-      parts[k] = null;
-    }
+    blob = input.blob = new Blob(pieces);
+    pieces = [];
+  }
+  const buffer = module.inputBuffer(blob.size);
+  if (!buffer) return null;
+  // Nothing calls into the module meanwhile, which would move its memory.
+  const reader = blob.stream().getReader();
+  for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+    buffer.set(chunk.value, at);
+    at += chunk.value.length;
   }
   return module.mergeInput(data.codePage, data.asBox);
 }
