@@ -1,6 +1,8 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeLines, takeText, textOf } from './box_text.js';
+import {
+  LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeLines, takeText, textBlob, textOf,
+} from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -199,6 +201,7 @@ function startWorker() {
       pending = null;
       setBusy(false);
       saveEncoded(done.save, data);
+      if (data.blob) freshWorkerAfter(data.blob.size);
     } else if (data.kind === 'answer' && pending && data.id === pending.id) {
       const done = pending;
       pending = null;
@@ -259,14 +262,14 @@ function freshWorkerAfter(byteLength) {
   worker = startWorker();
 }
 
-// The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
-// half of a surrogate pair, and TextEncoder would make it U+FFFD without a
-// word: text with one is neither merged, copied nor saved, and its line is
-// selected for mending. Null then.
-async function takeBoxText(refusal, each = null) {
+// The box's text as `take(doc, pieceUnits)` takes it, in pieces, with the
+// page busy meanwhile. UTF-8 cannot hold half of a surrogate pair, and
+// TextEncoder would make it U+FFFD without a word: text with one is neither
+// merged, copied nor saved, and its line is selected for mending. Null then.
+async function takeBoxText(refusal, take) {
   setBusy(true, '');
-  const taken = await takeText(box.state.doc, pieceUnits, each);
-  if (!taken.lone) return taken.pieces;
+  const taken = await take(box.state.doc, pieceUnits);
+  if (!taken.lone) return taken;
   setBusy(false);
   showStatus(refusal(taken.lone.line, taken.lone.unit), true);
   selectLine(taken.lone.line);
@@ -277,16 +280,19 @@ async function execute() {
   if (busy) return;
   let message;
   const asFile = file?.current ? file : null;
-  // What Ctrl+Z brings back: the file's bytes, or the box's as the worker
-  // had them for the merge.
-  let before = null;
+  // What Ctrl+Z brings back: the bytes merged.
+  let before;
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
     before = { blob: asFile.current, label: asFile.encoding.label };
   } else {
-    before = shortText(box.state.doc);
-    if (!await sendBoxText(T.halfCharacterMerge, true)) return;
-    message = { codePage: UTF8.codePage, asBox: true };
+    // The box's text goes to the worker as a blob: one message of the
+    // string would copy it in one task.
+    const doc = box.state.doc;
+    const taken = await takeBoxText(T.halfCharacterMerge, textBlob);
+    if (!taken) return;
+    message = { blob: taken.blob, codePage: UTF8.codePage, asBox: true };
+    before = shortText(doc) ?? { blob: taken.blob, label: UTF8.label };
   }
   message.kind = 'merge';
   message.id = ++nextId;
@@ -298,9 +304,10 @@ async function execute() {
 // The box's text to the worker a piece at a time, each in a message of its
 // own: one message of the whole would copy it in one task. False when it
 // holds half of a character (and the worker drops what it was sent).
-async function sendBoxText(refusal, forMerge = false) {
-  worker.postMessage({ kind: 'pieces', encoded: forMerge });
-  return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
+async function sendBoxText(refusal) {
+  worker.postMessage({ kind: 'pieces' });
+  const each = (piece) => worker.postMessage({ kind: 'piece', piece });
+  return Boolean(await takeBoxText(refusal, (doc, units) => takeText(doc, units, each)));
 }
 
 /// Calls `then` once the next frame has been drawn.
@@ -336,7 +343,7 @@ async function finish(done, result) {
   freshWorkerAfter(result.bytes?.length ?? result.blob.size);
   const doc = await resultText(result, done.label, T.failed);
   if (!doc) return;
-  replaceWhole(doc, done.before ?? { blob: result.input, label: UTF8.label });
+  replaceWhole(doc, done.before);
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
   unsaved = true;
@@ -439,9 +446,8 @@ function shortText(doc) {
 async function keptText(doc) {
   const short = shortText(doc);
   if (short) return short;
-  const parts = [];
-  const taken = await takeText(doc, pieceUnits, (piece) => parts.push(new Blob([piece])));
-  return taken.lone ? { doc } : { blob: new Blob(parts), label: UTF8.label };
+  const taken = await textBlob(doc, pieceUnits);
+  return taken.lone ? { doc } : { blob: taken.blob, label: UTF8.label };
 }
 
 // Puts `doc` in the box as the page's change of all of it, `before` (as
@@ -583,10 +589,19 @@ async function save() {
     showStatus(T.saved(file.name));
     return;
   }
-  if (!await sendBoxText(T.halfCharacterSave)) return;
   const encoding = file ? file.encoding : UTF8;
+  const name = file ? file.name : 'orvane.txt';
+  // UTF-8 is what a blob makes of strings: the text is never joined.
+  if (encoding.codePage === UTF8.codePage) {
+    const taken = await takeBoxText(T.halfCharacterSave, textBlob);
+    if (!taken) return;
+    setBusy(false);
+    saveEncoded({ name, encoding }, taken);
+    return;
+  }
+  if (!await sendBoxText(T.halfCharacterSave)) return;
   const id = ++nextId;
-  pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
+  pending = { id, save: { name, encoding } };
   worker.postMessage({ kind: 'encode', id, label: encoding.label });
 }
 
@@ -596,7 +611,6 @@ function saveEncoded(save, result) {
     return;
   }
   download(save.name, result.blob);
-  freshWorkerAfter(result.blob.size);
   unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
@@ -625,14 +639,8 @@ function download(name, data) {
 // thread in one task of some hundreds of milliseconds at 100 MB.)
 async function copy() {
   if (busy) return;
-  setBusy(true, '');
-  const taken = await takeLines(box.state.doc, pieceUnits);
-  if (taken.lone) {
-    setBusy(false);
-    showStatus(T.halfCharacterCopy(taken.lone.line, taken.lone.unit), true);
-    selectLine(taken.lone.line);
-    return;
-  }
+  const taken = await takeBoxText(T.halfCharacterCopy, takeLines);
+  if (!taken) return;
   const text = taken.lines.join('\n');
   taken.lines = null;
   await nextTask();

@@ -131,24 +131,52 @@ function loneSurrogate(doc, from, to) {
   return -1;
 }
 
-/// `doc`'s lines as { lines }, strings without their LF, the ones `doc`
-/// holds (nothing copied), taken some `pieceUnits` code units a task; or
-/// { lone } as takeText says. `lines.join('\n')` is the text.
-export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
-  const lines = [];
+// Hands each of `doc`'s lines (without its LF; the strings `doc` holds,
+// nothing copied) to `take(line, number)`, some `pieceUnits` code units a
+// task, calling `endPiece()` after each piece; { lone } as takeText says it
+// for the first line with half of a pair, else {}.
+async function eachLine(doc, pieceUnits, take, endPiece = () => {}) {
   let units = 0;
+  let number = 0;
   for (const iterator = doc.iterLines(); !iterator.next().done;) {
     const line = iterator.value;
+    ++number;
     if (!line.isWellFormed()) {
       const index = LONE_SURROGATE.exec(line).index;
-      return { lone: { line: lines.length + 1, unit: `U+${line.charCodeAt(index).toString(16).toUpperCase()}` } };
+      return { lone: { line: number, unit: `U+${line.charCodeAt(index).toString(16).toUpperCase()}` } };
     }
-    lines.push(line);
+    take(line, number);
     units += line.length + 1;
     if (units >= pieceUnits) {
       units = 0;
+      endPiece();
       await nextTask();
     }
   }
-  return { lines };
+  endPiece();
+  return {};
+}
+
+/// `doc`'s lines as { lines }, the strings it holds: `lines.join('\n')` is
+/// its text. Or { lone } as takeText says.
+export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
+  const lines = [];
+  const taken = await eachLine(doc, pieceUnits, (line) => lines.push(line));
+  return taken.lone ? taken : { lines };
+}
+
+/// `doc`'s text as { blob } of UTF-8, made a piece at a time from the lines
+/// it holds (the browser keeps the bytes, off the page's heap); or { lone }
+/// as takeText says.
+export async function textBlob(doc, pieceUnits = PIECE_UNITS) {
+  const parts = [];
+  let piece = [];
+  const taken = await eachLine(doc, pieceUnits, (line, number) => {
+    if (number > 1) piece.push('\n');
+    piece.push(line);
+  }, () => {
+    parts.push(new Blob(piece));
+    piece = [];
+  });
+  return taken.lone ? taken : { blob: new Blob(parts) };
 }

@@ -74,13 +74,9 @@ async function makePage({ english, translations, oldEnglish, fallback }) {
   }
 }
 
-// The box's text as the page sends it, a piece a message, for the merge or
-// Save that follows: for a merge, each piece as UTF-8 bytes, encoded as it
-// comes (the string let go of), else the strings.
+// The box's text as the page sends it, a piece a message, for Save in an
+// encoding other than UTF-8.
 let pieces = [];
-let encodePieces = false;
-// Why a piece could not be encoded (out of memory, say): the merge fails so.
-let piecesError = null;
 
 // The warnings packed for the page: their texts as one string, where each
 // starts in it, and their lines; a list of objects would take the page's
@@ -108,18 +104,11 @@ function transferables(packed, bytes = null) {
   return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
 }
 
-// The merge of the blob in `data`, or else of the pieces, read straight
-// into the module's memory as the browser streams them: no copy of the
-// whole input stands beside it. Null when the module has no memory for the
-// input. The pieces go to a blob first, which the page keeps for undo as
-// `input.blob`, and are let go of before the module's memory grows.
-async function mergeInModule(module, data, input) {
-  let blob = data.blob;
-  if (!blob) {
-    if (piecesError) throw piecesError;
-    blob = input.blob = new Blob(pieces);
-    pieces = [];
-  }
+// The merge of the blob in `data`, read straight into the module's memory
+// as the browser streams it (a slice of a blob held in memory is a copy
+// there): no copy of the whole input stands beside it. Null when the module
+// has no memory for the input.
+async function mergeInModule(module, { blob, codePage, asBox }) {
   const buffer = module.inputBuffer(blob.size);
   if (!buffer) return null;
   // Nothing calls into the module meanwhile, which would move its memory.
@@ -128,22 +117,16 @@ async function mergeInModule(module, data, input) {
     buffer.set(chunk.value, at);
     at += chunk.value.length;
   }
-  return module.mergeInput(data.codePage, data.asBox);
+  return module.mergeInput(codePage, asBox);
 }
 
 onmessage = async ({ data }) => {
   if (data.kind === 'pieces') {
     pieces = [];
-    encodePieces = Boolean(data.encoded);
-    piecesError = null;
     return;
   }
   if (data.kind === 'piece') {
-    try {
-      pieces.push(encodePieces ? new TextEncoder().encode(data.piece) : data.piece);
-    } catch (error) {
-      piecesError ??= error;
-    }
+    pieces.push(data.piece);
     return;
   }
   if (data.kind === 'start') {
@@ -187,13 +170,6 @@ onmessage = async ({ data }) => {
   }
   if (data.kind === 'encode') {
     try {
-      // UTF-8 is what a blob makes of strings: the text is never joined.
-      if (new TextDecoder(data.label).encoding === 'utf-8') {
-        const blob = new Blob(pieces);
-        pieces = [];
-        postMessage({ kind: 'encoded', id: data.id, blob });
-        return;
-      }
       const text = pieces.join('');
       pieces = [];
       let result = encode(text, data.label);
@@ -215,8 +191,7 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const input = {};
-    const result = await mergeInModule(module, data, input);
+    const result = await mergeInModule(module, data);
     if (!result || result.outOfMemory) {
       postMessage({ kind: 'result', id: data.id, error: T.outOfMemory() });
       return;
@@ -231,7 +206,6 @@ onmessage = async ({ data }) => {
       kind: 'result',
       id: data.id,
       ...merged,
-      input: input.blob,
       summary: result.summary,
       warningCount: result.warningCount,
       warningCountText: result.warningCountText,

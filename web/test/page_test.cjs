@@ -745,7 +745,7 @@ test('warnings, summary and failures speak the page\'s language, wholly', async 
     // The worker's allocation fails as a RangeError: out of memory.
     const [worker] = page.workers();
     await worker.evaluate(() => {
-      TextEncoder.prototype.encode = () => { throw new RangeError('Array buffer allocation failed'); };
+      Blob.prototype.stream = () => { throw new RangeError('Array buffer allocation failed'); };
     });
     await setBox(page, 'kept');
     assert.equal(await execute(page), 'kept');
