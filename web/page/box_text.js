@@ -93,6 +93,8 @@ export async function textOf(text, pieceUnits = PIECE_UNITS) {
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
+// How a refusal names the code unit `text` starts with: "U+D83D".
+const unitName = (text) => `U+${text.charCodeAt(0).toString(16).toUpperCase()}`;
 
 /// `doc`'s text as { pieces } of about `pieceUnits` each, a pair of
 /// surrogates never parted; or, when it holds half of a pair with no other
@@ -105,9 +107,7 @@ export async function takeText(doc, pieceUnits = PIECE_UNITS, each = null) {
     let end = Math.min(at + pieceUnits, doc.length);
     if (end < doc.length && isHighSurrogate(doc.sliceString(end - 1, end).charCodeAt(0))) ++end;
     const lone = loneSurrogate(doc, at, end);
-    if (lone >= 0) {
-      return { lone: { line: doc.lineAt(lone).number, unit: `U+${doc.sliceString(lone, lone + 1).charCodeAt(0).toString(16).toUpperCase()}` } };
-    }
+    if (lone >= 0) return { lone: { line: doc.lineAt(lone).number, unit: unitName(doc.sliceString(lone, lone + 1)) } };
     const piece = doc.sliceString(at, end);
     if (each) each(piece);
     else pieces.push(piece);
@@ -131,52 +131,33 @@ function loneSurrogate(doc, from, to) {
   return -1;
 }
 
-// Hands each of `doc`'s lines (without its LF; the strings `doc` holds,
-// nothing copied) to `take(line, number)`, some `pieceUnits` code units a
-// task, calling `endPiece()` after each piece; { lone } as takeText says it
-// for the first line with half of a pair, else {}.
-async function eachLine(doc, pieceUnits, take, endPiece = () => {}) {
+/// `doc`'s lines as { lines }, without their LF, the strings it holds
+/// (nothing copied), taken some `pieceUnits` code units a task:
+/// `lines.join('\n')` is its text. Or { lone } as takeText says.
+export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
+  const lines = [];
   let units = 0;
-  let number = 0;
   for (const iterator = doc.iterLines(); !iterator.next().done;) {
     const line = iterator.value;
-    ++number;
     if (!line.isWellFormed()) {
-      const index = LONE_SURROGATE.exec(line).index;
-      return { lone: { line: number, unit: `U+${line.charCodeAt(index).toString(16).toUpperCase()}` } };
+      return { lone: { line: lines.length + 1, unit: unitName(line.slice(LONE_SURROGATE.exec(line).index)) } };
     }
-    take(line, number);
+    lines.push(line);
     units += line.length + 1;
     if (units >= pieceUnits) {
       units = 0;
-      endPiece();
       await nextTask();
     }
   }
-  endPiece();
-  return {};
+  return { lines };
 }
 
-/// `doc`'s lines as { lines }, the strings it holds: `lines.join('\n')` is
-/// its text. Or { lone } as takeText says.
-export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
-  const lines = [];
-  const taken = await eachLine(doc, pieceUnits, (line) => lines.push(line));
-  return taken.lone ? taken : { lines };
-}
-
-/// `doc`'s text as { blob } of UTF-8, made a piece at a time from the lines
-/// it holds (the browser keeps the bytes, off the page's heap); or { lone }
-/// as takeText says.
+/// `doc`'s text as { blob } of UTF-8, made a piece at a time (the browser
+/// keeps the bytes, off the page's heap); or { lone } as takeText says.
 export async function textBlob(doc, pieceUnits = PIECE_UNITS) {
+  // Of a few long strings: a blob of many short ones, or of bytes the page
+  // encoded itself, costs the browser more time and memory.
   const parts = [];
-  let piece = [];
-  const taken = await eachLine(doc, pieceUnits, (line, number) => {
-    if (number > 1) piece.push('\n');
-    piece.push(line);
-  }, () => {
-    parts.push(new Blob(piece));
-    piece = [];
-  });
+  const taken = await takeText(doc, pieceUnits, (piece) => parts.push(new Blob([piece])));
   return taken.lone ? taken : { blob: new Blob(parts) };
 }
