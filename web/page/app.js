@@ -84,8 +84,10 @@ let unsaved = false;
 // an opened file, a page made from tables) for Ctrl+Z past the box's own
 // history, and the text that undo replaced, for Ctrl+Y: each { blob, label }
 // (bytes, which the browser holds off the page's heap: a second Text of a
-// page of 100 MB would be some 200 MB on it) or { doc }, a Text kept as it
-// is, when short or when UTF-8 cannot hold it. Null when there is none.
+// page of 100 MB is some 200 MB on it; a file's own bytes cost nothing more)
+// or { doc }, a Text kept as it is: a short one, one UTF-8 cannot hold, and
+// the box's text a merge replaced, which the page holds anyway while it
+// merges. Null when there is none.
 let wholeUndo = null;
 let wholeRedo = null;
 // Where the focus was when the page went busy: disabling a button throws
@@ -280,19 +282,18 @@ async function execute() {
   if (busy) return;
   let message;
   const asFile = file?.current ? file : null;
-  // What Ctrl+Z brings back: the bytes merged.
+  // What Ctrl+Z brings back: the file's bytes merged, or the box's Text as
+  // it is. (A blob of it would stand beside the Text, and the merge's
+  // memory, at the merge's peak, and the Text go only when the page's
+  // garbage is collected.)
   let before;
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
     before = { blob: asFile.current, label: asFile.encoding.label };
   } else {
-    // The box's text goes to the worker as a blob: one message of the
-    // string would copy it in one task.
-    const doc = box.state.doc;
-    const taken = await takeBoxText(T.halfCharacterMerge, textBlob);
-    if (!taken) return;
-    message = { blob: taken.blob, codePage: UTF8.codePage, asBox: true };
-    before = shortText(doc) ?? { blob: taken.blob, label: UTF8.label };
+    before = { doc: box.state.doc };
+    if (!await sendBoxText(T.halfCharacterMerge, true)) return;
+    message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
@@ -304,8 +305,8 @@ async function execute() {
 // The box's text to the worker a piece at a time, each in a message of its
 // own: one message of the whole would copy it in one task. False when it
 // holds half of a character (and the worker drops what it was sent).
-async function sendBoxText(refusal) {
-  worker.postMessage({ kind: 'pieces' });
+async function sendBoxText(refusal, forMerge = false) {
+  worker.postMessage({ kind: 'pieces', encoded: forMerge });
   const each = (piece) => worker.postMessage({ kind: 'piece', piece });
   return Boolean(await takeBoxText(refusal, (doc, units) => takeText(doc, units, each)));
 }
@@ -436,16 +437,10 @@ async function openBlob(name, blob) {
   });
 }
 
-// `doc` kept for undo as it is, when it is short; else null.
-function shortText(doc) {
-  return doc.length <= pieceUnits ? { doc } : null;
-}
-
 // `doc` kept for undo: as UTF-8 bytes, taken a piece at a time, unless it is
 // short or holds half of a character, which UTF-8 cannot hold.
 async function keptText(doc) {
-  const short = shortText(doc);
-  if (short) return short;
+  if (doc.length <= pieceUnits) return { doc };
   const taken = await textBlob(doc, pieceUnits);
   return taken.lone ? { doc } : { blob: taken.blob, label: UTF8.label };
 }
@@ -499,9 +494,9 @@ function ask(message) {
 async function pasteInPieces(text) {
   if (busy) return;
   setBusy(true, '');
-  const [doc, before] = await Promise.all([textOf(text, pieceUnits), keptBeforePaste()]);
+  const doc = await textOf(text, pieceUnits);
   setBusy(false);
-  pastePieces(doc, before);
+  pastePieces(doc);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -525,13 +520,10 @@ function pasteFromClipboard(event) {
 async function pasteBlob() {
   setBusy(true, '');
   let doc;
-  let before;
   try {
     const items = await navigator.clipboard.read();
     const item = items.find((i) => i.types.includes('text/plain'));
-    const blob = item ? await item.getType('text/plain') : null;
-    [doc, before] = await Promise.all([blob && blobToText(blob, { longest: longestString, pieceUnits }),
-                                       keptBeforePaste()]);
+    doc = item ? await blobToText(await item.getType('text/plain'), { longest: longestString, pieceUnits }) : null;
   } catch (error) {
     setBusy(false);
     showStatus(T.pasteFailed(error?.message || String(error)), true);
@@ -542,22 +534,17 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pastePieces(doc, before);
+  pastePieces(doc);
 }
 
-// A paste over more than a piece of the box: the whole text before it, kept
-// for undo as keptText keeps it, taken while the paste is read. Null for a
-// shorter one, which the box's history holds.
-function keptBeforePaste() {
+// A paste over more than a piece of the box is undone to the text it
+// replaced, which the box's history holds (a blob of it would be one more
+// the browser holds until the page's garbage is collected), and no further.
+function pastePieces(doc) {
   const { from, to } = box.state.selection.main;
-  return to - from > pieceUnits ? keptText(box.state.doc) : Promise.resolve(null);
-}
-
-// Undo brings back the text before a paste over more than a piece, and no
-// further.
-function pastePieces(doc, before) {
-  pasteText(box, doc, Boolean(before));
-  if (before) [wholeUndo, wholeRedo] = [before, null];
+  const afresh = to - from > pieceUnits;
+  pasteText(box, doc, afresh);
+  if (afresh) wholeUndo = wholeRedo = null;
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its

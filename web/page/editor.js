@@ -215,8 +215,8 @@ function startHistoryAfresh(view) {
 }
 
 /// Puts `text` (a Text) in place of the selection, as a paste of the user's.
-/// `afresh`, it starts the undo history afresh, as setText does, and the
-/// paste is not in it: the page keeps the text before itself.
+/// `afresh`, it starts the undo history afresh, as setText does: undo
+/// brings back the text it replaced, and no further.
 export function pasteText(view, text, afresh = false) {
   const { from, to } = view.state.selection.main;
   if (afresh) startHistoryAfresh(view);
@@ -225,7 +225,6 @@ export function pasteText(view, text, afresh = false) {
     selection: EditorSelection.cursor(from + text.length),
     scrollIntoView: true,
     userEvent: 'input.paste',
-    annotations: afresh ? [Transaction.addToHistory.of(false)] : [],
   });
 }
 

@@ -74,9 +74,13 @@ async function makePage({ english, translations, oldEnglish, fallback }) {
   }
 }
 
-// The box's text as the page sends it, a piece a message, for Save in an
-// encoding other than UTF-8.
+// The box's text as the page sends it, a piece a message, for the merge or
+// Save that follows: for a merge, each piece as UTF-8 bytes, encoded as it
+// comes (the string let go of), else the strings.
 let pieces = [];
+let encodePieces = false;
+// Why a piece could not be encoded (out of memory, say): the merge fails so.
+let piecesError = null;
 
 // The warnings packed for the page: their texts as one string, where each
 // starts in it, and their lines; a list of objects would take the page's
@@ -104,29 +108,51 @@ function transferables(packed, bytes = null) {
   return [packed.lines.buffer, packed.outputLines.buffer, packed.starts.buffer, ...(bytes ? [bytes.buffer] : [])];
 }
 
-// The merge of the blob in `data`, read straight into the module's memory
-// as the browser streams it (a slice of a blob held in memory is a copy
-// there): no copy of the whole input stands beside it. Null when the module
-// has no memory for the input.
-async function mergeInModule(module, { blob, codePage, asBox }) {
-  const buffer = module.inputBuffer(blob.size);
-  if (!buffer) return null;
-  // Nothing calls into the module meanwhile, which would move its memory.
-  const reader = blob.stream().getReader();
-  for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
-    buffer.set(chunk.value, at);
-    at += chunk.value.length;
+// The merge of the blob in `data`, or else of the pieces, each written
+// straight into the module's memory: no copy of the whole input stands
+// beside it. Null when the module has no memory for the input.
+async function mergeInModule(module, data) {
+  let buffer;
+  if (data.blob) {
+    buffer = module.inputBuffer(data.blob.size);
+    if (!buffer) return null;
+    // As the browser streams it (a slice of a blob held in memory is a copy
+    // there); nothing calls into the module meanwhile, which would move its
+    // memory.
+    const reader = data.blob.stream().getReader();
+    for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      buffer.set(chunk.value, at);
+      at += chunk.value.length;
+    }
+  } else {
+    const parts = pieces;
+    pieces = [];
+    if (piecesError) throw piecesError;
+    buffer = module.inputBuffer(parts.reduce((sum, part) => sum + part.length, 0));
+    if (!buffer) return null;
+    let at = 0;
+    for (let k = 0; k < parts.length; ++k) {
+      buffer.set(parts[k], at);
+      at += parts[k].length;
+      parts[k] = null;
+    }
   }
-  return module.mergeInput(codePage, asBox);
+  return module.mergeInput(data.codePage, data.asBox);
 }
 
 onmessage = async ({ data }) => {
   if (data.kind === 'pieces') {
     pieces = [];
+    encodePieces = Boolean(data.encoded);
+    piecesError = null;
     return;
   }
   if (data.kind === 'piece') {
-    pieces.push(data.piece);
+    try {
+      pieces.push(encodePieces ? new TextEncoder().encode(data.piece) : data.piece);
+    } catch (error) {
+      piecesError ??= error;
+    }
     return;
   }
   if (data.kind === 'start') {

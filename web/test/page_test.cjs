@@ -745,7 +745,7 @@ test('warnings, summary and failures speak the page\'s language, wholly', async 
     // The worker's allocation fails as a RangeError: out of memory.
     const [worker] = page.workers();
     await worker.evaluate(() => {
-      Blob.prototype.stream = () => { throw new RangeError('Array buffer allocation failed'); };
+      TextEncoder.prototype.encode = () => { throw new RangeError('Array buffer allocation failed'); };
     });
     await setBox(page, 'kept');
     assert.equal(await execute(page), 'kept');
@@ -857,13 +857,16 @@ test('editing keeps each CR LF whole, and Enter makes the break of its line', as
   }
 });
 
-async function pressUndo(page) {
+// Ctrl+`key` in the box, and what it set going done.
+async function pressInBox(page, key) {
   await page.focus('.cm-content');
   await page.keyboard.down('Control');
-  await page.keyboard.press('KeyZ');
+  await page.keyboard.press(key);
   await page.keyboard.up('Control');
   await idle(page);
 }
+const pressUndo = (page) => pressInBox(page, 'KeyZ');
+const pressRedo = (page) => pressInBox(page, 'KeyY');
 
 // Undo keeps the whole text a merge or a long paste replaced, once: the
 // texts before it are let go of, as a page of 100 MB holds each in memory.
@@ -906,13 +909,6 @@ const MERGED_FROM = [
     await page.waitForFunction(() => / opened as /.test(document.getElementById('status').textContent));
   }],
 ];
-async function pressRedo(page) {
-  await page.focus('.cm-content');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyY');
-  await page.keyboard.up('Control');
-  await idle(page);
-}
 test('Ctrl+Y after Ctrl+Z brings the merge back; an edit after Ctrl+Z leaves nothing to redo', async ({ page, tmp }) => {
   for (const [how, fill] of MERGED_FROM) {
     await fill(page, tmp);
