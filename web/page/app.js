@@ -86,8 +86,8 @@ let unsaved = false;
 // (bytes, which the browser holds off the page's heap: a second Text of a
 // page of 100 MB is some 200 MB on it; a file's own bytes cost nothing more)
 // or { doc }, a Text kept as it is: a short one, one UTF-8 cannot hold, and
-// the box's text a merge replaced, while it merges, which the box holds
-// anyway then. Null when there is none.
+// the box's text a merge replaced, which the page holds anyway while it
+// merges. Null when there is none.
 let wholeUndo = null;
 let wholeRedo = null;
 // Where the focus was when the page went busy: disabling a button throws
@@ -283,8 +283,9 @@ async function execute() {
   let message;
   const asFile = file?.current ? file : null;
   // What Ctrl+Z brings back: the file's bytes merged, or the box's Text as
-  // it is, until the merge is in. (A blob of it made now would stand beside
-  // the Text, which the box holds anyway, at the merge's peak.)
+  // it is. (A blob of it would stand beside the Text, and the merge's
+  // memory, at the merge's peak, and the Text go only when the page's
+  // garbage is collected.)
   let before;
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
@@ -354,19 +355,7 @@ async function finish(done, result) {
   warnings.show(packedWarnings(result.warnings));
   // Drawing a large result freezes the page for a while after this; a click
   // meanwhile would merge the result again.
-  afterDrawn(() => {
-    setBusy(false);
-    compactKept(done.before);
-  });
-}
-
-// The Text kept for undo, once the merge is in, made bytes a piece at a time
-// while the page answers: the Text's memory is then the page's to let go
-// of, and the bytes the browser's, half as many.
-async function compactKept(kept) {
-  if (wholeUndo !== kept || !kept.doc) return;
-  const compact = await keptText(kept.doc);
-  if (wholeUndo === kept) wholeUndo = compact;
+  afterDrawn(() => setBusy(false));
 }
 
 // The warnings as the worker packs them: one string of their texts, and
