@@ -83,8 +83,8 @@ let unsaved = false;
 // The box's whole text before the page's last change of all of it (Execute,
 // an opened file, a page made from tables) for Ctrl+Z past the box's own
 // history, and the text that undo replaced, for Ctrl+Y: each { blob, label }
-// (bytes, which the browser holds off the page's heap: a second Text of a
-// page of 100 MB is some 200 MB on it; a file's own bytes cost nothing more)
+// (bytes, which the browser holds off the page's heap, where a Text takes
+// two bytes a character and more; a file's own bytes cost nothing more)
 // or { doc }, a Text kept as it is: a short one, one UTF-8 cannot hold, and
 // the box's text a merge replaced, which the page holds anyway while it
 // merges. Null when there is none.
@@ -623,7 +623,7 @@ function download(name, data) {
 // string writeText takes: its lines gathered a piece at a time, joined and
 // handed over in tasks of their own. (A blob of it, which the clipboard
 // takes too, holds less at once, but the browser reads it back on the page's
-// thread in one task of some hundreds of milliseconds at 100 MB.)
+// thread in one task, as long as the text is large.)
 async function copy() {
   if (busy) return;
   const taken = await takeBoxText(T.halfCharacterCopy, takeLines);
