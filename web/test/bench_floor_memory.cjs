@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { launchBrowser, serve } = require('./harness.cjs');
-const { browserMemory } = require('./bench_page.cjs');
+const { browserMemory, closeBench } = require('./bench_page.cjs');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -72,10 +72,7 @@ async function main() {
       await page.close();
     }
   } finally {
-    clearInterval(sampler);
-    await browser.close();
-    await server.close();
-    fs.rmSync(root, { recursive: true, force: true });
+    await closeBench({ sampler, browser, server, root });
   }
   const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   console.log(`floor (the editor bare, floor_memory.html), ${mb} MB page (${path.basename(pageFile)}), ${runs} runs ` +

@@ -117,6 +117,14 @@ function browserMemory(pid, byKind = null) {
   return kib / 1024;
 }
 
+/// Ends a walk: its memory sampler, its browser and server, its directory.
+async function closeBench({ sampler, browser, server, root }) {
+  clearInterval(sampler);
+  await browser.close();
+  await server.close();
+  fs.rmSync(root, { recursive: true, force: true });
+}
+
 const notBusy = () => !document.getElementById('execute').disabled;
 const boxLength = () => window.orvaneTesting.box.state.doc.length;
 
@@ -228,10 +236,7 @@ async function main() {
       await page.close();
     }
   } finally {
-    clearInterval(sampler);
-    await browser.close();
-    await server.close();
-    fs.rmSync(root, { recursive: true, force: true });
+    await closeBench({ sampler, browser, server, root });
   }
   console.log(`${label}, ${mb} MB page (${path.basename(pageFile)}), ${runs} runs (medians; each run's figure in ` +
               'brackets; a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
@@ -258,4 +263,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { browserMemory };
+module.exports = { browserMemory, closeBench };
