@@ -16,9 +16,11 @@
 # --busy keeps every core busy with other work meanwhile, as on a translator's
 # machine that compiles or plays at the same time.
 # With --baseline REV, the page of revision REV, built in a worktree of its
-# own, is timed beside this one.
+# own, is timed beside this one. Each page is walked through by the
+# yardstick of memory too (web/test/bench_floor_memory.cjs), unless
+# --no-floor.
 # usage: scripts/bench-web.sh [--baseline REV] [--runs N] [--busy] [--generated]
-#                             [--tables DIR] [SIZE_MB|FILE...]
+#                             [--no-floor] [--tables DIR] [SIZE_MB|FILE...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -26,6 +28,7 @@ baseline=""
 runs=3
 busy=""
 generated=""
+floor=1
 tables="${ORVANE_TABLES:-$root/../shared/realdata}"
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -33,6 +36,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift 2 ;;
     --busy) busy=1; shift ;;
     --generated) generated=1; shift ;;
+    --no-floor) floor=""; shift ;;
     --tables) tables="$2"; shift 2 ;;
     *) break ;;
   esac
@@ -93,4 +97,5 @@ for page in "${pages[@]}"; do
   for site in "${sites[@]}"; do
     node web/test/bench_page.cjs "${site#*:}" "${site%%:*}" "$page" "$runs"
   done
+  [[ -z "$floor" ]] || node web/test/bench_floor_memory.cjs build/web/web/orvane.mjs "$page" "$runs"
 done

@@ -1,6 +1,8 @@
 // The converter page: the dialog's button and box, with files, encodings
 // and the filter's warnings around them. The merge itself runs in a worker.
-import { LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeText, textOf } from './box_text.js';
+import {
+  LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeLines, takeText, textBlob, textOf,
+} from './box_text.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -78,6 +80,16 @@ let pending = null;
 // Whether the box holds text the user edited or a merge gave that was
 // neither saved nor copied since: leaving the page asks first.
 let unsaved = false;
+// The box's whole text before the page's last change of all of it (Execute,
+// an opened file, a page made from tables) for Ctrl+Z past the box's own
+// history, and the text that undo replaced, for Ctrl+Y: each { blob, label }
+// (bytes, which the browser holds off the page's heap, where a Text takes
+// two bytes a character and more; a file's own bytes cost nothing more)
+// or { doc }, a Text kept as it is: a short one, one UTF-8 cannot hold, and
+// the box's text a merge replaced, which the page holds anyway while it
+// merges. Null when there is none.
+let wholeUndo = null;
+let wholeRedo = null;
 // Where the focus was when the page went busy: disabling a button throws
 // its focus to the page's body, where Ctrl+Z reaches nothing.
 let focusBefore = null;
@@ -112,10 +124,14 @@ const box = createBox($('box'), {
   onEdit: () => {
     if (file) file.current = null;
     unsaved = true;
+    // An edit makes a new future: what redo would have brought back is gone.
+    wholeRedo = null;
   },
   largePaste: pieceUnits,
   onLargePaste: pasteInPieces,
   onPaste: pasteFromClipboard,
+  onUndoPast: () => bringBackWhole(true),
+  onRedoPast: () => bringBackWhole(false),
 });
 wrapBox.addEventListener('change', () => {
   relayout(box, wrapping.reconfigure(wrapExtension(wrapBox.checked)));
@@ -187,6 +203,7 @@ function startWorker() {
       pending = null;
       setBusy(false);
       saveEncoded(done.save, data);
+      if (data.blob) freshWorkerAfter(data.blob.size);
     } else if (data.kind === 'answer' && pending && data.id === pending.id) {
       const done = pending;
       pending = null;
@@ -247,14 +264,14 @@ function freshWorkerAfter(byteLength) {
   worker = startWorker();
 }
 
-// The box's text in pieces, with the page busy meanwhile. UTF-8 cannot hold
-// half of a surrogate pair, and TextEncoder would make it U+FFFD without a
-// word: text with one is neither merged, copied nor saved, and its line is
-// selected for mending. Null then.
-async function takeBoxText(refusal, each = null) {
+// The box's text as `take(doc, pieceUnits)` takes it, in pieces, with the
+// page busy meanwhile. UTF-8 cannot hold half of a surrogate pair, and
+// TextEncoder would make it U+FFFD without a word: text with one is neither
+// merged, copied nor saved, and its line is selected for mending. Null then.
+async function takeBoxText(refusal, take) {
   setBusy(true, '');
-  const taken = await takeText(box.state.doc, pieceUnits, each);
-  if (!taken.lone) return taken.pieces;
+  const taken = await take(box.state.doc, pieceUnits);
+  if (!taken.lone) return taken;
   setBusy(false);
   showStatus(refusal(taken.lone.line, taken.lone.unit), true);
   selectLine(taken.lone.line);
@@ -265,15 +282,22 @@ async function execute() {
   if (busy) return;
   let message;
   const asFile = file?.current ? file : null;
+  // What Ctrl+Z brings back: the file's bytes merged, or the box's Text as
+  // it is. (A blob of it would stand beside the Text, and the merge's
+  // memory, at the merge's peak, and the Text go only when the page's
+  // garbage is collected.)
+  let before;
   if (asFile) {
     message = { blob: asFile.current, codePage: asFile.encoding.codePage, asBox: false };
+    before = { blob: asFile.current, label: asFile.encoding.label };
   } else {
+    before = { doc: box.state.doc };
     if (!await sendBoxText(T.halfCharacterMerge, true)) return;
     message = { codePage: UTF8.codePage, asBox: true };
   }
   message.kind = 'merge';
   message.id = ++nextId;
-  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label };
+  pending = { id: message.id, file: asFile, label: asFile ? asFile.encoding.label : UTF8.label, before };
   setBusy(true);
   worker.postMessage(message);
 }
@@ -283,7 +307,8 @@ async function execute() {
 // holds half of a character (and the worker drops what it was sent).
 async function sendBoxText(refusal, forMerge = false) {
   worker.postMessage({ kind: 'pieces', encoded: forMerge });
-  return Boolean(await takeBoxText(refusal, (piece) => worker.postMessage({ kind: 'piece', piece })));
+  const each = (piece) => worker.postMessage({ kind: 'piece', piece });
+  return Boolean(await takeBoxText(refusal, (doc, units) => takeText(doc, units, each)));
 }
 
 /// Calls `then` once the next frame has been drawn.
@@ -319,7 +344,7 @@ async function finish(done, result) {
   freshWorkerAfter(result.bytes?.length ?? result.blob.size);
   const doc = await resultText(result, done.label, T.failed);
   if (!doc) return;
-  setText(box, doc);
+  replaceWhole(doc, done.before);
   // Merged, the file is no longer read again in another encoding.
   if (done.file && done.file === file) Object.assign(file, { current: result.blob, original: null });
   unsaved = true;
@@ -401,14 +426,58 @@ async function openBlob(name, blob) {
     showStatus(T.tooLong(name, longestString.toLocaleString('en')), true);
     return;
   }
+  const before = await keptText(box.state.doc);
   file = { name, original: blob, current: blob, encoding };
-  setText(box, doc);
+  replaceWhole(doc, before);
   unsaved = false;
   clearWarnings();
   afterDrawn(() => {
     setBusy(false);
     showStatus(T.opened(name, shownName(encoding)));
   });
+}
+
+// `doc` kept for undo: as UTF-8 bytes, taken a piece at a time, unless it is
+// short or holds half of a character, which UTF-8 cannot hold.
+async function keptText(doc) {
+  if (doc.length <= pieceUnits) return { doc };
+  const taken = await textBlob(doc, pieceUnits);
+  return taken.lone ? { doc } : { blob: taken.blob, label: UTF8.label };
+}
+
+// Puts `doc` in the box as the page's change of all of it, `before` (as
+// keptText keeps it) to come back on Ctrl+Z.
+function replaceWhole(doc, before) {
+  setText(box, doc);
+  wholeUndo = before;
+  wholeRedo = null;
+}
+
+// Ctrl+Z (`back`) or Ctrl+Y past the box's history: the whole text kept
+// for it brought back, the box's text kept for the other way. False when
+// there is none, or the page is busy.
+function bringBackWhole(back) {
+  const kept = back ? wholeUndo : wholeRedo;
+  if (!kept || busy) return false;
+  swapWhole(kept, back);
+  return true;
+}
+
+async function swapWhole(kept, back) {
+  setBusy(true, '');
+  const doc = kept.doc ?? await resultText(kept, kept.label, T.undoFailed);
+  if (!doc) return;
+  const now = await keptText(box.state.doc);
+  setText(box, doc);
+  // Undone, redone, there is no text before or after the one kept.
+  if (back) [wholeUndo, wholeRedo] = [null, now];
+  else [wholeUndo, wholeRedo] = [now, null];
+  // The box no longer shows a file's bytes as they are: it is merged and
+  // saved as text, as an edit of the user's is.
+  if (file) file.current = null;
+  unsaved = true;
+  showStatus('');
+  afterDrawn(() => setBusy(false));
 }
 
 // Asks the worker `message`; its answer.
@@ -427,7 +496,7 @@ async function pasteInPieces(text) {
   setBusy(true, '');
   const doc = await textOf(text, pieceUnits);
   setBusy(false);
-  pasteText(box, doc, pieceUnits);
+  pastePieces(doc);
 }
 
 // Where the page may read the clipboard itself, a paste is read from it as a
@@ -465,7 +534,17 @@ async function pasteBlob() {
     showStatus(T.pasteTooLong(longestString.toLocaleString('en')), true);
     return;
   }
-  pasteText(box, doc, pieceUnits);
+  pastePieces(doc);
+}
+
+// A paste over more than a piece of the box is undone to the text it
+// replaced, which the box's history holds (a blob of it would be one more
+// the browser holds until the page's garbage is collected), and no further.
+function pastePieces(doc) {
+  const { from, to } = box.state.selection.main;
+  const afresh = to - from > pieceUnits;
+  pasteText(box, doc, afresh);
+  if (afresh) wholeUndo = wholeRedo = null;
 }
 
 // A file is kept as the browser's blob of it, read a piece at a time: its
@@ -497,10 +576,19 @@ async function save() {
     showStatus(T.saved(file.name));
     return;
   }
-  if (!await sendBoxText(T.halfCharacterSave)) return;
   const encoding = file ? file.encoding : UTF8;
+  const name = file ? file.name : 'orvane.txt';
+  // UTF-8 is what a blob makes of strings: the text is never joined.
+  if (encoding.codePage === UTF8.codePage) {
+    const taken = await takeBoxText(T.halfCharacterSave, textBlob);
+    if (!taken) return;
+    setBusy(false);
+    saveEncoded({ name, encoding }, taken);
+    return;
+  }
+  if (!await sendBoxText(T.halfCharacterSave)) return;
   const id = ++nextId;
-  pending = { id, save: { name: file ? file.name : 'orvane.txt', encoding } };
+  pending = { id, save: { name, encoding } };
   worker.postMessage({ kind: 'encode', id, label: encoding.label });
 }
 
@@ -510,7 +598,6 @@ function saveEncoded(save, result) {
     return;
   }
   download(save.name, result.blob);
-  freshWorkerAfter(result.blob.size);
   unsaved = false;
   if (result.fellBack) {
     showStatus(T.savedUtf8(save.name, shownName(save.encoding), result.fellBack.line, result.fellBack.character));
@@ -532,15 +619,17 @@ function download(name, data) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// The whole text, with its own line breaks, on the clipboard. (A blob of it
-// would be read on the page's thread in one task, longer than the string.)
+// The whole text, with its own line breaks, on the clipboard, as the one
+// string writeText takes: its lines gathered a piece at a time, joined and
+// handed over in tasks of their own. (A blob of it, which the clipboard
+// takes too, holds less at once, but the browser reads it back on the page's
+// thread in one task, as long as the text is large.)
 async function copy() {
   if (busy) return;
-  const pieces = await takeBoxText(T.halfCharacterCopy);
-  if (!pieces) return;
-  const text = pieces.join('');
-  // The browser copies the string when it is handed over: that copy and the
-  // join, each some tens of milliseconds at 100 MB, in tasks of their own.
+  const taken = await takeBoxText(T.halfCharacterCopy, takeLines);
+  if (!taken) return;
+  const text = taken.lines.join('\n');
+  taken.lines = null;
   await nextTask();
   try {
     await navigator.clipboard.writeText(text);
@@ -611,7 +700,7 @@ async function showPage(tables, result) {
   freshWorkerAfter(result.blob.size);
   const doc = await resultText(result, UTF8.label, T.pageFailed);
   if (!doc) return;
-  setText(box, doc);
+  replaceWhole(doc, await keptText(box.state.doc));
   // Saved as the page of that table, and merged as a file until it is
   // edited; it is no file to read again in another encoding.
   file = { name: `${name.replace(/\.[^.]*$/, '')}-page.txt`, original: null, current: result.blob, encoding: UTF8 };
@@ -674,7 +763,7 @@ document.addEventListener('keydown', (event) => {
     : event.code === 'KeyZ' ? undo : null;
   if (!command) return;
   event.preventDefault();
-  command(box);
+  if (!command(box)) bringBackWhole(command === undo);
 });
 
 // Leaving the page with text that is neither saved nor copied asks first.

@@ -93,6 +93,8 @@ export async function textOf(text, pieceUnits = PIECE_UNITS) {
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
+// How a refusal names the code unit `text` starts with: "U+D83D".
+const unitName = (text) => `U+${text.charCodeAt(0).toString(16).toUpperCase()}`;
 
 /// `doc`'s text as { pieces } of about `pieceUnits` each, a pair of
 /// surrogates never parted; or, when it holds half of a pair with no other
@@ -104,15 +106,58 @@ export async function takeText(doc, pieceUnits = PIECE_UNITS, each = null) {
   for (let at = 0; at < doc.length;) {
     let end = Math.min(at + pieceUnits, doc.length);
     if (end < doc.length && isHighSurrogate(doc.sliceString(end - 1, end).charCodeAt(0))) ++end;
+    const lone = loneSurrogate(doc, at, end);
+    if (lone >= 0) return { lone: { line: doc.lineAt(lone).number, unit: unitName(doc.sliceString(lone, lone + 1)) } };
     const piece = doc.sliceString(at, end);
-    if (!piece.isWellFormed()) {
-      const index = at + LONE_SURROGATE.exec(piece).index;
-      return { lone: { line: doc.lineAt(index).number, unit: `U+${piece.charCodeAt(index - at).toString(16).toUpperCase()}` } };
-    }
     if (each) each(piece);
     else pieces.push(piece);
     at = end;
     if (at < doc.length) await nextTask();
   }
   return { pieces };
+}
+
+// Where the first half of a pair without its other half stands in `doc`
+// between `from` and `to` (neither inside a pair), or -1. The lines' own
+// strings are looked at: the piece they make, looked at whole, would be
+// copied into one more string as long.
+function loneSurrogate(doc, from, to) {
+  let at = from;
+  for (const lines = doc.iterRange(from, to); !lines.next().done;) {
+    const { value } = lines;
+    if (!value.isWellFormed()) return at + LONE_SURROGATE.exec(value).index;
+    at += value.length;
+  }
+  return -1;
+}
+
+/// `doc`'s lines as { lines }, without their LF, the strings it holds
+/// (nothing copied), taken some `pieceUnits` code units a task:
+/// `lines.join('\n')` is its text. Or { lone } as takeText says.
+export async function takeLines(doc, pieceUnits = PIECE_UNITS) {
+  const lines = [];
+  let units = 0;
+  for (const iterator = doc.iterLines(); !iterator.next().done;) {
+    const line = iterator.value;
+    if (!line.isWellFormed()) {
+      return { lone: { line: lines.length + 1, unit: unitName(line.slice(LONE_SURROGATE.exec(line).index)) } };
+    }
+    lines.push(line);
+    units += line.length + 1;
+    if (units >= pieceUnits) {
+      units = 0;
+      await nextTask();
+    }
+  }
+  return { lines };
+}
+
+/// `doc`'s text as { blob } of UTF-8, made a piece at a time (the browser
+/// keeps the bytes, off the page's heap); or { lone } as takeText says.
+export async function textBlob(doc, pieceUnits = PIECE_UNITS) {
+  // Of a few long strings: a blob of many short ones, or of bytes the page
+  // encoded itself, costs the browser more time and memory.
+  const parts = [];
+  const taken = await takeText(doc, pieceUnits, (piece) => parts.push(new Blob([piece])));
+  return taken.lone ? taken : { blob: new Blob(parts) };
 }

@@ -6,7 +6,7 @@
 // Edits keep each CR LF whole: the cursor never stands between the two, a
 // deletion that would split them takes both, and Enter makes the break of
 // the line it is on.
-import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { Annotation, Compartment, EditorSelection, EditorState, Prec, Transaction } from '@codemirror/state';
 import {
   Decoration, EditorView, ViewPlugin, WidgetType, drawSelection, highlightSpecialChars, keymap,
@@ -190,9 +190,10 @@ function pageFromSight(forward) {
 /// `onEdit` is called after each change the user makes. A paste goes to
 /// `onPaste(event)` first, which takes it when it answers true; one longer
 /// than `largePaste` code units goes to `onLargePaste(text)`, to be put in
-/// a piece at a time.
+/// a piece at a time. Undo and redo past what the box's history holds go to
+/// `onUndoPast()` and `onRedoPast()`, which answer whether they took them.
 export function createBox(parent, { label, onEdit, onPaste = () => false, onLargePaste, largePaste = Infinity,
-                                    extensions = [] }) {
+                                    onUndoPast = () => false, onRedoPast = () => false, extensions = [] }) {
   return new BoxView({
     parent,
     state: EditorState.create({
@@ -207,7 +208,10 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
         undoHistory.of(history()),
         drawSelection(),
         Prec.highest(keymap.of([{ key: 'Enter', run: insertBreak }])),
-        keymap.of([...defaultKeymap, ...historyKeymap]),
+        keymap.of([...defaultKeymap, ...historyKeymap,
+                   { key: 'Mod-z', run: onUndoPast, preventDefault: true },
+                   { key: 'Mod-y', mac: 'Mod-Shift-z', run: onRedoPast, preventDefault: true },
+                   { linux: 'Mod-Shift-z', run: onRedoPast, preventDefault: true }]),
         // In the tab order as any text field is, and so seen as one by
         // checkers of scrolled regions.
         EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0', spellcheck: 'false', autocorrect: 'off',
@@ -237,17 +241,17 @@ export function createBox(parent, { label, onEdit, onPaste = () => false, onLarg
 }
 
 /// Puts `text` (a string or a Text) in the box as the page's own change,
-/// with the cursor at the start. Undo brings back the text before it, in one
-/// step of its own, and no further: each whole text the history held stays
-/// in memory (a page of 100 MB is some 200 MB there), so it is let go of
-/// here, where one more would come.
+/// with the cursor at the start. The box's history starts afresh and holds
+/// nothing of the text before: a whole text there stays in memory as the
+/// box's own (a page of 100 MB is some 200 MB), so the page keeps what is
+/// to come back on undo itself, in a form of its choosing.
 export function setText(view, text) {
   startHistoryAfresh(view);
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     selection: EditorSelection.cursor(0),
     scrollIntoView: true,
-    annotations: [byPage.of(true), isolateHistory.of('full')],
+    annotations: [byPage.of(true), Transaction.addToHistory.of(false)],
   });
 }
 
@@ -258,12 +262,11 @@ function startHistoryAfresh(view) {
 }
 
 /// Puts `text` (a Text) in place of the selection, as a paste of the user's.
-/// Replacing more than `keptUnits` code units, it starts the undo history
-/// afresh, as setText does: undo brings back the text it replaced, and no
-/// further.
-export function pasteText(view, text, keptUnits = Infinity) {
+/// `afresh`, it starts the undo history afresh, as setText does: undo
+/// brings back the text it replaced, and no further.
+export function pasteText(view, text, afresh = false) {
   const { from, to } = view.state.selection.main;
-  if (to - from > keptUnits) startHistoryAfresh(view);
+  if (afresh) startHistoryAfresh(view);
   view.dispatch({
     changes: { from, to, insert: text },
     selection: EditorSelection.cursor(from + text.length),

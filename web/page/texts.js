@@ -89,6 +89,8 @@ export const T = {
   // xgettext:qt-format
   failed: (reason) => Translate('The merge failed: %1 The box was left as it was.', reason),
   // xgettext:qt-format
+  undoFailed: (reason) => Translate('The text before could not be brought back: %1 The box was left as it was.', reason),
+  // xgettext:qt-format
   noWorker: (reason) => Translate('The converter could not start (%1).', reason),
   fromTables: () => Translate('Page from tables…'),
   tablesTitle: () => Translate('A page from the game\'s tables'),

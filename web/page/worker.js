@@ -196,13 +196,6 @@ onmessage = async ({ data }) => {
   }
   if (data.kind === 'encode') {
     try {
-      // UTF-8 is what a blob makes of strings: the text is never joined.
-      if (new TextDecoder(data.label).encoding === 'utf-8') {
-        const blob = new Blob(pieces);
-        pieces = [];
-        postMessage({ kind: 'encoded', id: data.id, blob });
-        return;
-      }
       const text = pieces.join('');
       pieces = [];
       let result = encode(text, data.label);

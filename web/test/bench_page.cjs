@@ -121,6 +121,14 @@ function browserMemory(pid, byKind = null) {
   return kib / 1024;
 }
 
+/// Ends a walk: its memory sampler, its browser and server, its directory.
+async function closeBench({ sampler, browser, server, root }) {
+  clearInterval(sampler);
+  await browser.close();
+  await server.close();
+  fs.rmSync(root, { recursive: true, force: true });
+}
+
 const notBusy = () => !document.getElementById('execute').disabled;
 
 // Where the box stands, in the page: its scroll offset, the cursor, and
@@ -307,10 +315,7 @@ async function main() {
       }
     }
   } finally {
-    clearInterval(sampler);
-    await browser.close();
-    await server.close();
-    fs.rmSync(root, { recursive: true, force: true });
+    await closeBench({ sampler, browser, server, root });
   }
   console.log(`${label}, ${mb} MB page (${path.basename(pageFile)}), ${runs} runs (medians; each run's figure in ` +
               'brackets; a task or frame of 0 ms: none over 50 ms, the least the browser reports)');
@@ -334,7 +339,11 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
+
+module.exports = { browserMemory, closeBench };

@@ -79,6 +79,8 @@ const status = (page) => page.$eval('#status', (e) => e.textContent);
 // Until the page is back from its work: Execute usable again.
 const idle = (page) => page.waitForFunction(() => document.getElementById('status').textContent !== '' &&
                                                   !document.getElementById('execute').disabled);
+// Until a whole text undone or redone, read back a piece at a time, is in.
+const undone = (page) => page.waitForFunction(() => !document.getElementById('execute').disabled);
 
 async function chooseTables(page, english, translated, oldEnglish = null) {
   await page.click('#from-tables');
@@ -170,12 +172,14 @@ test('Ctrl+Z after Make the page brings back the text typed before it', () => wi
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyZ');
   await page.keyboard.up('Control');
+  await undone(page);
   assert.equal(await boxText(page), 'typed by hand\nand not saved');
   await page.keyboard.down('Control');
   await page.keyboard.down('Shift');
   await page.keyboard.press('KeyZ');
   await page.keyboard.up('Shift');
   await page.keyboard.up('Control');
+  await undone(page);
   assert.equal(await boxText(page), made);
 }));
 
@@ -348,6 +352,7 @@ test('a page of the real tables, folded by Execute, is orvane-merge\'s', {
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyZ');
     await page.keyboard.up('Control');
+    await undone(page);
     assert.equal(await boxText(page), made, englishName);
   }
 }));

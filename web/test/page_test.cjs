@@ -106,6 +106,9 @@ async function openPage(context, url, { languages = ['en-US'], testing = { piece
 }
 
 const boxText = (page) => page.evaluate(() => window.boxText());
+// Until the page is no longer busy: a whole text undone or redone is read
+// back a piece at a time.
+const idle = (page) => page.waitForFunction(() => !document.getElementById('execute').disabled);
 
 // Pastes `text` into the box at the cursor, line breaks as they are, the
 // way Ctrl+V does.
@@ -484,6 +487,7 @@ test('after Execute the focus is back where it was, and Ctrl+Z undoes the merge'
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyZ');
     await page.keyboard.up('Control');
+    await idle(page);
     assert.equal(await boxText(page), text, selector);
   }
 });
@@ -865,12 +869,16 @@ test('editing keeps each CR LF whole, and Enter makes the break of its line', as
   }
 });
 
-async function pressUndo(page) {
+// Ctrl+`key` in the box, and what it set going done.
+async function pressInBox(page, key) {
   await page.focus('.cm-content');
   await page.keyboard.down('Control');
-  await page.keyboard.press('KeyZ');
+  await page.keyboard.press(key);
   await page.keyboard.up('Control');
+  await idle(page);
 }
+const pressUndo = (page) => pressInBox(page, 'KeyZ');
+const pressRedo = (page) => pressInBox(page, 'KeyY');
 
 // Undo keeps the whole text a merge or a long paste replaced, once: the
 // texts before it are let go of, as a page of 100 MB holds each in memory.
@@ -902,6 +910,50 @@ test('Ctrl+Z after Execute brings back the text before it, and no text before th
   await pressUndo(page);
   assert.equal(await boxText(page), typed);
   assert.notEqual(again, typed);
+});
+
+// How the text to merge came into the box: as text, or as a file's bytes.
+const MERGED_FROM = [
+  ['typed', async (page) => setBox(page, blankAfterEach(3))],
+  ['a Shift_JIS file', async (page, tmp) => {
+    await page.select('#encoding', 'cp932');
+    await openWithChooser(page, shiftJisPage(tmp));
+    await page.waitForFunction(() => / opened as /.test(document.getElementById('status').textContent));
+  }],
+];
+test('Ctrl+Y after Ctrl+Z brings the merge back; an edit after Ctrl+Z leaves nothing to redo', async ({ page, tmp }) => {
+  for (const [how, fill] of MERGED_FROM) {
+    await fill(page, tmp);
+    const text = await boxText(page);
+    const merged = await execute(page);
+    assert.notEqual(merged, text, how);
+    await pressUndo(page);
+    assert.equal(await boxText(page), text, how);
+    await pressRedo(page);
+    assert.equal(await boxText(page), merged, how);
+    await pressUndo(page);
+    assert.equal(await boxText(page), text, how);
+    // The text brought back is the box's own now, merged as text.
+    assert.equal(await execute(page), merged, how);
+    await pressUndo(page);
+    await select(page, 0);
+    await page.keyboard.type('q');
+    await pressRedo(page);
+    assert.equal(await boxText(page), `q${text}`, how);
+  }
+});
+
+// A text UTF-8 cannot hold, replaced by an opened file, comes back whole.
+test('Ctrl+Z after opening a file brings back the text before it, half-characters and all', async ({ page, tmp }) => {
+  const before = `<text>a</text>\n{D83D} kept\n${'long line '.repeat(20)}\n{DE00}`;
+  await setBox(page, before);
+  const kept = await page.evaluate(() => window.boxText());
+  await page.select('#encoding', 'cp932');
+  await openWithChooser(page, shiftJisPage(tmp));
+  await page.waitForFunction(() => / opened as /.test(document.getElementById('status').textContent));
+  assert.notEqual(await boxText(page), samplePage);
+  await pressUndo(page);
+  assert.equal(await page.evaluate((text) => window.boxText() === text, kept), true);
 });
 
 // The Shift_JIS sample page opened, a text typed at its start, and Save:
@@ -941,14 +993,27 @@ test('an opened file edited and saved keeps its encoding when it can hold the te
   }
 }, { inEachLanguage: true });
 
+// Texts Copy must put on the clipboard as they are, over many pieces of 61:
+// breaks of both kinds, pairs of surrogates at every place, an empty last
+// line, one line longer than a piece, nothing at all.
+const COPIED = [
+  `${crlf(samplePage)}mixed\nend`,
+  `${'あ😀x\r\n'.repeat(200)}😀\n`,
+  'y'.repeat(500),
+  '\n\n',
+  '',
+];
 test('Copy puts the whole text on the clipboard, line breaks as they are', async ({ page, context, origin, language }) => {
   await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const text = `${crlf(samplePage)}mixed\nend`;
-  await paste(page, text);
-  await page.click('#copy');
-  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
-  assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].copied(text.length.toLocaleString('en')));
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
+  for (const text of COPIED) {
+    await page.evaluate(() => navigator.clipboard.writeText('before'));
+    await setBox(page, text);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await page.click('#copy');
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.equal(await page.$eval('#status', (e) => e.textContent), SAID[language].copied(text.length.toLocaleString('en')));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
+  }
 }, { inEachLanguage: true });
 
 // Contrast of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
