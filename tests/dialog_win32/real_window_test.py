@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""orvane-converter.exe in a real window under wine: openbox on an X
+"""orvane-converter.exe in a real window under wine: openbox on the run's X
 display, keys from xdotool, the clipboard through xclip, and the system code
 page set by the locale wine starts in.
 
@@ -136,13 +136,13 @@ class RealWindow(unittest.TestCase):
         for tool in ('openbox', 'xdotool', 'xclip', 'localedef'):
             if shutil.which(tool) is None:
                 self.fail(f'{tool} is not installed (scripts/packages.txt lists it)')
-        # The display of its prefix, which wine's desktop is on (wine-prefix.sh).
+        # The run's own display, which wine's desktop is on (wine-prefix.sh).
         display_file = os.environ.get('ORVANE_WINE_PREFIX_FILE', '') + '.display'
         if os.path.isfile(display_file):
             with open(display_file, encoding='utf-8') as f:
                 os.environ['DISPLAY'] = f.readline().strip()
         if not os.environ.get('DISPLAY'):
-            self.fail('no DISPLAY: the dialog.real_window_win32.prefix.create test starts its display')
+            self.fail('no DISPLAY: the wine.prefix.create test starts the run\'s display')
         page, expected = real_window.page_and_merge(2000, 'Item\\number', JAPANESE)
         trail_bytes = [b for c in JAPANESE for b in c.encode('cp932')[1:]]
         assert 0x5C in trail_bytes and all(b < 0x80 for b in trail_bytes), 'the page must hold ASCII-range trail bytes'
