@@ -9,13 +9,13 @@
 # cannot run 32-bit programs, windows32's tests that run them are skipped,
 # saying so. A failed workflow does not stop the next; the end sums up each
 # one's passed, failed and skipped tests (test_summary.py), and the exit
-# status is not 0 when any failed. Two workflows run at once, the longest
-# first, so that one's tests waiting on wine or a browser leave the cores to
-# another's build; each one's output comes out whole when it ends, and stays
-# in build/logs/WORKFLOW.log.
+# status is not 0 when any failed. The workflows run the longest first.
 #   scripts/test.sh [WORKFLOW...]   (default: all of them)
-# ORVANE_WORKFLOWS_AT_ONCE sets how many run at once (1: one after another,
-# their output as it comes).
+# ORVANE_WORKFLOWS_AT_ONCE=N runs N at once (1 by default), so that one's
+# tests waiting on wine or a browser leave the cores to another's build;
+# each one's output then comes out whole when it ends, and stays in
+# build/logs/WORKFLOW.log. Not on two cores: a build beside them there
+# slows the real-window tests under wine past their waits.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -27,7 +27,7 @@ scripts/setup.sh test
 
 workflows=("$@")
 ((${#workflows[@]} > 0)) || workflows=(debug asan windows windows32 web package fuzz)
-at_once="${ORVANE_WORKFLOWS_AT_ONCE:-2}"
+at_once="${ORVANE_WORKFLOWS_AT_ONCE:-1}"
 [[ "$at_once" =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: ORVANE_WORKFLOWS_AT_ONCE must be a count, not '$at_once'" >&2; exit 2; }
 
 # The order the workflows start in: the longest on two cores first.
