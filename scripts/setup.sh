@@ -29,8 +29,12 @@ provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
   sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//' | tr '\n' ' ') "
 missing=()
 for package in "${wanted[@]}"; do
-  status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
-  [[ "$status" == "install ok installed" || "$provided" == *" $package "* ]] || missing+=("$package")
+  # A name without an architecture asks for this machine's (or "all"):
+  # dpkg-query answers for every architecture a package is installed in.
+  [[ "$package" == *:* ]] && only="" || only="$(dpkg --print-architecture)"
+  installed="$(dpkg-query -W -f='${Architecture} ${Status}\n' "$package" 2>/dev/null |
+    awk -v only="$only" '$2 $3 $4 == "installokinstalled" && (only == "" || $1 == only || $1 == "all")' || true)"
+  [[ -n "$installed" || "$provided" == *" $package "* ]] || missing+=("$package")
 done
 as_root() {
   if [[ "$(id -u)" -eq 0 ]]; then

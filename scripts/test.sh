@@ -9,8 +9,13 @@
 # cannot run 32-bit programs, windows32's tests that run them are skipped,
 # saying so. A failed workflow does not stop the next; the end sums up each
 # one's passed, failed and skipped tests (test_summary.py), and the exit
-# status is not 0 when any failed.
+# status is not 0 when any failed. The workflows run the longest first.
 #   scripts/test.sh [WORKFLOW...]   (default: all of them)
+# ORVANE_WORKFLOWS_AT_ONCE=N runs N at once (1 by default), so that one's
+# tests waiting on wine or a browser leave the cores to another's build;
+# each one's output then comes out whole when it ends, and stays in
+# build/logs/WORKFLOW.log. Not on two cores: a build beside them there
+# slows the real-window tests under wine past their waits.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -22,20 +27,58 @@ scripts/setup.sh test
 
 workflows=("$@")
 ((${#workflows[@]} > 0)) || workflows=(debug asan windows windows32 web package fuzz)
-status=0
-ran=()
+at_once="${ORVANE_WORKFLOWS_AT_ONCE:-1}"
+[[ "$at_once" =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: ORVANE_WORKFLOWS_AT_ONCE must be a count, not '$at_once'" >&2; exit 2; }
+
+# The order the workflows start in: the longest on two cores first.
+queue=()
+for workflow in asan windows32 windows debug web fuzz package; do
+  [[ " ${workflows[*]} " == *" $workflow "* ]] && queue+=("$workflow")
+done
 for workflow in "${workflows[@]}"; do
+  [[ " ${queue[*]} " == *" $workflow "* ]] || queue+=("$workflow")
+done
+
+run_workflow() {
+  local workflow="$1"
   echo "== $workflow"
   if [[ "$workflow" == windows32 ]] && ! cmake/runs-32-bit.sh; then
     echo "$workflow: this machine cannot run 32-bit programs: the tests that run them are skipped"
   fi
   rm -f "build/$workflow/test-results.xml"
-  if cmake --workflow --preset "$workflow"; then
-    ran+=("$workflow=0")
-  else
-    ran+=("$workflow=1")
-    status=1
-  fi
+  cmake --workflow --preset "$workflow"
+}
+
+declare -A status_of=()
+if ((at_once == 1)); then
+  for workflow in "${queue[@]}"; do
+    if run_workflow "$workflow"; then status_of[$workflow]=0; else status_of[$workflow]=1; fi
+  done
+else
+  mkdir -p build/logs
+  declare -A running=()
+  finish_one() {
+    local pid workflow status=0
+    wait -n -p pid "${!running[@]}" || status=1
+    workflow="${running[$pid]}"
+    unset "running[$pid]"
+    status_of[$workflow]=$status
+    cat "build/logs/$workflow.log"
+  }
+  for workflow in "${queue[@]}"; do
+    ((${#running[@]} < at_once)) || finish_one
+    echo "-- $workflow starts (build/logs/$workflow.log)"
+    run_workflow "$workflow" >"build/logs/$workflow.log" 2>&1 &
+    running[$!]="$workflow"
+  done
+  while ((${#running[@]} > 0)); do finish_one; done
+fi
+
+status=0
+ran=()
+for workflow in "${workflows[@]}"; do
+  ran+=("$workflow=${status_of[$workflow]}")
+  ((status_of[$workflow] == 0)) || status=1
 done
 python3 scripts/test_summary.py "$root" "${ran[@]}"
 exit "$status"

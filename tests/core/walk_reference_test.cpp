@@ -450,6 +450,32 @@ TEST(WalkReferenceTest, TakePlainRunAgreesWithALineByLineWalk) {
   EXPECT_GT(runs, 1000u);
 }
 
+// The search back for a byte looks at windows that double from the end:
+// a hit on either side of each window's edge, a second hit further back, and
+// none at all must come out as a plain search back finds them.
+TEST(WalkReferenceTest, ReverseFindByteAgreesWithAPlainSearchBack) {
+  for (const std::size_t length : {0u, 1u, 63u, 64u, 65u, 191u, 192u, 193u, 448u, 449u, 4000u, 70000u}) {
+    std::vector<std::size_t> places = {0, length / 2};
+    for (std::size_t edge = 64, window = 64; edge < length + 2; window *= 2, edge += window) {
+      for (const std::size_t from_end : {edge - 1, edge, edge + 1}) {
+        if (from_end < length) places.push_back(length - 1 - from_end);
+      }
+    }
+    for (const std::size_t place : places) {
+      if (place >= length) continue;
+      for (const bool second_hit_before : {false, true}) {
+        std::string text(length, 'x');
+        text[place] = '\n';
+        if (second_hit_before && place > 0) text[place / 2] = '\n';
+        const std::size_t expected = std::string_view(text).rfind('\n');
+        ASSERT_EQ(ReverseFindByte(text, '\n'), static_cast<std::ptrdiff_t>(expected))
+            << "length " << length << ", hit at " << place;
+      }
+    }
+    EXPECT_EQ(ReverseFindByte(std::string(length, 'x'), '\n'), -1) << "length " << length;
+  }
+}
+
 // The count of line feeds takes sixteen bytes, then eight, then the last
 // eight again: every length and every offset must come out exact.
 TEST(WalkReferenceTest, CountLineFeedsAgreesWithAPlainCount) {

@@ -31,7 +31,18 @@ namespace orvane {
 /// The last byte `c` among the first `size` bytes at `bytes`, or null.
 [[nodiscard]] inline const void* ScanBackForByte(const void* bytes, int c, std::size_t size) noexcept {
 #ifdef __GLIBC__
-  return ::memrchr(bytes, c, size);
+  // Back from the end in windows that double: AddressSanitizer checks all
+  // the bytes memrchr is given, not those up to its hit, and a walk back
+  // line by line over megabytes would have it check them once per line.
+  const auto* begin = static_cast<const unsigned char*>(bytes);
+  std::size_t window_bytes = 64;
+  for (std::size_t end = size; end > 0;) {
+    const std::size_t start = end > window_bytes ? end - window_bytes : 0;
+    if (const void* hit = ::memrchr(begin + start, c, end - start)) return hit;
+    end = start;
+    window_bytes *= 2;
+  }
+  return nullptr;
 #else
   const auto* begin = static_cast<const unsigned char*>(bytes);
   for (const unsigned char* at = begin + size; at != begin;) {
