@@ -3,7 +3,6 @@
 import {
   LONGEST_STRING, PIECE_UNITS, blobToText, decodeToText, nextTask, takeLines, takeText, textBlob, textOf,
 } from './box_text.js';
-import { letGo } from './bytes.js';
 import { Compartment, EditorState } from '@codemirror/state';
 import { undo, redo } from '@codemirror/commands';
 import { EditorView, lineNumbers, placeholder } from '@codemirror/view';
@@ -344,7 +343,6 @@ async function finish(done, result) {
   // box, not after: the two together were the page's largest moment.
   freshWorkerAfter(result.bytes?.length ?? result.blob.size);
   const doc = await resultText(result, done.label, T.failed);
-  if (result.bytes) letGo(result.bytes);
   if (!doc) return;
   replaceWhole(doc, done.before);
   // Merged, the file is no longer read again in another encoding.

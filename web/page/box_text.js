@@ -3,7 +3,6 @@
 // would freeze the page for a second or more. Each piece is one task, and
 // the page draws and answers between them.
 import { Text } from '@codemirror/state';
-import { letGo } from './bytes.js';
 
 /// The longest string the engine holds, in UTF-16 code units (V8's limit on
 /// 64-bit systems). Its TextDecoder gives an empty string, not an error, for
@@ -66,7 +65,6 @@ export async function blobToText(blob, { label = 'utf-8', fatal = false, longest
       // A chunk may end inside a character: the decoder keeps its start for
       // the next one.
       text += done ? decoder.decode() : decoder.decode(chunk.value, { stream: true });
-      if (!done) letGo(chunk.value);
       if (text.length < pieceUnits && !done) continue;
       // Text joins the last line of one piece to the first of the next.
       const piece = Text.of(text.split('\n'));

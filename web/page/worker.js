@@ -1,7 +1,6 @@
 // Runs the merge off the page's thread, so that the page stays responsive
 // however long the text is.
 import OrvaneMerge from './orvane.mjs';
-import { letGo } from './bytes.js';
 import { encode } from './encoder.js';
 import { T, useLanguage } from './texts.js';
 
@@ -124,7 +123,6 @@ async function mergeInModule(module, data) {
     for (let at = 0, chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
       buffer.set(chunk.value, at);
       at += chunk.value.length;
-      letGo(chunk.value);
     }
   } else {
     const parts = pieces;
@@ -136,7 +134,6 @@ async function mergeInModule(module, data) {
     for (let k = 0; k < parts.length; ++k) {
       buffer.set(parts[k], at);
       at += parts[k].length;
-      letGo(parts[k]);
       parts[k] = null;
     }
   }
@@ -206,9 +203,7 @@ onmessage = async ({ data }) => {
       if (!result.bytes) result = { bytes: encode(text, 'utf-8').bytes, fellBack: result };
       // A blob, which the page hands on without copying on its own thread.
       const { bytes, ...rest } = result;
-      const blob = new Blob([bytes]);
-      letGo(bytes);
-      postMessage({ kind: 'encoded', id: data.id, ...rest, blob });
+      postMessage({ kind: 'encoded', id: data.id, ...rest, blob: new Blob([bytes]) });
     } catch (error) {
       postMessage({ kind: 'encoded', id: data.id, error: describe(error) });
     }
