@@ -329,7 +329,8 @@ async function main() {
       return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
     console.log(`  ${name.padEnd(28)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
-                `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
+                `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB ` +
+                `[${values.map((v) => v.memory.toFixed(0)).join(' ')}]`);
   };
   for (const [name, values] of Object.entries(results)) {
     row(name, values);
