@@ -52,10 +52,12 @@ function instrument() {
 // The most the browser's processes held during the step being timed, sampled;
 // not while the benchmark's own tab fills the clipboard.
 let stepPeak = 0;
+let stepPeakByKind = {};
 let sampling = true;
 
 async function timed(page, start, done) {
   stepPeak = 0;
+  stepPeakByKind = {};
   const since = await page.evaluate(() => performance.now());
   await start();
   await page.waitForFunction(done, { timeout: 600_000, polling: 50 });
@@ -75,7 +77,8 @@ async function timed(page, start, done) {
   const byKind = {};
   const memory = browserMemory(page.browser().process().pid, byKind);
   byKind['page JS heap'] = (await page.metrics()).JSHeapUsedSize / (1 << 20);
-  return { longest, longestFrame, until, memory: Math.max(memory, stepPeak), byKind };
+  const atPeak = stepPeak > memory ? stepPeakByKind : byKind;
+  return { longest, longestFrame, until, memory: Math.max(memory, stepPeak), byKind, atPeak };
 }
 
 // The processes under `pid`, itself included.
@@ -204,9 +207,10 @@ async function main() {
   let peak = 0;
   const sampler = setInterval(() => {
     if (!sampling) return;
-    const now = browserMemory(browser.process().pid);
+    const byKind = {};
+    const now = browserMemory(browser.process().pid, byKind);
     peak = Math.max(peak, now);
-    stepPeak = Math.max(stepPeak, now);
+    if (now > stepPeak) [stepPeak, stepPeakByKind] = [now, byKind];
   }, 100);
   const mb = (fs.statSync(pageFile).size / (1 << 20)).toFixed(1);
   const results = {};
@@ -325,7 +329,8 @@ async function main() {
       return `   ${title} ${median(numbers).toFixed(0).padStart(6)} ms [${numbers.map((v) => v.toFixed(0)).join(' ')}]`;
     };
     console.log(`  ${name.padEnd(28)}${column('longest task', 'longest')}${column('longest frame', 'longestFrame')}` +
-                `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB`);
+                `${column('until drawn', 'until')}   memory at most ${median(values.map((v) => v.memory)).toFixed(0).padStart(5)} MiB ` +
+                `[${values.map((v) => v.memory.toFixed(0)).join(' ')}]`);
   };
   for (const [name, values] of Object.entries(results)) {
     row(name, values);
@@ -336,6 +341,11 @@ async function main() {
   for (const [name, values] of Object.entries(results)) {
     const { byKind } = values[values.length - 1];
     console.log(`    ${name.padEnd(26)} ${Object.entries(byKind).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`).join(', ')}`);
+  }
+  console.log('  memory at each step\'s most, by process (MiB, PSS; the median run\'s):');
+  for (const [name, values] of Object.entries(results)) {
+    const { atPeak } = [...values].sort((a, b) => a.memory - b.memory)[Math.floor(values.length / 2)];
+    console.log(`    ${name.padEnd(26)} ${Object.entries(atPeak).map(([kind, mib]) => `${kind} ${mib.toFixed(0)}`).join(', ')}`);
   }
 }
 
