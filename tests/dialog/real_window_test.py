@@ -6,9 +6,12 @@ Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
 caption, the window's class the desktop entry names, and that the dialog
 opens centred on the screen; the weapons page with U+2022
-(tests/dialog_suite/pages.py) copies out as the Windows dialog must copy it
-out too; the wait cursor shows over the window while a long page merges. Then Enter twice, 100 ms apart, on a large page with a blank line
-after each entry must merge it once, and Ctrl+Z must bring the page back.
+(tests/dialog_suite/real_window.py) copies out as the Windows dialog must copy it
+out too; the wait cursor shows over the window while a long page merges.
+Then Enter twice, 20 ms apart, on a large page with a blank line after each
+entry must merge it once; Ctrl+Z must bring the page back, a second one the
+merge, and after typing Ctrl+Z takes back the typing alone, never the page.
+Each page pasted is copied out before Execute until the box holds it.
 """
 
 import os
@@ -133,7 +136,7 @@ class RealWindow(unittest.TestCase):
                 names = watch.stop()
                 assert watch.saw_wait_cursor(), f'no wait cursor during a long Execute, only {names}'
 
-                # Enter twice on the button, 100 ms apart, from one xdotool
+                # Enter twice on the button, 20 ms apart, from one xdotool
                 # that no other program's start delays: the second arrives
                 # while the first merge runs.
                 spaced, spaced_merged = real_window.spaced_page_and_merge(200000)

@@ -9,11 +9,12 @@ what Ctrl+A and Ctrl+C copy out is compared with the expected merge; a row
 where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
 it fits the code page; the weapons page holding "•", which code page 932
 cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
-(tests/dialog_suite/pages.py holds both to one text); Enter twice, 100 ms
+(tests/dialog_suite/real_window.py holds both to one text); Enter twice, 20 ms
 apart, on a page with a blank line after each entry merges it once; a long
 page shows the wait cursor over the window while it merges; Ctrl+Z brings
 the page back, a second one the merge, and after typing Ctrl+Z takes back
-the typing alone; F1 opens the help box named for the program.
+the typing alone; F1 opens the help box named for the program. Each page
+pasted is copied out before Execute until the box holds it.
 In an English locale (code page 1252) the Japanese page, the row and the
 weapons page are merged in UTF-8, and the rest goes as in Japanese.
 
@@ -91,10 +92,10 @@ def merges(session, program, locale, cases):
         session.key('shift+Tab', 'Return')
         check_equal(session.copy_box(window), expected, f'{locale}, {what}')
 
-    # Enter twice on the button, 100 ms apart: the second arrives while the
-    # first merge runs, and must not merge the result again.
-    # The page takes some seconds to merge, so that the second Enter comes
-    # while the first merge runs whatever the machine's load.
+    # Enter twice on the button, 20 ms apart from one xdotool: the second
+    # arrives while the first merge of a large page runs, and must not merge
+    # the result again. (Pressed after the paste was seen in the box, with
+    # nothing else waiting, they are 20 ms apart in the program too.)
     large_spaced, large_spaced_merged = real_window.spaced_page_and_merge(100000)
     session.paste(window, large_spaced)
     session.key('shift+Tab')
