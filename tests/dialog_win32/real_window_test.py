@@ -9,7 +9,7 @@ what Ctrl+A and Ctrl+C copy out is compared with the expected merge; a row
 where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
 it fits the code page; the weapons page holding "•", which code page 932
 cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
-(tests/dialog_suite/real_window.py holds both to one text); Enter twice, 20 ms
+(tests/dialog_suite/real_window.py holds both to one text); Enter twice, 1 ms
 apart, on a page with a blank line after each entry merges it once; a long
 page shows the wait cursor over the window while it merges; Ctrl+Z brings
 the page back, a second one the merge, and after typing Ctrl+Z takes back
@@ -92,14 +92,16 @@ def merges(session, program, locale, cases):
         session.key('shift+Tab', 'Return')
         check_equal(session.copy_box(window), expected, f'{locale}, {what}')
 
-    # Enter twice on the button, 20 ms apart from one xdotool: the second
+    # Enter twice on the button, 1 ms apart from one xdotool: the second
     # arrives while the first merge of a large page runs, and must not merge
-    # the result again. (Pressed after the paste was seen in the box, with
-    # nothing else waiting, they are 20 ms apart in the program too.)
+    # the result again. Pressed once the paste is seen in the box, with
+    # nothing else waiting before them, they reach the program as far apart
+    # as they were pressed, and the Windows dialog merges even this page in
+    # less than 20 ms.
     large_spaced, large_spaced_merged = real_window.spaced_page_and_merge(100000)
     session.paste(window, large_spaced)
     session.key('shift+Tab')
-    session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '20', 'Return', 'Return'])
+    session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '1', 'Return', 'Return'])
     check_equal(session.copy_box(window), large_spaced_merged, f'{locale}, Enter twice')
 
     # A long page: the wait cursor shows over the window while it merges.
