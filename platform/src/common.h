@@ -80,6 +80,10 @@ public:
     *this = EditTextIndex();
     return bytes;
   }
+  /// Lets go of the text and of the memory that held it. An empty index
+  /// assigned over this one would keep the buffer: a string moved from an
+  /// empty one keeps its own.
+  void Forget() noexcept { (void)ReleaseBytes(); }
   [[nodiscard]] std::size_t LineCount() const { return Starts().size(); }
   /// Where line `line` starts, CR LF counted between lines.
   [[nodiscard]] std::size_t LineStart(std::size_t line) const;

@@ -13,8 +13,18 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator, which keeps its own count (its header is not
+// installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include "core/memory.h"
 #include "dialog_fixture.h"
@@ -52,6 +62,109 @@ TEST_F(DialogTest, TypingAfterExecuteIsUndoneFirst) {
     EXPECT_EQ(BoxBytes(), "x" + std::string(kMerged));
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BoxBytes(), kMerged);
+  });
+}
+
+namespace {
+
+// A key pressed, or a character typed when `typed` is not NUL.
+struct Key {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  char typed;
+};
+
+constexpr Key kCtrlZ{Qt::Key_Z, Qt::ControlModifier, 0};
+
+// What the user does after Execute, with the caret at byte `caret` of the
+// merge, what the box then holds, and what it holds after each Ctrl+Z
+// that follows.
+struct AfterExecuteCase {
+  const char* name;
+  LPARAM caret;
+  std::vector<Key> keys;
+  std::string after_keys;
+  std::vector<std::string_view> after_each_ctrl_z;
+};
+
+class AfterExecute : public DialogTest, public ::testing::WithParamInterface<AfterExecuteCase> {};
+
+}  // namespace
+
+// Execute's Undo swaps the page and the merge until the user's first edit;
+// that edit is then undone on its own, and no later Ctrl+Z brings back a
+// text from before it.
+TEST_P(AfterExecute, CtrlZBringsBackWhatTheBoxHadLast) {
+  Run([&](CConverterDlg&) {
+    SetBoxBytes(kPage);
+    ClickExecute();
+    ASSERT_EQ(BoxBytes(), kMerged);
+    Widget(IDC_EDIT)->setFocus();
+    SendToBox(EM_SETSEL, static_cast<WPARAM>(GetParam().caret), GetParam().caret);
+    for (const Key& key : GetParam().keys) {
+      if (key.typed != 0) {
+        Type(key.typed, key.modifiers);
+      } else {
+        Press(key.key, key.modifiers);
+      }
+    }
+    ASSERT_EQ(BoxBytes(), GetParam().after_keys);
+    for (std::size_t press = 0; press < GetParam().after_each_ctrl_z.size(); ++press) {
+      Press(kCtrlZ.key, kCtrlZ.modifiers);
+      EXPECT_EQ(BoxBytes(), GetParam().after_each_ctrl_z[press]) << "Ctrl+Z number " << press + 1;
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qt, AfterExecute,
+    ::testing::Values(
+        AfterExecuteCase{"NothingInBetween", 0, {}, std::string(kMerged), {kPage, kMerged, kPage, kMerged}},
+        AfterExecuteCase{"CaretMoved", 3, {{Qt::Key_Down, Qt::NoModifier, 0}}, std::string(kMerged), {kPage, kMerged}},
+        AfterExecuteCase{"Typing",
+                         1,
+                         {{Qt::Key_X, Qt::NoModifier, 'x'}},
+                         "<x" + std::string(kMerged.substr(1)),
+                         {kMerged, kMerged, kMerged}},
+        AfterExecuteCase{
+            "DeleteKey", 0, {{Qt::Key_Delete, Qt::NoModifier, 0}}, std::string(kMerged.substr(1)), {kMerged, kMerged}},
+        AfterExecuteCase{"TypingOnThePageBroughtBack",
+                         0,
+                         {kCtrlZ, {Qt::Key_X, Qt::NoModifier, 'x'}},
+                         std::string(kPage) + "x",
+                         {kPage, kPage, kPage}}),
+    [](const ::testing::TestParamInfo<AfterExecuteCase>& row) { return std::string(row.param.name); });
+
+namespace {
+
+// The bytes the program holds from the heap now.
+std::size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // large blocks are mapped apart
+#endif
+}
+
+}  // namespace
+
+// The box's text read as bytes is let go of when the text changes, not
+// kept until it is read again.
+TEST_F(DialogTest, BytesReadOutOfTheBoxAreFreedWhenItsTextChanges) {
+  std::string page;
+  while (page.size() < (std::size_t{8} << 20))
+    page += "  <string id=\"unchanged\">" + std::string(70, 'w') + "</string>\r\n";
+  Run([&](CConverterDlg&) {
+    SetBoxBytes(page);
+    Widget(IDC_EDIT)->setFocus();
+    SendToBox(EM_SETSEL, 0, 0);
+    ASSERT_EQ(static_cast<std::size_t>(SendToBox(WM_GETTEXTLENGTH)), page.size());
+    const std::size_t read = AllocatedBytes();
+    Type('x');
+    const std::size_t typed = AllocatedBytes();
+    EXPECT_LT(typed + page.size() / 2, read) << "held " << read << " bytes, then " << typed;
+    ASSERT_EQ(static_cast<std::size_t>(SendToBox(WM_GETTEXTLENGTH)), page.size() + 1);
   });
 }
 

@@ -6,9 +6,12 @@ Pastes a page, presses Execute, selects all, copies, and compares what the
 clipboard then holds with the merge the page was built for; checks the
 caption, the window's class the desktop entry names, and that the dialog
 opens centred on the screen; the weapons page with U+2022
-(tests/dialog_suite/pages.py) copies out as the Windows dialog must copy it
-out too; the wait cursor shows over the window while a long page merges. Then Enter twice, 100 ms apart, on a large page with a blank line
-after each entry must merge it once, and Ctrl+Z must bring the page back.
+(tests/dialog_suite/real_window.py) copies out as the Windows dialog must copy it
+out too; the wait cursor shows over the window while a long page merges.
+Then Enter twice, 20 ms apart, on a large page with a blank line after each
+entry must merge it once; Ctrl+Z must bring the page back, a second one the
+merge, and after typing Ctrl+Z takes back the typing alone, never the page.
+Each page pasted is copied out before Execute until the box holds it.
 """
 
 import os
@@ -32,6 +35,7 @@ class Session(real_window.Session):
         env = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8', XDG_RUNTIME_DIR=work,
                    QT_QPA_PLATFORM='xcb', QT_XCB_GL_INTEGRATION='none', HOME=work)
         env.pop('WAYLAND_DISPLAY', None)
+        env.update(real_window.still_wait_cursor_environment(os.path.join(work, 'icons')))
         super().__init__(env)
 
     def start_display(self):
@@ -70,7 +74,7 @@ def check_centred(session, window):
         second = framed()
         return second if second == first else None
 
-    x, y, w, h = wait_for(settled, 10, 'the window to be framed')
+    x, y, w, h = wait_for(settled, 60, 'the window to be framed')
     dx = abs((x + w / 2) - SCREEN_W / 2)
     dy = abs((y + h / 2) - SCREEN_H / 2)
     assert dx <= 1 and dy <= 1, f'window frame {w}x{h} at {x},{y} is not centred on {SCREEN_W}x{SCREEN_H}'
@@ -93,11 +97,10 @@ class RealWindow(unittest.TestCase):
                 session.start_display()
                 session.start_window_manager()
 
-                session.set_clipboard(page)
                 stderr = open(os.path.join(work, 'converter.log'), 'w')
                 converter = session.start([program], stderr=stderr)
 
-                window = wait_for(lambda: session.windows('ORVANE WIKI'), 20, 'the converter window')[0]
+                window = wait_for(lambda: session.windows('ORVANE WIKI'), 60, 'the converter window')[0]
                 name = session.output(['xdotool', 'getwindowname', window])
                 assert name == CAPTION, f'caption is {name!r}'
                 # The desktop matches the window to net.orvane.converter.desktop
@@ -107,45 +110,58 @@ class RealWindow(unittest.TestCase):
 
                 check_centred(session, window)
 
-                session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
+                session.activate(window)
                 # The first focus is on Execute: Tab to the box, paste, back to
-                # the button, Execute, select all from the button, then into the
-                # box (which keeps its selection) to copy.
-                session.key('Tab', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
-                check_equal(session.copy_box(window, page), expected, 'the merge')
+                # the button, Execute, then into the box to copy.
+                session.key('Tab', pause=0.05)
+                session.paste(window, page)
+                session.key('shift+Tab', 'Return', pause=0.05)
+                check_equal(session.copy_box(window), expected, 'the merge')
 
                 weapons, weapons_merged = real_window.weapons_page_and_merge(150)
-                session.set_clipboard(weapons)
-                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return', pause=0.05)
-                check_equal(session.copy_box(window, weapons), weapons_merged, 'the weapons page')
+                session.paste(window, weapons)
+                session.key('shift+Tab', 'Return', pause=0.05)
+                check_equal(session.copy_box(window), weapons_merged, 'the weapons page')
 
                 # On a long page the click into the box, Ctrl+A and Ctrl+C
                 # come while Execute runs, and copy its result; the wait
                 # cursor shows over the window meanwhile.
                 long_page, long_merged = real_window.page_and_merge(120000, 'Item number', '品目')
-                session.set_clipboard(long_page)
-                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
+                session.paste(window, long_page)
+                session.key('shift+Tab', pause=0.05)
                 session.run(['xdotool', 'mousemove', '--window', window, '240', '300'])
                 watch = real_window.CursorWatch(session.env['DISPLAY'])
                 session.key('Return', pause=0.05)
-                check_equal(session.copy_box(window, long_page), long_merged, 'the long page')
+                check_equal(session.copy_box(window), long_merged, 'the long page')
                 names = watch.stop()
                 assert watch.saw_wait_cursor(), f'no wait cursor during a long Execute, only {names}'
 
-                # Enter twice on the button, 100 ms apart: the second arrives
+                # Enter twice on the button, 20 ms apart, from one xdotool
+                # that no other program's start delays: the second arrives
                 # while the first merge runs.
-                spaced, spaced_merged = real_window.spaced_page_and_merge(30000)
-                session.set_clipboard(spaced)
-                session.key('ctrl+a', 'ctrl+v', 'shift+Tab', pause=0.05)
-                session.key('Return', 'Return', pause=0.1)
-                check_equal(session.copy_box(window, spaced), spaced_merged, 'Enter twice')
+                spaced, spaced_merged = real_window.spaced_page_and_merge(200000)
+                session.paste(window, spaced)
+                session.key('shift+Tab', pause=0.05)
+                session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '20', 'Return', 'Return'])
+                check_equal(session.copy_box(window), spaced_merged, 'Enter twice')
 
-                # The focus is in the box: Ctrl+Z brings back the page as pasted.
+                # The focus is in the box: Ctrl+Z brings back the page as
+                # pasted, a second one the merge; typing after it hands Undo
+                # back to the box, whose Ctrl+Z then takes back the typing
+                # alone, and a further one never brings back the page.
                 session.key('ctrl+z')
-                check_equal(session.copy_box(window, spaced_merged), spaced, 'Ctrl+Z after Execute')
+                check_equal(session.copy_box(window), spaced, 'Ctrl+Z after Execute')
+                session.key('ctrl+z')
+                check_equal(session.copy_box(window), spaced_merged, 'a second Ctrl+Z')
+                session.key('ctrl+End', 'x')
+                check_equal(session.copy_box(window), spaced_merged + 'x', 'typing after Execute')
+                session.key('ctrl+End', 'ctrl+z')
+                check_equal(session.copy_box(window), spaced_merged, 'Ctrl+Z after typing')
+                session.key('ctrl+z')
+                check_equal(session.copy_box(window), spaced_merged, 'a second Ctrl+Z after typing')
 
                 session.run(['xdotool', 'key', 'Escape'])
-                wait_for(lambda: converter.poll() is not None, 10, 'the converter to end after Esc')
+                wait_for(lambda: converter.poll() is not None, 60, 'the converter to end after Esc')
                 if converter.returncode != 0:
                     raise RuntimeError(f'the converter exited with {converter.returncode}')
             except (RuntimeError, AssertionError, subprocess.TimeoutExpired) as error:

@@ -12,6 +12,8 @@ bullets. Lines end in LF, as the X clipboard carries them.
 
 import ctypes
 import ctypes.util
+import os
+import struct
 import subprocess
 import tempfile
 import threading
@@ -101,16 +103,83 @@ def check_equal(copied, expected, what):
                              f'  expected {expected[max(first - 40, 0):first + 40]!r}')
 
 
+_ICONS = '/usr/share/icons'
+_STILL_THEME = 'orvane-still-wait'
+
+
+def _installed_wait_cursor():
+    """The wait cursor's file of the theme X programs take by default."""
+    theme, seen = 'default', set()
+    while theme and theme not in seen:
+        seen.add(theme)
+        path = os.path.join(_ICONS, theme, 'cursors', 'watch')
+        if os.path.isfile(path):
+            return path
+        inherits = None
+        index = os.path.join(_ICONS, theme, 'index.theme')
+        if os.path.isfile(index):
+            with open(index, encoding='utf-8', errors='replace') as f:
+                inherits = next((line.split('=', 1)[1].strip().split(',')[0] for line in f
+                                 if line.startswith('Inherits=')), None)
+        theme = inherits
+    raise RuntimeError(f'no cursor theme in {_ICONS} has a wait cursor (scripts/packages.txt lists adwaita-icon-theme)')
+
+
+def still_wait_cursor_environment(directory):
+    """A cursor theme in `directory` that is the default one but for a wait
+    cursor of its first frame alone, and the variables that have X programs
+    take it. An animated wait cursor carries its name only until the first
+    frame replaces it, some tens of milliseconds, which a watch run late on
+    a loaded machine misses; a still one is named as long as it shows."""
+    with open(_installed_wait_cursor(), 'rb') as f:
+        data = f.read()
+    magic, header_length, version, entries = struct.unpack_from('<4sIII', data, 0)
+    if magic != b'Xcur':
+        raise RuntimeError('the wait cursor is no Xcursor file')
+    firsts = {}  # nominal size: the image chunk of its first frame
+    for i in range(entries):
+        kind, size, position = struct.unpack_from('<III', data, header_length + 12 * i)
+        if kind == 0xFFFD0002 and size not in firsts:
+            chunk_length, _, _, _, width, height = struct.unpack_from('<IIIIII', data, position)
+            firsts[size] = data[position:position + chunk_length + 4 * width * height]
+    cursors = os.path.join(directory, _STILL_THEME, 'cursors')
+    os.makedirs(cursors)
+    position = 16 + 12 * len(firsts)
+    toc, chunks = b'', b''
+    for size, chunk in firsts.items():
+        toc += struct.pack('<III', 0xFFFD0002, size, position + len(chunks))
+        chunks += chunk
+    with open(os.path.join(cursors, 'watch'), 'wb') as f:
+        f.write(struct.pack('<4sIII', b'Xcur', 16, version, len(firsts)) + toc + chunks)
+    os.symlink('watch', os.path.join(cursors, 'wait'))
+    with open(os.path.join(directory, _STILL_THEME, 'index.theme'), 'w', encoding='utf-8') as f:
+        f.write('[Icon Theme]\nInherits=default\n')
+    return {'XCURSOR_PATH': f'{directory}:{_ICONS}:/usr/share/pixmaps', 'XCURSOR_THEME': _STILL_THEME}
+
+
 class _CursorImage(ctypes.Structure):
     _fields_ = [('x', ctypes.c_short), ('y', ctypes.c_short), ('width', ctypes.c_ushort), ('height', ctypes.c_ushort),
                 ('xhot', ctypes.c_ushort), ('yhot', ctypes.c_ushort), ('cursor_serial', ctypes.c_ulong),
                 ('pixels', ctypes.c_void_p), ('atom', ctypes.c_ulong), ('name', ctypes.c_char_p)]
 
 
+class _CursorNotify(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('subtype', ctypes.c_int),
+                ('cursor_serial', ctypes.c_ulong), ('timestamp', ctypes.c_ulong), ('cursor_name', ctypes.c_ulong)]
+
+
+_X_EVENT_LONGS = 24  # sizeof(XEvent) in longs
+_DISPLAY_CURSOR_NOTIFY_MASK = 1
+_CURSOR_NOTIFY = 1  # after the extension's first event
+
+
 class CursorWatch:
-    """Names of the pointer's cursors on `display` while the watch runs,
-    read every 10 ms through the XFixes extension (the wait cursor is named
-    "watch" or "wait" by the cursor themes)."""
+    """Names of the pointer's cursors on `display` while the watch runs (the
+    wait cursor is named "watch" or "wait" by the cursor themes). The X
+    server tells of every change of the cursor shown (XFixes), and keeps the
+    news until it is read: a loaded machine that runs the watch late loses
+    none, as reading the cursor now and then would."""
 
     def __init__(self, display):
         x11_name, xfixes_name = ctypes.util.find_library('X11'), ctypes.util.find_library('Xfixes')
@@ -121,29 +190,66 @@ class CursorWatch:
         self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self._x11.XFree.argtypes = [ctypes.c_void_p]
+        self._x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self._x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self._x11.XPending.argtypes = [ctypes.c_void_p]
+        self._x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
+        self._x11.XGetAtomName.restype = ctypes.c_void_p
+        self._x11.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                      ctypes.POINTER(ctypes.c_int)]
+        self._xfixes.XFixesSelectCursorInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
         self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
         self._display = self._x11.XOpenDisplay(display.encode())
         if not self._display:
             raise RuntimeError(f'cannot open the display {display} to watch the cursor')
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self._xfixes.XFixesQueryExtension(self._display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            self._x11.XCloseDisplay(self._display)
+            raise RuntimeError(f'the display {display} has no XFixes extension to watch the cursor with')
+        self._cursor_notify = event_base.value + _CURSOR_NOTIFY
+        self._xfixes.XFixesSelectCursorInput(self._display, self._x11.XDefaultRootWindow(self._display),
+                                             _DISPLAY_CURSOR_NOTIFY_MASK)
         self.names = []
+        image = self._xfixes.XFixesGetCursorImage(self._display)
+        if image:
+            self._add((image.contents.name or b'').decode(errors='replace'))
+            self._x11.XFree(image)
+        self._x11.XFlush(self._display)
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._watch, daemon=True)
         self._thread.start()
 
+    def _add(self, name):
+        if not self.names or self.names[-1] != name:
+            self.names.append(name)
+
+    def _read_news(self):
+        event = (ctypes.c_long * _X_EVENT_LONGS)()
+        while self._x11.XPending(self._display) > 0:
+            self._x11.XNextEvent(self._display, event)
+            notify = ctypes.cast(event, ctypes.POINTER(_CursorNotify)).contents
+            if notify.type != self._cursor_notify:
+                continue
+            name = ''
+            if notify.cursor_name:
+                text = self._x11.XGetAtomName(self._display, notify.cursor_name)
+                if text:
+                    name = ctypes.string_at(text).decode(errors='replace')
+                    self._x11.XFree(text)
+            self._add(name)
+
     def _watch(self):
         while not self._stop.is_set():
-            image = self._xfixes.XFixesGetCursorImage(self._display)
-            if image:
-                name = (image.contents.name or b'').decode(errors='replace')
-                if not self.names or self.names[-1] != name:
-                    self.names.append(name)
-                self._x11.XFree(image)
+            self._read_news()
             time.sleep(0.01)
 
     def stop(self):
         self._stop.set()
         self._thread.join()
+        self._read_news()
         self._x11.XCloseDisplay(self._display)
         return self.names
 
@@ -157,13 +263,14 @@ class Session:
     def __init__(self, env):
         self.env = env
         self.processes = []
+        self._copies = 0
 
     def start(self, args, env=None, stderr=subprocess.DEVNULL, **kwargs):
         process = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL, stderr=stderr, **kwargs)
         self.processes.append(process)
         return process
 
-    def run(self, args, check=True, timeout=20):
+    def run(self, args, check=True, timeout=60):
         result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             raise RuntimeError(f'{args[0]} failed: {result.stderr.decode(errors="replace").strip()}')
@@ -194,32 +301,78 @@ class Session:
             self.run(['xdotool', 'key', '--clearmodifiers', key])
             time.sleep(pause)
 
+    def activate(self, window):
+        """Raises `window` and waits until the window manager has given it
+        the focus, so that the keys that follow go to it."""
+        def focused():
+            self.run(['xdotool', 'windowactivate', '--sync', window], check=False)
+            return self.output(['xdotool', 'getactivewindow'], check=False) == window
+        wait_for(focused, 60, f'window {window} to take the focus')
+
     def set_clipboard(self, text):
         # xclip forks a process that keeps serving the selection; it must not
         # hold our pipes open.
         subprocess.run(['xclip', '-selection', 'clipboard', '-i'], input=text.encode('utf-8'), env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
 
     def clipboard(self):
-        result = self.run(['xclip', '-selection', 'clipboard', '-o'], check=False)
+        """The clipboard's text, or None while its owner does not answer: one
+        that has just taken it, or is slow to hand over a large text, is
+        asked again. Only as UTF-8: xclip would otherwise take a refusal for
+        a Latin-1 copy, every Japanese character a "?"."""
+        try:
+            result = self.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], check=False,
+                              timeout=60)
+        except subprocess.TimeoutExpired:
+            return None
         return result.stdout.decode('utf-8', errors='replace') if result.returncode == 0 else None
 
     def windows(self, name):
         return self.output(['xdotool', 'search', '--onlyvisible', '--name', name], check=False).split()
 
-    def copy_box(self, window, old):
-        """Clicks into the box, selects it all and copies it, once, and waits
-        until the clipboard holds something other than `old`. Pressed right
-        after Execute, while it still runs, the keys and the click wait for it
-        and copy its result."""
+    def copy_box(self, window):
+        """Clicks into the box, selects it all and copies it, once, and returns
+        what the clipboard then holds. Pressed right after Execute, while it
+        still runs, the keys and the click wait for it and copy its result.
+        The clipboard holds a text no box does until the copy replaces it;
+        the copy is read until two readings agree, as a transfer cut short
+        by a loaded machine would not."""
+        self._copies += 1
+        placeholder = f'(the box is not copied yet: copy {self._copies})'
+        self.set_clipboard(placeholder)
         # The box fills the window below the button.
         self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
         self.key('ctrl+a', 'ctrl+c', pause=0.02)
+        readings = []
 
         def copied():
             text = self.clipboard()
-            return text if text is not None and text != old else None
-        return wait_for(copied, 60, 'the box text on the clipboard')
+            if text is None or text == placeholder:
+                return None
+            readings.append(text)
+            return text if readings[-2:] == [text, text] else None
+        return wait_for(copied, 180, 'the box text on the clipboard')
+
+    def paste(self, window, page):
+        """Selects the box's text and pastes `page` over it with Ctrl+V, then
+        copies the box out until it holds the page. A Ctrl+V that comes before
+        the program has taken in the new clipboard (wine takes in a new owner
+        a moment after it comes) pastes what the program last had, and a
+        transfer the program gave up on under load pastes nothing: it is
+        pressed again. Leaves the focus in the box."""
+        deadline = time.monotonic() + 180
+        settle = 0.05  # between the new clipboard and Ctrl+V, longer each time the paste missed it
+        while True:
+            self.set_clipboard(page)
+            time.sleep(settle)
+            self.key('ctrl+a', 'ctrl+v', pause=0.05)
+            held = self.copy_box(window)
+            if held == page:
+                return
+            if time.monotonic() > deadline:
+                raise RuntimeError(f'the box never held the page pasted into it: it holds {held[:80]!r}, '
+                                   f'{len(held)} characters of {len(page)}')
+            settle = min(settle * 4, 5)
 
     def stop(self):
         for process in reversed(self.processes):

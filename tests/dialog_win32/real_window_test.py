@@ -9,11 +9,12 @@ what Ctrl+A and Ctrl+C copy out is compared with the expected merge; a row
 where the Shift_JIS and UTF-8 merges differ gives the Shift_JIS one, since
 it fits the code page; the weapons page holding "•", which code page 932
 cannot hold, is merged in UTF-8 and copies out as the Linux dialog's does
-(tests/dialog_suite/pages.py holds both to one text); Enter twice, 100 ms
+(tests/dialog_suite/real_window.py holds both to one text); Enter twice, 1 ms
 apart, on a page with a blank line after each entry merges it once; a long
 page shows the wait cursor over the window while it merges; Ctrl+Z brings
 the page back, a second one the merge, and after typing Ctrl+Z takes back
-the typing alone; F1 opens the help box named for the program.
+the typing alone; F1 opens the help box named for the program. Each page
+pasted is copied out before Execute until the box holds it.
 In an English locale (code page 1252) the Japanese page, the row and the
 weapons page are merged in UTF-8, and the rest goes as in Japanese.
 
@@ -40,7 +41,8 @@ JAPANESE = 'ソ表能十予テキスト'
 
 class Session(real_window.Session):
     def __init__(self, work, wine_run):
-        super().__init__(dict(os.environ, LOCPATH=os.path.join(work, 'locales')))
+        super().__init__(dict(os.environ, LOCPATH=os.path.join(work, 'locales'),
+                              **real_window.still_wait_cursor_environment(os.path.join(work, 'icons'))))
         self.wine_run = wine_run
 
     def make_locales(self, names):
@@ -61,14 +63,13 @@ def open_converter(session, program, locale, stderr=subprocess.DEVNULL, **enviro
     name = session.output(['xdotool', 'getwindowname', window])
     if name != CAPTION:
         raise AssertionError(f'caption is {name!r}')
-    session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
-    time.sleep(0.3)
+    session.activate(window)
     return converter, window
 
 
 def close_converter(session, converter):
     session.key('Escape')
-    wait_for(lambda: converter.poll() is not None, 20, 'the converter to end after Esc')
+    wait_for(lambda: converter.poll() is not None, 60, 'the converter to end after Esc')
     if converter.returncode != 0:
         raise RuntimeError(f'the converter exited with {converter.returncode}')
 
@@ -87,52 +88,57 @@ def merges(session, program, locale, cases):
     # The first focus is on Execute: Tab to the box.
     session.key('Tab')
     for what, page, expected in cases:
-        session.set_clipboard(page)
-        session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
-        check_equal(session.copy_box(window, page), expected, f'{locale}, {what}')
+        session.paste(window, page)
+        session.key('shift+Tab', 'Return')
+        check_equal(session.copy_box(window), expected, f'{locale}, {what}')
 
-    # Enter twice on the button, 100 ms apart: the second arrives while the
-    # first merge runs, and must not merge the result again.
-    spaced, spaced_merged = real_window.spaced_page_and_merge(20000)
-    session.set_clipboard(spaced)
-    session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
-    session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '100', 'Return', 'Return'])
-    check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, Enter twice')
+    # Enter twice on the button, 1 ms apart from one xdotool: the second
+    # arrives while the first merge of a large page runs, and must not merge
+    # the result again. Pressed once the paste is seen in the box, with
+    # nothing else waiting before them, they reach the program as far apart
+    # as they were pressed, and the Windows dialog merges even this page in
+    # less than 20 ms.
+    large_spaced, large_spaced_merged = real_window.spaced_page_and_merge(100000)
+    session.paste(window, large_spaced)
+    session.key('shift+Tab')
+    session.run(['xdotool', 'key', '--clearmodifiers', '--delay', '1', 'Return', 'Return'])
+    check_equal(session.copy_box(window), large_spaced_merged, f'{locale}, Enter twice')
 
     # A long page: the wait cursor shows over the window while it merges.
     long_page, long_merged = real_window.page_and_merge(30000, 'Item number', JAPANESE)
-    session.set_clipboard(long_page)
-    session.key('ctrl+a', 'ctrl+v', 'shift+Tab')
+    session.paste(window, long_page)
+    session.key('shift+Tab')
     session.run(['xdotool', 'mousemove', '--window', window, '240', '300'])
     watch = real_window.CursorWatch(session.env['DISPLAY'])
     session.key('Return')
-    check_equal(session.copy_box(window, long_page), long_merged, f'{locale}, the long page')
+    check_equal(session.copy_box(window), long_merged, f'{locale}, the long page')
     names = watch.stop()
     if not watch.saw_wait_cursor():
         raise AssertionError(f'{locale}: no wait cursor during a long Execute, only {names}')
-    session.set_clipboard(spaced)
-    session.key('ctrl+a', 'ctrl+v', 'shift+Tab', 'Return')
-    check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, the page before Ctrl+Z')
+    spaced, spaced_merged = real_window.spaced_page_and_merge(20000)
+    session.paste(window, spaced)
+    session.key('shift+Tab', 'Return')
+    check_equal(session.copy_box(window), spaced_merged, f'{locale}, the page before Ctrl+Z')
     # The focus is in the box: Ctrl+Z brings back the page as pasted.
     session.key('ctrl+z')
-    check_equal(session.copy_box(window, spaced_merged), spaced, f'{locale}, Ctrl+Z after Execute')
+    check_equal(session.copy_box(window), spaced, f'{locale}, Ctrl+Z after Execute')
     # A second Ctrl+Z brings the merge back; typing after it hands Undo back
     # to the box, whose Ctrl+Z then takes back the typing alone.
     session.key('ctrl+z')
-    check_equal(session.copy_box(window, spaced), spaced_merged, f'{locale}, a second Ctrl+Z')
+    check_equal(session.copy_box(window), spaced_merged, f'{locale}, a second Ctrl+Z')
     session.key('ctrl+End', 'x')
-    check_equal(session.copy_box(window, spaced_merged), spaced_merged + 'x', f'{locale}, typing after Execute')
+    check_equal(session.copy_box(window), spaced_merged + 'x', f'{locale}, typing after Execute')
     session.key('ctrl+End', 'ctrl+z')
-    check_equal(session.copy_box(window, spaced_merged + 'x'), spaced_merged, f'{locale}, Ctrl+Z after typing')
+    check_equal(session.copy_box(window), spaced_merged, f'{locale}, Ctrl+Z after typing')
 
     # F1: a message box captioned with the program's name, as Windows
     # starts it (no folder, no ".exe"); Enter closes it.
     session.key('F1')
-    box = wait_for(lambda: session.windows('^orvane-converter$'), 20, 'the help message box')[0]
-    session.run(['xdotool', 'windowactivate', '--sync', box], check=False)
+    box = wait_for(lambda: session.windows('^orvane-converter$'), 60, 'the help message box')[0]
+    session.activate(box)
     session.key('Return')
-    wait_for(lambda: not session.windows('^orvane-converter$'), 20, 'the help box to close')
-    session.run(['xdotool', 'windowactivate', '--sync', window], check=False)
+    wait_for(lambda: not session.windows('^orvane-converter$'), 60, 'the help box to close')
+    session.activate(window)
     close_converter(session, converter)
 
 

@@ -34,6 +34,7 @@ EditWidget::EditWidget(EditWindow* handle, QWidget* parent) : QPlainTextEdit(par
     setFrameStyle(QFrame::NoFrame);
   }
   connect(document(), &QTextDocument::contentsChange, this, [this] { handle_->Invalidate(); });
+  connect(document(), &QTextDocument::undoCommandAdded, this, [this] { handle_->OnRecordedEdit(); });
   ShowSelection(false);
 }
 
@@ -342,8 +343,9 @@ void EditWindow::Undo() {
     return;
   }
   const ReplacedText back = std::move(*replaced_);
-  replaced_ = ReleaseText();
+  std::optional<ReplacedText> now = ReleaseText();
   SetWholeText(back.bytes, back.code_page);
+  replaced_ = std::move(now);
   edit->moveCursor(QTextCursor::End);
 }
 

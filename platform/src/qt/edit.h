@@ -44,13 +44,17 @@ struct EditWindow final : HWND__ {
   void ReplaceSelection(std::string_view bytes, bool can_undo);
   /// The box's Undo (Ctrl+Z, its menu): the document's own steps first;
   /// then a replacement of the whole text, which swaps the texts back and
-  /// forth, as the system's edit box does with its one step.
+  /// forth, as the system's edit box does with its one step, until the
+  /// user's first edit hands Undo back to the document (OnRecordedEdit).
   void Undo();
   [[nodiscard]] bool CanUndo() const;
+  /// An edit the document records as a step of its own Undo hands Undo
+  /// back to it: the text a whole replacement took the place of is let go.
+  void OnRecordedEdit() noexcept { replaced_.reset(); }
   /// Forgets the converted text; the box changed.
   void Invalidate() noexcept {
     converted_valid_ = false;
-    converted_ = EditTextIndex();
+    converted_.Forget();
   }
 
 private:

@@ -268,9 +268,7 @@ void ForgetEditText(HWND edit) noexcept {
   if (found == Edits().end()) return;
   EditState& state = found->second;
   state.valid = false;
-  // Taken out, not assigned over: a string moved from an empty one keeps
-  // its own buffer, which here holds the whole text.
-  const std::string dropped = state.text.ReleaseBytes();
+  state.text.Forget();
 }
 
 void ForgetEdit(HWND edit) noexcept { Edits().erase(edit); }
