@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,10 +111,20 @@ TEST_F(ConverterDialog, ExecuteMergesTheBoxAndKeepsTheDialogOpen) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A case's text, made when its test runs: pages of megabytes made as the
+// cases are listed would be made in every start of the suite, once for each
+// of its tests.
+struct CaseText {
+  CaseText(std::string text) : make([text = std::move(text)] { return text; }) {}
+  CaseText(const char* text) : CaseText(std::string(text)) {}
+  explicit CaseText(std::function<std::string()> maker) : make(std::move(maker)) {}
+  std::function<std::string()> make;
+};
+
 struct ExecuteCase {
   const char* name;
-  std::string input;
-  std::string expected;
+  CaseText input;
+  CaseText expected;
 };
 
 // Texts of megabytes compared without gtest's diff, which takes their
@@ -152,9 +163,9 @@ constexpr std::size_t kBlockBound = std::size_t{8} << 20;
 
 TEST_P(ExecuteCases, GivesTheMergedText) {
   Run([&](CConverterDlg&) {
-    SetBoxText(GetParam().input);
+    SetBoxText(GetParam().input.make());
     ClickExecute();
-    ExpectSameText(BoxText(), GetParam().expected);
+    ExpectSameText(BoxText(), GetParam().expected.make());
   });
   EXPECT_TRUE(boxes_.empty());
 }
@@ -186,14 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A block the merge may not hold, or that nothing closes, is kept
         // as it stands: "<<<" is markup, and the lines below merge as they
         // would without it.
-        ExecuteCase{"BlockWithinTheBound", BlockPage(kTwoLineElement, kBlockBound - (256 << 10)),
-                    "\t\t<text>" + BlockLines(kBlockBound - (256 << 10)) + "</text>\r\n</string>"},
-        ExecuteCase{"BlockPastTheBoundStaysAsItIs", BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10)),
-                    BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10))},
+        ExecuteCase{
+            "BlockWithinTheBound", CaseText([] { return BlockPage(kTwoLineElement, kBlockBound - (256 << 10)); }),
+            CaseText([] { return "\t\t<text>" + BlockLines(kBlockBound - (256 << 10)) + "</text>\r\n</string>"; })},
+        ExecuteCase{"BlockPastTheBoundStaysAsItIs",
+                    CaseText([] { return BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10)); }),
+                    CaseText([] { return BlockPage("\t\t<text>Heavy.</text>", kBlockBound + (256 << 10)); })},
         // Without its block, the element's second line is the translation
         // of its first.
-        ExecuteCase{"ElementOverTwoLinesPastTheBound", BlockPage(kTwoLineElement, kBlockBound + (256 << 10)),
-                    BlockPage("\t\t<text>Keep dry.</text>", kBlockBound + (256 << 10))},
+        ExecuteCase{"ElementOverTwoLinesPastTheBound",
+                    CaseText([] { return BlockPage(kTwoLineElement, kBlockBound + (256 << 10)); }),
+                    CaseText([] { return BlockPage("\t\t<text>Keep dry.</text>", kBlockBound + (256 << 10)); })},
         ExecuteCase{"UnclosedBlockIsAnOrdinaryLine",
                     "<text>Knife</text>\r\n<<<\r\nナイフ\r\n  二行目\r\n<text>Gun</text>\r\n銃\r\nend",
                     "<text>Knife</text>\r\n<<<\r\nナイフ\r\n  二行目\r\n<text>銃</text>\r\nend"},

@@ -1360,7 +1360,12 @@ describe('the page in headless chromium', () => {
   const runs = tests.flatMap((t) => (t.inEachLanguage
     ? Object.keys(BROWSER_LANGUAGES).map((language) => ({ ...t, name: `${t.name} [${language}]`, language }))
     : [{ ...t, language: 'en' }]));
-  for (const { name, body, language } of runs) {
+  // ORVANE_PAGE_SHARD=K/N runs every Nth of them from the Kth: N runs side
+  // by side, each with its own browser, cover them all.
+  const [shard, shards] = (process.env.ORVANE_PAGE_SHARD ?? '1/1').split('/').map(Number);
+  assert.ok(Number.isInteger(shards) && shard >= 1 && shard <= shards, `ORVANE_PAGE_SHARD ${process.env.ORVANE_PAGE_SHARD}`);
+  for (const [index, { name, body, language }] of runs.entries()) {
+    if (index % shards !== shard - 1) continue;
     if (only && !name.includes(only)) continue;
     nodeTest(name, async () => {
       const context = await session.browser.createBrowserContext();
