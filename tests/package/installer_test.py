@@ -65,12 +65,18 @@ class Wine:
 
     def run(self, args, locale=EN, timeout=120):
         env = dict(self.env, LANG=locale, LC_ALL=locale)
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            result = subprocess.run([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                    env=env, timeout=timeout)
-            out.seek(0)
-            err.seek(0)
-            return result.returncode, out.read(), err.read()
+        # On a loaded machine wine's cmd now and then fails to start a program
+        # it finds ("ShellExecuteEx failed: Internal error") and starts it on
+        # the next try; a program that cannot start fails every try.
+        for attempt in range(3):
+            with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                result = subprocess.run([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                        env=env, timeout=timeout)
+                out.seek(0)
+                err.seek(0)
+                answer = result.returncode, out.read(), err.read()
+            if b'ShellExecuteEx failed' not in answer[1] + answer[2] or attempt == 2:
+                return answer
 
     def start(self, args):
         return subprocess.Popen([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

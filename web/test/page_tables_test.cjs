@@ -207,6 +207,20 @@ test('a translated table without an English one cannot make a page', () => withP
 
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
+// The file chooser a key opens. Under load the browser now and then drops the
+// chooser a key press opens before it is watched for: the key is pressed
+// again, so a key that never opens one still fails.
+async function chooseByKey(page, key) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), page.keyboard.press(key)]);
+      return chooser;
+    } catch (error) {
+      if (attempt === 3 || error.name !== 'TimeoutError') throw error;
+    }
+  }
+}
+
 // Tab, Space and Enter do it all; the dialog with its files chosen holds to
 // WCAG 2.1 AA.
 test('the dialog works from the keyboard alone', () => withPage('ja', async (page, file) => {
@@ -219,8 +233,7 @@ test('the dialog works from the keyboard alone', () => withPage('ja', async (pag
   assert.equal(await focused(), 'english-table');
   for (const [field, chosen] of [['english-table', english], ['translated-table', japanese]]) {
     assert.equal(await focused(), field);
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
-    await chooser.accept([chosen]);
+    await (await chooseByKey(page, 'Space')).accept([chosen]);
     await page.keyboard.press('Tab');
   }
   assert.equal(await focused(), 'old-english-table');
