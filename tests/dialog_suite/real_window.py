@@ -15,6 +15,7 @@ import ctypes.util
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -340,9 +341,6 @@ class Session:
         self._copies += 1
         placeholder = f'(the box is not copied yet: copy {self._copies})'
         self.set_clipboard(placeholder)
-        # The box fills the window below the button.
-        self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
-        self.key('ctrl+a', 'ctrl+c', pause=0.02)
         readings = []
 
         def copied():
@@ -351,7 +349,25 @@ class Session:
                 return None
             readings.append(text)
             return text if readings[-2:] == [text, text] else None
-        return wait_for(copied, 180, 'the box text on the clipboard')
+
+        # Under load wine now and then misses that another program took the
+        # clipboard, and a Ctrl+C then changes nothing: while the clipboard
+        # still holds the placeholder, the copy is pressed again (it edits
+        # nothing, so pressing it twice cannot change what is checked).
+        deadline = time.monotonic() + 240
+        patience = 20
+        while True:
+            # The box fills the window below the button.
+            self.run(['xdotool', 'mousemove', '--window', window, '240', '300', 'click', '1'])
+            self.key('ctrl+a', 'ctrl+c', pause=0.02)
+            try:
+                return wait_for(copied, min(patience, max(deadline - time.monotonic(), 1)),
+                                'the box text on the clipboard')
+            except RuntimeError:
+                if readings or time.monotonic() >= deadline:
+                    return wait_for(copied, max(deadline - time.monotonic(), 1), 'the box text on the clipboard')
+            print(f'copy {self._copies}: the clipboard did not change in {patience} s; pressed again', file=sys.stderr)
+            patience = min(patience * 2, 80)
 
     def paste(self, window, page):
         """Selects the box's text and pastes `page` over it with Ctrl+V, then
